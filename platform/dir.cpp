@@ -1,0 +1,61 @@
+#include "platform/dir.h"
+
+#include <cstring>
+
+#include "platform/rtl.h"
+
+namespace {
+
+farptr SCRATCHDTA = FARDATA(DTA_SIZE);
+
+void TODTA(const ffblk *f) {
+    uint8_t *d = FARADDR(SCRATCHDTA);
+    std::memcpy(d, f->ff_reserved, sizeof f->ff_reserved);
+    d[DTA_ATTRIB] = uint8_t(f->ff_attrib);
+    poke(SCRATCHDTA.seg, uint16_t(SCRATCHDTA.off + DTA_TIME), f->ff_ftime);
+    poke(SCRATCHDTA.seg, uint16_t(SCRATCHDTA.off + DTA_DATE), f->ff_fdate);
+    poke(SCRATCHDTA.seg, uint16_t(SCRATCHDTA.off + DTA_SIZEFIELD), uint16_t(f->ff_fsize));
+    poke(SCRATCHDTA.seg, uint16_t(SCRATCHDTA.off + DTA_SIZEFIELD + 2), uint16_t(f->ff_fsize >> 16));
+    std::memcpy(d + DTA_NAME, f->ff_name, sizeof f->ff_name);
+}
+
+void FROMDTA(ffblk *f) {
+    const uint8_t *d = FARADDR(SCRATCHDTA);
+    std::memcpy(f->ff_reserved, d, sizeof f->ff_reserved);
+    f->ff_attrib = char(d[DTA_ATTRIB]);
+    f->ff_ftime = peek(SCRATCHDTA.seg, uint16_t(SCRATCHDTA.off + DTA_TIME));
+    f->ff_fdate = peek(SCRATCHDTA.seg, uint16_t(SCRATCHDTA.off + DTA_DATE));
+    f->ff_fsize = peek(SCRATCHDTA.seg, uint16_t(SCRATCHDTA.off + DTA_SIZEFIELD)) |
+                  uint32_t(peek(SCRATCHDTA.seg, uint16_t(SCRATCHDTA.off + DTA_SIZEFIELD + 2)))
+                      << 16;
+    std::memcpy(f->ff_name, d + DTA_NAME, sizeof f->ff_name);
+}
+
+// Runs a search call with the scratch record as the DTA, and puts the caller's DTA back. Find
+// next goes on from the record the caller holds; find first starts from a clean one.
+int SEARCH(ffblk *f, dosret (*call)(farptr, uint16_t), farptr spec, uint16_t attrib) {
+    farptr saved = DOS_GETDTA();
+    if (FP_ISNULL(spec))
+        TODTA(f);
+    else
+        std::memset(FARADDR(SCRATCHDTA), 0, DTA_SIZE);
+    DOS_SETDTA(SCRATCHDTA);
+    dosret r = call(spec, attrib);
+    DOS_SETDTA(saved);
+    if (r.cf) return RTL_FAIL(r.ax);
+    FROMDTA(f);
+    return 0;
+}
+
+} // namespace
+
+int findfirst(const char *pathname, ffblk *f, int attrib) {
+    farptr spec = RTL_PATH(pathname);
+    if (FP_ISNULL(spec)) return RTL_FAIL(DOSERR_NOPATH);
+    return SEARCH(f, DOS_FINDFIRST, spec, uint16_t(attrib));
+}
+
+int findnext(ffblk *f) {
+    return SEARCH(
+        f, [](farptr, uint16_t) { return DOS_FINDNEXT(); }, MK_FP(0, 0), 0);
+}

@@ -1,0 +1,26 @@
+// Loading and running the program on the modelled PC, as DOS loads a program: memory, vectors,
+// BIOS data, screen, environment block, program segment prefix, handles and drives.
+#pragma once
+#include <string>
+#include <vector>
+
+struct bootinfo {
+    std::string progdir;  // host directory of the program: the root of drive C:
+    std::string progname; // host file name of the program
+    std::string startdir; // host current directory at start ("" when it cannot be known)
+    std::vector<std::string> args;
+};
+
+void MACHINE_BOOT(const bootinfo &boot);
+
+// Runs the program's entry and gives its exit status, also when the program ends through DOS.
+int MACHINE_RUN(int (*entry)());
+
+// The host directory a program started as `argv0` lies in, found as a shell finds it: a name
+// with a slash from `cwd`, a bare name through `path`. The link itself, not its target, counts.
+// "" when it cannot be found.
+std::string PROGRAM_DIR(const std::string &argv0, const std::string &path, const std::string &cwd);
+
+// The DOS name under which the environment block names the program: its host name in upper
+// case when that is a DOS name, else INSTALL.EXE.
+std::string PROGRAM_DOSNAME(const std::string &progname);

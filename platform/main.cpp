@@ -1,0 +1,47 @@
+// The host's entry: loads the install program on the modelled PC and runs it.
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <unistd.h>
+
+#include "platform/keyboard.h"
+#include "platform/machine.h"
+#include "setup/setzt.h"
+
+namespace {
+
+std::string CURRENTDIR() {
+    char buf[PATH_MAX];
+    return getcwd(buf, sizeof buf) ? std::string(buf) : std::string();
+}
+
+} // namespace
+
+int main(int argc, char **argv) {
+    bootinfo boot;
+    boot.startdir = CURRENTDIR();
+    std::string argv0 = argc > 0 ? argv[0] : "";
+    const char *path = std::getenv("PATH");
+    boot.progdir = PROGRAM_DIR(argv0, path ? path : "", boot.startdir);
+    boot.progname = argv0.substr(argv0.rfind('/') + 1);
+    if (boot.progdir.empty()) {
+        // Started under a name that names no file: the executable itself says where it is.
+        char buf[PATH_MAX];
+        ssize_t n = readlink("/proc/self/exe", buf, sizeof buf - 1);
+        if (n <= 0) {
+            std::fprintf(stderr, "harvox-setup: cannot find the directory the program lies in\n");
+            return 4;
+        }
+        std::string exe(buf, size_t(n));
+        boot.progdir = exe.substr(0, exe.rfind('/'));
+        if (boot.progdir.empty()) boot.progdir = "/";
+        boot.progname = exe.substr(exe.rfind('/') + 1);
+    }
+    for (int i = 1; i < argc; i++) boot.args.emplace_back(argv[i]);
+    MACHINE_BOOT(boot);
+    KEYBOARD_FROM_FD(0);
+    int status = MACHINE_RUN(MAIN);
+    std::fflush(stdout);
+    return status;
+}

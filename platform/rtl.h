@@ -1,0 +1,14 @@
+// What the compiler runtime's calls share: the DOS error of the last failure, and the far
+// scratch strings through which they hand names to DOS.
+#pragma once
+#include "platform/memory.h"
+
+extern int _doserrno;
+
+// Records a DOS error as the runtime does (in `_doserrno`, and as a C error in errno) and
+// gives -1.
+int RTL_FAIL(uint16_t doserror);
+
+// A path in the runtime's far scratch string for a DOS call; null when it is longer than the
+// 127 characters a DOS path may have.
+farptr RTL_PATH(const char *path);

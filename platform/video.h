@@ -1,0 +1,26 @@
+// The BIOS video state of the colour text page: the screen is the page at B800:0000,
+// the cursor of page 0 and its shape live in the BIOS data area, as on a PC.
+#pragma once
+#include <cstdint>
+
+constexpr int SCREEN_COLS = 80;
+constexpr int SCREEN_ROWS = 25;
+
+// Mode 3, a blank screen in attribute 07h, the cursor at the top left with its normal shape,
+// and the console's state as the runtime sets it up at start.
+void VIDEO_RESET();
+
+// The console's window, attributes and _wscroll as at start; VIDEO_RESET calls it.
+void CONIO_RESET();
+
+// Interrupt 10h, function 02h and 03h: the cursor of page 0, columns and rows from 0.
+void BIOS_SETCURSOR(uint8_t col, uint8_t row);
+void BIOS_GETCURSOR(uint8_t *col, uint8_t *row);
+
+// Interrupt 10h, function 01h: the cursor's start and end scan lines; a start line with
+// bit 5 set hides the cursor.
+void BIOS_SETCURSORSHAPE(uint8_t start, uint8_t end);
+bool BIOS_CURSORVISIBLE();
+
+// One cell of the text page: character in the low byte, attribute in the high byte.
+uint16_t SCREEN_CELL(int col, int row);

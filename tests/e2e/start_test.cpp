@@ -1,0 +1,95 @@
+// The real program, started as a user starts it, with keys on standard input.
+#include <filesystem>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include "tests/support/runprog.h"
+#include "tests/support/tempdir.h"
+
+namespace {
+
+const char *const NONE_FOUND = "No music drivers found.\n";
+const char *const NOT_SELECTED = "No driver selected.\n";
+
+// A game directory holding a copy of the program and, when asked, one driver.
+struct game {
+    tempdir dir;
+    explicit game(bool withdriver) {
+        std::filesystem::copy_file(HARVOX_EXE, dir.at("harvox-setup"));
+        if (withdriver) {
+            dir.write("TONEA.ADD", "Tone module A\r\n");
+            dir.write("TONEA.ADV", "driver");
+        }
+    }
+};
+
+TEST(Start, ReportsNoDriversInAnEmptyDirectory) {
+    game g(false);
+    runresult r = RUN_PROGRAM({.exe = "./harvox-setup", .cwd = g.dir.path});
+    EXPECT_EQ(r.out, NONE_FOUND);
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.status, 2);
+}
+
+TEST(Start, ActsOnItsOwnDirectoryWhenStartedByPathFromElsewhere) {
+    game withdriver(true), without(false);
+    tempdir elsewhere;
+    elsewhere.write("OTHER.ADD", "not this one\r\n");
+    // The program's directory decides, not the current one.
+    runresult r = RUN_PROGRAM({.exe = withdriver.dir.at("harvox-setup"), .cwd = without.dir.path});
+    EXPECT_EQ(r.out, NOT_SELECTED);
+    EXPECT_EQ(r.status, 1);
+    r = RUN_PROGRAM({.exe = without.dir.at("harvox-setup"), .cwd = elsewhere.path});
+    EXPECT_EQ(r.out, NONE_FOUND);
+    EXPECT_EQ(r.status, 2);
+}
+
+TEST(Start, ALinkInTheGameDirectoryCountsAsTheProgramBeingThere) {
+    game empty(false);
+    tempdir gamedir;
+    gamedir.write("TONEA.ADD", "Tone module A\r\n");
+    std::filesystem::create_symlink(empty.dir.at("harvox-setup"), gamedir.at("setup"));
+    tempdir elsewhere;
+    runresult r = RUN_PROGRAM({.exe = gamedir.at("setup"), .cwd = elsewhere.path});
+    EXPECT_EQ(r.out, NOT_SELECTED);
+    r = RUN_PROGRAM({.exe = "./setup", .cwd = gamedir.path});
+    EXPECT_EQ(r.out, NOT_SELECTED);
+}
+
+TEST(Start, FoundThroughPathAsAShellFindsIt) {
+    game g(true);
+    tempdir elsewhere;
+    runresult r = RUN_PROGRAM(
+        {.exe = "harvox-setup", .cwd = elsewhere.path, .env = {"PATH=/nonexistent:" + g.dir.path}});
+    EXPECT_EQ(r.out, NOT_SELECTED);
+    EXPECT_EQ(r.status, 1);
+}
+
+TEST(Start, ArgumentsChangeNothing) {
+    game g(false);
+    runresult r = RUN_PROGRAM(
+        {.exe = "./harvox-setup", .cwd = g.dir.path, .args = {"/S", "--help", "-x", "C:\\"}});
+    EXPECT_EQ(r.out, NONE_FOUND);
+    EXPECT_EQ(r.status, 2);
+}
+
+TEST(Start, AHugeHostEnvironmentDoesNotHideTheProgramsDirectory) {
+    game g(true), empty(false);
+    std::string colours(6000, 'x');
+    runresult r = RUN_PROGRAM(
+        {.exe = g.dir.at("harvox-setup"), .cwd = empty.dir.path, .env = {"LS_COLORS=" + colours}});
+    EXPECT_EQ(r.out, NOT_SELECTED);
+    EXPECT_EQ(r.status, 1);
+}
+
+TEST(Start, RunsFromADeepDirectoryAndOneDosCannotName) {
+    game g(true);
+    // Directories below the game that DOS cannot name leave the program on a drive of its own.
+    std::string deep = "a/" + std::string(70, 'b') + "/with space/Ünïcode";
+    g.dir.mkdir(deep);
+    runresult r = RUN_PROGRAM({.exe = g.dir.at("harvox-setup"), .cwd = g.dir.at(deep)});
+    EXPECT_EQ(r.out, NOT_SELECTED);
+    EXPECT_EQ(r.status, 1);
+}
+
+} // namespace

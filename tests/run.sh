@@ -1,0 +1,39 @@
+#!/usr/bin/env bash
+# Build and run all tests.
+#   tests/run.sh             normal build in build/
+#   tests/run.sh --sanitize  AddressSanitizer + UBSan build in build-sanitize/
+# HARVOX_WERROR=1 turns compiler warnings into errors.
+set -euo pipefail
+
+root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+
+if [[ $# -gt 1 ]]; then
+    echo "usage: tests/run.sh [--sanitize]" >&2
+    exit 2
+fi
+case "${1-}" in
+"")
+    build="$root/build"
+    config=(-DCMAKE_BUILD_TYPE=RelWithDebInfo)
+    ;;
+--sanitize)
+    build="$root/build-sanitize"
+    config=(-DCMAKE_BUILD_TYPE=Debug -DHARVOX_SANITIZE=ON)
+    ;;
+*)
+    echo "usage: tests/run.sh [--sanitize]" >&2
+    exit 2
+    ;;
+esac
+
+# Explicit either way, so an earlier run's choice does not stick in the cache.
+if [[ "${HARVOX_WERROR-}" == 1 ]]; then
+    config+=(-DHARVOX_WERROR=ON)
+else
+    config+=(-DHARVOX_WERROR=OFF)
+fi
+
+jobs="$(nproc)"
+cmake -S "$root" -B "$build" "${config[@]}"
+cmake --build "$build" -j"$jobs"
+exec ctest --test-dir "$build" --output-on-failure -j"$jobs"

@@ -1,0 +1,22 @@
+#include "tests/support/boot.h"
+
+#include <cstring>
+
+#include "platform/keyboard.h"
+#include "platform/machine.h"
+
+void BOOT_FOR_TEST(const std::string &cdir, const std::string &keys) {
+    bootinfo boot;
+    boot.progdir = cdir;
+    boot.progname = "INSTALL.EXE";
+    boot.startdir = cdir;
+    MACHINE_BOOT(boot);
+    KEYBOARD_FROM_BYTES(keys);
+}
+
+farptr TESTSTR(const std::string &s, int slot) {
+    // Scratch far memory well above the program, below the screen.
+    farptr p = MK_FP(uint16_t(0x8000 + slot * 0x100), 0);
+    FARSTRCPY(p, s);
+    return p;
+}

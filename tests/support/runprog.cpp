@@ -1,0 +1,102 @@
+#include "tests/support/runprog.h"
+
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+#include <ctime>
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char **environ;
+
+namespace {
+
+std::vector<std::string> ENVIRONMENT(const std::vector<std::string> &over) {
+    std::vector<std::string> env;
+    for (char **e = environ; *e; e++) {
+        std::string v = *e;
+        bool replaced = false;
+        for (const std::string &o : over)
+            replaced = replaced || v.substr(0, v.find('=') + 1) == o.substr(0, o.find('=') + 1);
+        if (!replaced) env.push_back(v);
+    }
+    env.insert(env.end(), over.begin(), over.end());
+    return env;
+}
+
+std::vector<char *> POINTERS(std::vector<std::string> &strings) {
+    std::vector<char *> p;
+    for (std::string &s : strings) p.push_back(s.data());
+    p.push_back(nullptr);
+    return p;
+}
+
+} // namespace
+
+runresult RUN_PROGRAM(const runspec &spec) {
+    int in[2], out[2], err[2];
+    if (pipe(in) || pipe(out) || pipe(err)) return {};
+    std::vector<std::string> argv{spec.exe};
+    argv.insert(argv.end(), spec.args.begin(), spec.args.end());
+    std::vector<std::string> env = ENVIRONMENT(spec.env);
+    std::vector<char *> argp = POINTERS(argv), envp = POINTERS(env);
+
+    pid_t pid = fork();
+    if (pid == 0) {
+        setsid();
+        dup2(in[0], 0);
+        dup2(out[1], 1);
+        dup2(err[1], 2);
+        for (int fd : {in[0], in[1], out[0], out[1], err[0], err[1]}) close(fd);
+        if (chdir(spec.cwd.c_str()) != 0) _exit(126);
+        // A bare name is looked up in the PATH of the environment given.
+        environ = envp.data();
+        execvp(spec.exe.c_str(), argp.data());
+        _exit(127);
+    }
+    close(in[0]);
+    close(out[1]);
+    close(err[1]);
+    signal(SIGPIPE, SIG_IGN);
+    // Input that the program does not read must not block the test.
+    fcntl(in[1], F_SETFL, O_NONBLOCK);
+    size_t sent = 0;
+    runresult result;
+    pollfd fds[3] = {{out[0], POLLIN, 0}, {err[0], POLLIN, 0}, {in[1], POLLOUT, 0}};
+    if (spec.input.empty()) {
+        close(in[1]);
+        fds[2].fd = -1;
+    }
+    time_t deadline = time(nullptr) + 30;
+    while ((fds[0].fd >= 0 || fds[1].fd >= 0) && time(nullptr) < deadline) {
+        if (poll(fds, 3, 1000) < 0 && errno != EINTR) break;
+        for (int i = 0; i < 2; i++) {
+            if (fds[i].fd < 0 || !(fds[i].revents & (POLLIN | POLLHUP))) continue;
+            char buf[4096];
+            ssize_t n = read(fds[i].fd, buf, sizeof buf);
+            if (n > 0) {
+                (i == 0 ? result.out : result.err).append(buf, size_t(n));
+            } else {
+                close(fds[i].fd);
+                fds[i].fd = -1;
+            }
+        }
+        if (fds[2].fd >= 0 && (fds[2].revents & (POLLOUT | POLLERR | POLLHUP))) {
+            ssize_t n = write(in[1], spec.input.data() + sent, spec.input.size() - sent);
+            if (n > 0) sent += size_t(n);
+            if (n < 0 || sent == spec.input.size()) {
+                close(in[1]);
+                fds[2].fd = -1;
+            }
+        }
+    }
+    if (fds[0].fd >= 0 || fds[1].fd >= 0) kill(pid, SIGKILL); // it hung
+    for (const pollfd &f : fds)
+        if (f.fd >= 0) close(f.fd);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    result.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    return result;
+}

@@ -1,0 +1,21 @@
+// Runs the built program as a user would, with keys on standard input, in its own session
+// (so that it has no controlling terminal), and collects what it prints.
+#pragma once
+#include <string>
+#include <vector>
+
+struct runspec {
+    std::string exe = HARVOX_EXE; // as argv[0]: absolute, relative to `cwd`, or a bare name
+    std::string cwd = ".";
+    std::vector<std::string> args;
+    std::string input;            // the bytes of standard input
+    std::vector<std::string> env; // NAME=value, over the test's own environment
+};
+
+struct runresult {
+    int status = -1; // exit status, or 128 + the signal
+    std::string out;
+    std::string err;
+};
+
+runresult RUN_PROGRAM(const runspec &spec);

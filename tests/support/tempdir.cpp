@@ -1,0 +1,53 @@
+#include "tests/support/tempdir.h"
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+
+tempdir::tempdir() {
+    std::string templ = (std::filesystem::temp_directory_path() / "harvox-test-XXXXXX").string();
+    if (!mkdtemp(templ.data())) throw std::runtime_error("mkdtemp failed");
+    path = templ;
+}
+
+tempdir::~tempdir() {
+    std::error_code ec;
+    // Tests take write permission away; give it back so that everything can go.
+    for (auto it = std::filesystem::recursive_directory_iterator(path, ec);
+         it != std::filesystem::recursive_directory_iterator(); it.increment(ec)) {
+        if (it->is_directory(ec) && !it->is_symlink(ec))
+            std::filesystem::permissions(it->path(), std::filesystem::perms::owner_all,
+                                         std::filesystem::perm_options::add, ec);
+    }
+    std::filesystem::permissions(path, std::filesystem::perms::owner_all,
+                                 std::filesystem::perm_options::add, ec);
+    std::filesystem::remove_all(path, ec);
+}
+
+std::string tempdir::at(const std::string &name) const {
+    return path + "/" + name;
+}
+
+void tempdir::write(const std::string &name, const std::string &content) const {
+    std::ofstream out(at(name), std::ios::binary | std::ios::trunc);
+    out << content;
+    if (!out) throw std::runtime_error("cannot write " + at(name));
+}
+
+std::string tempdir::read(const std::string &name) const {
+    std::ifstream in(at(name), std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+bool tempdir::exists(const std::string &name) const {
+    std::error_code ec;
+    return std::filesystem::exists(std::filesystem::symlink_status(at(name), ec));
+}
+
+void tempdir::mkdir(const std::string &name) const {
+    std::filesystem::create_directories(at(name));
+}

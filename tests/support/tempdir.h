@@ -1,0 +1,18 @@
+// A temporary directory that removes itself, with small helpers for the files in it.
+#pragma once
+#include <string>
+
+struct tempdir {
+    std::string path;
+
+    tempdir();
+    ~tempdir();
+    tempdir(const tempdir &) = delete;
+    tempdir &operator=(const tempdir &) = delete;
+
+    std::string at(const std::string &name) const; // host path of a name inside
+    void write(const std::string &name, const std::string &content) const;
+    std::string read(const std::string &name) const; // "" when missing
+    bool exists(const std::string &name) const;
+    void mkdir(const std::string &name) const;
+};
