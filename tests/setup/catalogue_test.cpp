@@ -1,0 +1,136 @@
+// The driver catalogue, built from real descriptor files in a temporary game directory.
+#include <cstring>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/xattr.h>
+#include <unistd.h>
+
+#include "platform/critical.h"
+#include "setup/setzt.h"
+#include "tests/support/boot.h"
+#include "tests/support/tempdir.h"
+
+namespace {
+
+struct Catalogue : testing::Test {
+    tempdir game;
+    int16_t SCAN() {
+        std::memset(MD, 0, sizeof MD);
+        BOOT_FOR_TEST(game.path);
+        return GETSOUNDFILES();
+    }
+    std::string TITLE(int i) { return MD[i].title; }
+    std::string FILE(int i) { return MD[i].file; }
+};
+
+TEST_F(Catalogue, SortsByTitleWhateverTheDirectoryOrder) {
+    game.write("B.ADD", "Zeta\r\n");
+    game.write("A.ADD", "Alpha\r\n");
+    game.write("C.ADD", "alpha\r\n"); // byte order: upper case before lower case
+    ASSERT_EQ(SCAN(), 3);
+    EXPECT_EQ(TITLE(0), "Alpha");
+    EXPECT_EQ(FILE(0), "A.ADV");
+    EXPECT_EQ(TITLE(1), "Zeta");
+    EXPECT_EQ(FILE(1), "B.ADV");
+    EXPECT_EQ(TITLE(2), "alpha");
+    EXPECT_EQ(FILE(2), "C.ADV");
+    EXPECT_EQ(MD[3].file[0], 0); // the rest of the table stays empty
+}
+
+TEST_F(Catalogue, TitleIsTheTextLessItsLastByte) {
+    struct {
+        std::string content, title;
+    } cases[] = {
+        {"Alpha\r\n", "Alpha"},
+        {"Alpha\n", "Alpha"},
+        {"Alpha", "Alph"}, // no line end: the last character goes
+        {std::string(60, 'x') + "\r\n", std::string(39, 'x')},
+        {std::string(39, 'y') + "\r\n", std::string(39, 'y')},
+        {"", ""},
+        {"\r\n", ""},
+        {"Al\x1A"
+         "pha\r\n",
+         "A"},                                          // 1Ah ends the text
+        {"\r\rAl\rpha\r\n", "Alpha"},                   // carriage returns are dropped
+        {std::string("Al\0pha\r\n", 8), "Al"},          // a NUL ends what is shown
+        {"\x1B[2J\a\x01\xB3\r\n", "\x1B[2J\a\x01\xB3"}, // control bytes stay data
+        {"Two\r\nlines\r\n", "Two\nlines"},
+    };
+    for (const auto &c : cases) {
+        game.write("D.ADD", c.content);
+        ASSERT_EQ(SCAN(), 1);
+        EXPECT_EQ(TITLE(0), c.title) << "descriptor holding \"" << c.content << "\"";
+        EXPECT_EQ(FILE(0), "D.ADV");
+    }
+}
+
+TEST_F(Catalogue, HostNamesInAnyCaseAreReportedInUpperCase) {
+    game.write("tonea.add", "Tone A\n");
+    game.write("CardB.Add", "Card B\n");
+    ASSERT_EQ(SCAN(), 2);
+    EXPECT_EQ(FILE(0), "CARDB.ADV");
+    EXPECT_EQ(FILE(1), "TONEA.ADV");
+    EXPECT_EQ(TITLE(1), "Tone A");
+}
+
+TEST_F(Catalogue, OnlyOrdinaryFilesWithDosNamesCount) {
+    game.write("GOOD.ADD", "Good\n");
+    for (const char *name : {"longername.add", "with space.add", "two.dots.add", ".add", "x.addx",
+                             "\xC3\xA9t\xC3\xA9.add"})
+        game.write(name, "invisible\n");
+    game.mkdir("X.ADD");
+    ASSERT_EQ(mkfifo(game.at("FIFO.ADD").c_str(), 0644), 0); // would block a reader
+    ASSERT_EQ(symlink("LOOP.ADD", game.at("LOOP.ADD").c_str()), 0);
+    ASSERT_EQ(symlink("/nonexistent", game.at("DANGLING.ADD").c_str()), 0);
+    ASSERT_EQ(SCAN(), 1);
+    EXPECT_EQ(TITLE(0), "Good");
+}
+
+TEST_F(Catalogue, HiddenDescriptorIsNotListed) {
+    game.write("SHOWN.ADD", "Shown\n");
+    game.write("HIDDEN.ADD", "Hidden\n");
+    if (setxattr(game.at("HIDDEN.ADD").c_str(), "user.DOSATTRIB", "0x2", 3, 0) != 0)
+        GTEST_SKIP() << "this file system keeps no user extended attributes";
+    ASSERT_EQ(SCAN(), 1);
+    EXPECT_EQ(TITLE(0), "Shown");
+}
+
+TEST_F(Catalogue, AReadOnlyDescriptorIsRead) {
+    game.write("RO.ADD", "Read only\r\n");
+    chmod(game.at("RO.ADD").c_str(), 0444);
+    ASSERT_EQ(SCAN(), 1);
+    EXPECT_EQ(TITLE(0), "Read only");
+}
+
+TEST_F(Catalogue, AnUnreadableDescriptorGivesAnEmptyTitle) {
+    game.write("A.ADD", "Alpha\n");
+    game.write("B.ADD", "Beta\n");
+    for (auto [function, err] : {std::pair{0x3D, EACCES}, {0x3F, EIO}}) {
+        std::memset(MD, 0, sizeof MD);
+        BOOT_FOR_TEST(game.path);
+        FAULT_INJECT(uint8_t(function), 1, err); // the first descriptor's open, or its read
+        ASSERT_EQ(GETSOUNDFILES(), 2);
+        EXPECT_EQ(TITLE(0), "") << "function " << function;
+        EXPECT_NE(FILE(0), FILE(1));
+        EXPECT_TRUE(TITLE(1) == "Alpha" || TITLE(1) == "Beta");
+    }
+    if (geteuid() == 0) return; // root reads whatever the permissions say
+    chmod(game.at("A.ADD").c_str(), 0);
+    ASSERT_EQ(SCAN(), 2);
+    EXPECT_EQ(TITLE(0), "");
+    EXPECT_EQ(FILE(0), "A.ADV");
+}
+
+TEST_F(Catalogue, HoldsAHundredEntriesAtMost) {
+    for (int i = 0; i < 101; i++) game.write("D" + std::to_string(i) + ".ADD", "Driver\n");
+    EXPECT_EQ(SCAN(), 100);
+    EXPECT_EQ(TITLE(99), "Driver");
+}
+
+TEST_F(Catalogue, AnEmptyDirectoryGivesNone) {
+    game.write("README.TXT", "not a descriptor\n");
+    EXPECT_EQ(SCAN(), 0);
+    EXPECT_EQ(MD[0].file[0], 0);
+}
+
+} // namespace
