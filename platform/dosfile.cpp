@@ -14,8 +14,8 @@ constexpr int NHANDLES = 20;
 constexpr int NSTANDARD = 5; // input, output, error, auxiliary, printer
 
 struct dosfile {
+    int fd = -1; // -1 for a device that swallows output and gives no input
     bool open = false;
-    int fd = -1;        // -1 for a device that swallows output and gives no input
     uint8_t access = 0; // 0 read, 1 write, 2 both
     bool device = false;
 };
@@ -50,7 +50,7 @@ void DOSFILE_RESET() {
         FILES[h] = dosfile{};
     }
     const int hostfds[NSTANDARD] = {0, 1, 2, -1, -1};
-    for (int h = 0; h < NSTANDARD; h++) FILES[h] = dosfile{true, hostfds[h], 2, true};
+    for (int h = 0; h < NSTANDARD; h++) FILES[h] = dosfile{hostfds[h], true, 2, true};
 }
 
 dosret DOS_OPEN(farptr name, uint8_t mode) {
@@ -81,7 +81,7 @@ dosret DOS_OPEN(farptr name, uint8_t mode) {
         return FAIL(DOSERR_NOFILE);
     }
     fcntl(int(fd), F_SETFL, fcntl(int(fd), F_GETFL) & ~O_NONBLOCK);
-    FILES[handle] = dosfile{true, int(fd), access, false};
+    FILES[handle] = dosfile{int(fd), true, access, false};
     return OK(uint16_t(handle));
 }
 

@@ -62,7 +62,7 @@ void FARSTRCPY(farptr dst, const std::string &s) {
 
 farptr FARDATA(size_t size, const void *init) {
     // Running out is a build fault of the program, not a run-time condition.
-    if (NITEMS == MAXITEMS || DATATOP + size > uint32_t(DATA_PARAS) * 16u || size > 0xFFFF)
+    if (NITEMS == MAXITEMS || DATATOP + size > size_t(DATA_PARAS) * 16 || size > 0xFFFF)
         std::abort();
     dataitem item{uint16_t(DATATOP), uint16_t(size), init};
     ITEMS[NITEMS++] = item;

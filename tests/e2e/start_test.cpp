@@ -92,4 +92,15 @@ TEST(Start, RunsFromADeepDirectoryAndOneDosCannotName) {
     EXPECT_EQ(r.status, 1);
 }
 
+TEST(Start, StartedInADirectoryThatNoLongerExists) {
+    game g(true);
+    tempdir parent;
+    parent.mkdir("gone");
+    std::string script = "cd gone && rmdir ../gone && exec " + g.dir.at("harvox-setup");
+    runresult r = RUN_PROGRAM({.exe = "/bin/sh", .cwd = parent.path, .args = {"-c", script}});
+    EXPECT_EQ(r.out, NOT_SELECTED);
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.status, 1);
+}
+
 } // namespace

@@ -127,10 +127,40 @@ TEST_F(Catalogue, HoldsAHundredEntriesAtMost) {
     EXPECT_EQ(TITLE(99), "Driver");
 }
 
+TEST_F(Catalogue, ADirectoryThatCannotBeReadGivesNone) {
+    game.write("A.ADD", "Alpha\n");
+    for (int err : {EACCES, EIO}) {
+        BOOT_FOR_TEST(game.path);
+        FAULT_INJECT(0x4E, 1, err);
+        EXPECT_EQ(GETSOUNDFILES(), 0) << "errno " << err;
+    }
+}
+
 TEST_F(Catalogue, AnEmptyDirectoryGivesNone) {
     game.write("README.TXT", "not a descriptor\n");
     EXPECT_EQ(SCAN(), 0);
     EXPECT_EQ(MD[0].file[0], 0);
+}
+
+} // namespace
+
+namespace {
+
+TEST(DemoGame, ListsEveryDriverItShipsWithItsFile) {
+    std::string dir = std::string(HARVOX_SOURCE_DIR) + "/examples/game";
+    std::memset(MD, 0, sizeof MD);
+    BOOT_FOR_TEST(dir);
+    int16_t n = GETSOUNDFILES();
+    ASSERT_GE(n, 9);
+    for (int i = 0; i < n; i++) {
+        EXPECT_GT(std::strlen(MD[i].title), 0u) << MD[i].file;
+        EXPECT_EQ(access((dir + "/" + MD[i].file).c_str(), R_OK), 0) << MD[i].file;
+        if (i > 0) {
+            EXPECT_LT(std::strcmp(MD[i - 1].title, MD[i].title), 0);
+        }
+    }
+    for (const char *rule : {"TONEA", "TONEB", "TONEC", "BEEPER", "CARDA", "CARDB"})
+        EXPECT_EQ(access((dir + "/" + rule + ".ADD").c_str(), R_OK), 0) << rule;
 }
 
 } // namespace
