@@ -36,8 +36,8 @@ dosfile *HANDLE(uint16_t handle) {
 uint16_t LOCATE(farptr name, dospath &dp, hostentry &e) {
     if (uint16_t err = DOS_RESOLVE(FARSTR(name).c_str(), false, dp)) return err;
     if (dp.name.empty()) return DOSERR_NOFILE;
-    if (!HOST_LOOKUP(dp.hostdir, dp.name, e))
-        return errno == EFAIL24 ? DOSERR_FAIL24 : DOSERR_NOFILE;
+    // Not there gives "file not found"; a directory the host cannot read says so.
+    if (!HOST_LOOKUP(dp.hostdir, dp.name, e)) return DOS_ERROR_OF(errno);
     if (S_ISDIR(e.st.st_mode)) return DOSERR_ACCESS;
     return 0;
 }

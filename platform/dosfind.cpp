@@ -39,7 +39,8 @@ farptr AT(uint16_t field) {
 // Fills the DTA with match `index` of a search and moves the search on.
 dosret REPORT(search &s, uint32_t index) {
     if (index >= s.matches.size()) {
-        s = search{};
+        // Kept for a copy of the DTA that stands earlier, but the first slot to be reused.
+        s.used = 0;
         return dosret{true, DOSERR_NOMOREFILES, 0};
     }
     const hostentry &e = s.matches[index];

@@ -40,8 +40,8 @@ struct dospath {
 };
 
 // Resolves a DOS path: a drive, then names from the root or from the drive's current
-// directory. Gives 0, or the DOS error: path not found for a missing or bad directory or a path
-// that would leave the drive's root, invalid drive for a drive not mapped.
+// directory. Gives 0, or the DOS error: path not found for a missing or bad directory, a path
+// that would leave the drive's root or a drive not mapped (as DOS's file services report it).
 uint16_t DOS_RESOLVE(const char *path, bool pattern, dospath &out);
 
 struct hostentry {

@@ -136,7 +136,10 @@ int MACHINE_RUN(int (*entry)()) {
 
 std::string PROGRAM_DIR(const std::string &argv0, const std::string &path, const std::string &cwd) {
     if (argv0.empty()) return "";
-    auto absolute = [&](const std::string &p) { return p.starts_with('/') ? p : cwd + "/" + p; };
+    // Without a known current directory a relative name names nothing.
+    auto absolute = [&](const std::string &p) {
+        return p.starts_with('/') || cwd.empty() ? p : cwd + "/" + p;
+    };
     if (argv0.find('/') != std::string::npos) {
         struct stat st {};
         std::string file = absolute(argv0);

@@ -1,0 +1,250 @@
+// Opening, reading, closing and deleting files through the DOS handle services and the
+// runtime's handle calls.
+#include "tests/platform/dosfs.h"
+
+#include <algorithm>
+#include <fcntl.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include "platform/critical.h"
+#include "platform/io.h"
+
+namespace {
+
+dosret OPEN(const std::string &path, uint8_t mode) {
+    return DOS_OPEN(TESTSTR(path, 1), mode);
+}
+
+// No open may wait: a FIFO without a writer would hang the test program, so an alarm ends it
+// loudly instead.
+class DosSpecial : public DosFs {
+  protected:
+    void SetUp() override {
+        DosFs::SetUp();
+        alarm(10);
+    }
+    void TearDown() override { alarm(0); }
+};
+
+TEST_F(DosSpecial, OnlyRegularFilesAndDirectoriesAreVisible) {
+    c.write("real.dat", "the target");
+    ASSERT_EQ(mkfifo(c.at("fifo.add").c_str(), 0644), 0);
+    ASSERT_EQ(symlink("loop.add", c.at("loop.add").c_str()), 0);
+    ASSERT_EQ(symlink("missing", c.at("gone.add").c_str()), 0);
+    ASSERT_EQ(symlink("real.dat", c.at("link.add").c_str()), 0);
+    int s = socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un sa{};
+    sa.sun_family = AF_UNIX;
+    std::string sock = c.at("sock.add");
+    ASSERT_LT(sock.size(), sizeof sa.sun_path);
+    std::memcpy(sa.sun_path, sock.c_str(), sock.size() + 1);
+    ASSERT_EQ(bind(s, reinterpret_cast<sockaddr *>(&sa), sizeof sa), 0);
+    c.mkdir("x.add");
+
+    EXPECT_EQ(LIST_DOS("*.ADD"), std::vector<std::string>{"LINK.ADD"});
+    std::vector<std::string> withdirs = LIST_DOS("*.ADD", FA_DIREC);
+    std::sort(withdirs.begin(), withdirs.end());
+    EXPECT_EQ(withdirs, (std::vector<std::string>{"LINK.ADD", "X.ADD"}));
+
+    for (const char *name : {"FIFO.ADD", "SOCK.ADD", "LOOP.ADD", "GONE.ADD"}) {
+        for (uint8_t mode : {0, 1, 2}) {
+            dosret r = OPEN(name, mode);
+            EXPECT_TRUE(r.cf) << name << " mode " << int(mode);
+            EXPECT_EQ(r.ax, DOSERR_NOFILE) << name << " mode " << int(mode);
+        }
+    }
+    for (uint8_t mode : {0, 1, 2}) {
+        dosret r = OPEN("X.ADD", mode); // a directory is no file
+        EXPECT_TRUE(r.cf);
+        EXPECT_EQ(r.ax, DOSERR_ACCESS);
+    }
+    close(s);
+}
+
+TEST_F(DosFs, SymbolicLinkReadsAsItsTargetButIsNeverWrittenThrough) {
+    c.write("real.dat", "the target");
+    ASSERT_EQ(symlink("real.dat", c.at("link.dat").c_str()), 0);
+    EXPECT_EQ(READ_DOS("LINK.DAT").data, "the target");
+    for (uint8_t mode : {1, 2}) {
+        dosret r = OPEN("LINK.DAT", mode);
+        EXPECT_TRUE(r.cf);
+        EXPECT_EQ(r.ax, DOSERR_ACCESS);
+    }
+    dosret r = OPEN("REAL.DAT", 2);
+    ASSERT_FALSE(r.cf);
+    DOS_CLOSE(r.ax);
+}
+
+TEST_F(DosFs, ReadOnlyIsEnforcedEvenForRoot) {
+    c.write("locked.txt", "keep");
+    c.write("free.txt", "go");
+    ASSERT_EQ(chmod(c.at("locked.txt").c_str(), 0444), 0);
+
+    EXPECT_EQ(READ_DOS("LOCKED.TXT").data, "keep");
+    for (uint8_t mode : {1, 2}) {
+        dosret r = OPEN("LOCKED.TXT", mode);
+        EXPECT_TRUE(r.cf);
+        EXPECT_EQ(r.ax, DOSERR_ACCESS);
+    }
+    dosret r = DOS_DELETE(TESTSTR("LOCKED.TXT"));
+    EXPECT_TRUE(r.cf);
+    EXPECT_EQ(r.ax, DOSERR_ACCESS);
+    EXPECT_EQ(c.read("locked.txt"), "keep");
+
+    r = OPEN("FREE.TXT", 1);
+    ASSERT_FALSE(r.cf);
+    DOS_CLOSE(r.ax);
+    EXPECT_FALSE(DOS_DELETE(TESTSTR("free.txt")).cf);
+    EXPECT_FALSE(c.exists("free.txt"));
+}
+
+TEST_F(DosFs, DeleteRefusesDirectoriesAndMissingFiles) {
+    c.mkdir("sub");
+    dosret r = DOS_DELETE(TESTSTR("SUB"));
+    EXPECT_TRUE(r.cf);
+    EXPECT_EQ(r.ax, DOSERR_ACCESS);
+    EXPECT_TRUE(c.exists("sub"));
+    r = DOS_DELETE(TESTSTR("NOSUCH.TXT"));
+    EXPECT_TRUE(r.cf);
+    EXPECT_EQ(r.ax, DOSERR_NOFILE);
+}
+
+TEST_F(DosFs, HandleTableHoldsTwentyOfWhichFiveAreDevices) {
+    c.write("a.txt", "a");
+    for (uint16_t want = 5; want < 20; want++) {
+        dosret r = OPEN("A.TXT", 0);
+        ASSERT_FALSE(r.cf);
+        EXPECT_EQ(r.ax, want);
+    }
+    dosret full = OPEN("A.TXT", 0);
+    EXPECT_TRUE(full.cf);
+    EXPECT_EQ(full.ax, DOSERR_NOHANDLES);
+
+    EXPECT_FALSE(DOS_CLOSE(9).cf);
+    dosret again = OPEN("A.TXT", 0); // the lowest free handle
+    EXPECT_FALSE(again.cf);
+    EXPECT_EQ(again.ax, 9);
+
+    EXPECT_FALSE(DOS_CLOSE(12).cf);
+    for (uint16_t bad : {12, 20, 0xFFFF}) {
+        dosret r = DOS_CLOSE(bad);
+        EXPECT_TRUE(r.cf) << bad;
+        EXPECT_EQ(r.ax, DOSERR_BADHANDLE) << bad;
+        r = DOS_READ(bad, TESTSTR("", 2), 1);
+        EXPECT_TRUE(r.cf) << bad;
+        EXPECT_EQ(r.ax, DOSERR_BADHANDLE) << bad;
+    }
+}
+
+TEST_F(DosFs, AccessCodeIsChecked) {
+    c.write("a.txt", "a");
+    dosret r = OPEN("A.TXT", 3);
+    EXPECT_TRUE(r.cf);
+    EXPECT_EQ(r.ax, DOSERR_BADACCESS);
+
+    dosret w = OPEN("A.TXT", 1);
+    ASSERT_FALSE(w.cf);
+    r = DOS_READ(w.ax, TESTSTR("", 2), 1);
+    EXPECT_TRUE(r.cf);
+    EXPECT_EQ(r.ax, DOSERR_ACCESS);
+    EXPECT_FALSE(DOS_CLOSE(w.ax).cf);
+}
+
+// Everything `_read` gives, `len` bytes a call, checking that no call writes past `len`.
+std::string READ_ALL(int handle, unsigned len) {
+    std::string all;
+    std::vector<char> buf(len + 16);
+    for (int guard = 0; guard < 10000; guard++) {
+        std::fill(buf.begin(), buf.end(), '\xEE');
+        int n = _read(handle, buf.data(), len);
+        EXPECT_GE(n, 0);
+        EXPECT_LE(n, int(len));
+        if (n <= 0) break;
+        EXPECT_TRUE(std::all_of(buf.begin() + n, buf.end(), [](char b) { return b == '\xEE'; }));
+        all.append(buf.data(), size_t(n));
+    }
+    return all;
+}
+
+TEST_F(DosFs, TextModeDropsCarriageReturnsAndEndsAt1A) {
+    std::string many;
+    for (int i = 0; i < 1000; i++) many += "x\r\n";
+    std::string manytext;
+    for (int i = 0; i < 1000; i++) manytext += "x\n";
+    using namespace std::string_literals;
+    struct {
+        std::string content;
+        int oflags;
+        unsigned len;
+        std::string want;
+    } cases[] = {
+        {"one\r\ntwo\r\n", _O_TEXT, 100, "one\ntwo\n"},
+        {"a\0b\r\n\0"s, _O_TEXT, 100, "a\0b\n\0"s},
+        {"a\rb", _O_TEXT, 100, "ab"},
+        {"abc\x1A"
+         "def\r\n",
+         _O_TEXT, 100, "abc"},
+        {"\x1A"
+         "def",
+         _O_TEXT, 100, ""},
+        {"abc\x1A" + std::string(1000, 'd'), _O_TEXT, 100, "abc"}, // nothing after it, ever
+        {"ab\r\ncd\r\nef", _O_TEXT, 3, "ab\ncd\nef"},
+        {many, _O_TEXT, 700, manytext}, // across the runtime's 512-byte reads
+        {"a\r\n\x1A\0b"s, _O_BINARY, 100, "a\r\n\x1A\0b"s},
+        {many, _O_BINARY, 4096, many},
+    };
+    for (const auto &t : cases) {
+        c.write("t.txt", t.content);
+        int h = _open("C:\\T.TXT", _O_RDONLY | t.oflags);
+        ASSERT_GE(h, 5);
+        EXPECT_EQ(READ_ALL(h, t.len), t.want)
+            << (t.oflags == _O_TEXT ? "text " : "binary ") << testing::PrintToString(t.content);
+        EXPECT_EQ(_close(h), 0);
+    }
+}
+
+TEST_F(DosFs, RuntimeCallsReportDosErrors) {
+    EXPECT_EQ(_open("NOSUCH.TXT", _O_RDONLY), -1);
+    EXPECT_EQ(errno, ENOENT);
+    EXPECT_EQ(_close(7), -1);
+    EXPECT_EQ(errno, EBADF);
+}
+
+// Every host operation an open makes, failed in turn: a critical error, with no handler of the
+// program's own, fails the call; a plain host error gives its DOS error.
+TEST_F(DosFs, FaultInjectedIntoAnOpen) {
+    c.write("a.txt", "a");
+    FAULT_CLEAR();
+    dosret clean = OPEN("A.TXT", 0);
+    ASSERT_FALSE(clean.cf);
+    unsigned ops = FAULT_COUNT(); // the directory read first, the open itself last
+    DOS_CLOSE(clean.ax);
+    ASSERT_GE(ops, 2u);
+
+    for (unsigned nth = 1; nth <= ops; nth++) {
+        for (int err : {EIO, EROFS}) {
+            FAULT_INJECT(0x3D, nth, err);
+            dosret r = OPEN("A.TXT", 0);
+            EXPECT_TRUE(r.cf) << "op " << nth << " errno " << err;
+            EXPECT_EQ(r.ax, DOSERR_FAIL24) << "op " << nth << " errno " << err;
+            dosret ok = OPEN("A.TXT", 0); // once only
+            ASSERT_FALSE(ok.cf) << "op " << nth << " errno " << err;
+            DOS_CLOSE(ok.ax);
+        }
+    }
+    for (unsigned nth : {1u, ops}) {
+        FAULT_INJECT(0x3D, nth, EACCES);
+        dosret r = OPEN("A.TXT", 0);
+        EXPECT_TRUE(r.cf) << "op " << nth;
+        EXPECT_EQ(r.ax, DOSERR_ACCESS) << "op " << nth;
+    }
+    FAULT_INJECT(0x3E, 1, EIO); // another function's fault leaves the open alone
+    dosret r = OPEN("A.TXT", 0);
+    EXPECT_FALSE(r.cf);
+    FAULT_CLEAR();
+    DOS_CLOSE(r.ax);
+}
+
+} // namespace

@@ -1,0 +1,269 @@
+// Find first and find next through the DTA, and the runtime's findfirst/findnext on them.
+#include "tests/platform/dosfs.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <ctime>
+#include <fcntl.h>
+#include <iterator>
+#include <map>
+#include <unistd.h>
+
+#include "platform/dir.h"
+
+namespace {
+
+farptr FIELD(farptr dta, uint16_t field) {
+    return MK_FP(dta.seg, uint16_t(dta.off + field));
+}
+std::string NAME_AT(farptr dta) {
+    return FARSTR(FIELD(dta, DTA_NAME));
+}
+
+// The DOS names of a host directory's visible entries in its own order: what a search must
+// report, in that order.
+std::vector<std::string> DOS_ORDER(const std::string &dir) {
+    std::vector<std::string> out;
+    for (const std::string &n : HOST_ORDER(dir))
+        if (!DOSNAME_OF(n).empty()) out.push_back(DOSNAME_OF(n));
+    return out;
+}
+
+TEST_F(DosFs, WildcardsSelectInHostDirectoryOrder) {
+    for (const char *n :
+         {"tonea.add", "toneb.add", "tone.add", "toneab.add", "tonea.adv", "readme", "read.me"})
+        c.write(n, "x");
+    std::vector<std::string> all = DOS_ORDER(c.path);
+    auto only = [&](auto keep) {
+        std::vector<std::string> v;
+        std::copy_if(all.begin(), all.end(), std::back_inserter(v), keep);
+        return v;
+    };
+    EXPECT_EQ(LIST_DOS("*.*"), all);
+    EXPECT_EQ(LIST_DOS("tone?.add"), only([](const std::string &n) {
+                  return n == "TONEA.ADD" || n == "TONEB.ADD" || n == "TONE.ADD";
+              }));
+    EXPECT_EQ(LIST_DOS("C:\\READ*.*"),
+              only([](const std::string &n) { return n.starts_with("READ"); }));
+    EXPECT_EQ(LIST_DOS("*"), std::vector<std::string>{"README"});
+    EXPECT_EQ(LIST_DOS("toneab.addx"), std::vector<std::string>{"TONEAB.ADD"}); // cut to 8.3
+}
+
+TEST_F(DosFs, FindFirstErrors) {
+    c.write("a.txt", "x");
+    struct {
+        const char *spec;
+        uint16_t err;
+    } cases[] = {
+        {"*.DAT", DOSERR_NOMOREFILES},
+        {"NOSUCH\\*.*", DOSERR_NOPATH},
+        {"..\\*.*", DOSERR_NOPATH},
+        {"Q:\\*.*", DOSERR_NOPATH},
+    };
+    for (const auto &t : cases) {
+        DOS_SETDTA(TESTSTR("", 3));
+        dosret r = DOS_FINDFIRST(TESTSTR(t.spec, 1), 0);
+        EXPECT_TRUE(r.cf) << t.spec;
+        EXPECT_EQ(r.ax, t.err) << t.spec;
+    }
+}
+
+// NORMAL and RDONLY are plain files; HIDDEN, SYSTEM and BOTH carry those bits; SUBDIR is a
+// directory and HIDSUB a hidden one.
+class DosAttrib : public DosFs {
+  protected:
+    void SetUp() override {
+        DosFs::SetUp();
+        for (const char *n : {"normal.txt", "rdonly.txt", "hidden.txt", "system.txt", "both.txt"})
+            c.write(n, "x");
+        c.mkdir("subdir");
+        c.mkdir("hidsub");
+        ASSERT_EQ(chmod(c.at("rdonly.txt").c_str(), 0444), 0);
+        if (!SET_DOSATTRIB(c.at("hidden.txt"), "0x2"))
+            GTEST_SKIP() << "the file system refuses user extended attributes";
+        ASSERT_TRUE(SET_DOSATTRIB(c.at("system.txt"), "0x4"));
+        ASSERT_TRUE(SET_DOSATTRIB(c.at("both.txt"), "0x6"));
+        ASSERT_TRUE(SET_DOSATTRIB(c.at("hidsub"), "0x2"));
+    }
+};
+
+TEST_F(DosAttrib, SearchAttributeAddsHiddenSystemAndDirectories) {
+    using found = std::map<std::string, int>;
+    const found plain = {{"NORMAL.TXT", 0x20}, {"RDONLY.TXT", 0x21}};
+    auto with = [&](found more) {
+        more.insert(plain.begin(), plain.end());
+        return more;
+    };
+    struct {
+        uint16_t attrib;
+        found want;
+    } cases[] = {
+        {0, plain},
+        {FA_RDONLY | FA_ARCH, plain},
+        {FA_HIDDEN, with({{"HIDDEN.TXT", 0x22}})},
+        {FA_SYSTEM, with({{"SYSTEM.TXT", 0x24}})},
+        {FA_HIDDEN | FA_SYSTEM,
+         with({{"HIDDEN.TXT", 0x22}, {"SYSTEM.TXT", 0x24}, {"BOTH.TXT", 0x26}})},
+        {FA_DIREC, with({{"SUBDIR", 0x10}})},
+        {FA_DIREC | FA_HIDDEN, with({{"SUBDIR", 0x10}, {"HIDSUB", 0x12}, {"HIDDEN.TXT", 0x22}})},
+    };
+    farptr dta = TESTSTR("", 3);
+    for (const auto &t : cases) {
+        DOS_SETDTA(dta);
+        found got;
+        for (dosret r = DOS_FINDFIRST(TESTSTR("*.*", 1), t.attrib); !r.cf; r = DOS_FINDNEXT())
+            got[NAME_AT(dta)] = peekb(dta.seg, uint16_t(dta.off + DTA_ATTRIB));
+        EXPECT_EQ(got, t.want) << "search attribute " << t.attrib;
+    }
+    EXPECT_EQ(READ_DOS("HIDDEN.TXT").data, "x"); // hidden from searches, not from opens
+}
+
+// A zone away from UTC for the length of a test, so that local time shows.
+struct zone {
+    std::string saved;
+    bool had;
+    explicit zone(const char *tz) : had(std::getenv("TZ") != nullptr) {
+        if (had) saved = std::getenv("TZ");
+        setenv("TZ", tz, 1);
+        tzset();
+    }
+    ~zone() {
+        if (had)
+            setenv("TZ", saved.c_str(), 1);
+        else
+            unsetenv("TZ");
+        tzset();
+    }
+};
+
+time_t LOCAL(int year, int month, int day, int hour, int min, int sec) {
+    struct tm tm {};
+    tm.tm_year = year - 1900;
+    tm.tm_mon = month - 1;
+    tm.tm_mday = day;
+    tm.tm_hour = hour;
+    tm.tm_min = min;
+    tm.tm_sec = sec;
+    tm.tm_isdst = -1;
+    return mktime(&tm);
+}
+
+TEST_F(DosFs, DtaHoldsAttributeTimeDateSizeAndName) {
+    zone eastern("EST5EDT,M3.2.0,M11.1.0");
+    struct {
+        const char *host;
+        time_t mtime;
+        off_t size;
+        uint16_t time, date;
+        uint32_t dossize;
+    } cases[] = {
+        {"known.dat", LOCAL(1994, 6, 15, 13, 45, 31), 1234, 13 << 11 | 45 << 5 | 15,
+         14 << 9 | 6 << 5 | 15, 1234},
+        {"y2k.dat", LOCAL(2000, 2, 29, 23, 59, 58), 0, 23 << 11 | 59 << 5 | 29,
+         20 << 9 | 2 << 5 | 29, 0},
+        {"old.dat", 0, 1, 0, 1 << 5 | 1, 1}, // before 1980: its first day
+        {"huge.dat", LOCAL(2107, 6, 1, 0, 0, 0), off_t(5) << 30, 0, 127 << 9 | 6 << 5 | 1,
+         0xFFFFFFFFu},
+        {"far.dat", LOCAL(2150, 1, 1, 12, 0, 0), 2, 23 << 11 | 59 << 5 | 29,
+         127 << 9 | 12 << 5 | 31, 2}, // after 2107: its last moment
+    };
+    farptr dta = TESTSTR("", 3);
+    for (const auto &t : cases) {
+        c.write(t.host, "");
+        ASSERT_EQ(truncate(c.at(t.host).c_str(), t.size), 0);
+        struct timespec times[2] = {{t.mtime, 0}, {t.mtime, 0}};
+        ASSERT_EQ(utimensat(AT_FDCWD, c.at(t.host).c_str(), times, 0), 0);
+
+        DOS_SETDTA(dta);
+        ASSERT_FALSE(DOS_FINDFIRST(TESTSTR(t.host, 1), 0).cf) << t.host;
+        EXPECT_EQ(peekb(dta.seg, uint16_t(dta.off + DTA_ATTRIB)), FA_ARCH) << t.host;
+        EXPECT_EQ(peek(dta.seg, uint16_t(dta.off + DTA_TIME)), t.time) << t.host;
+        EXPECT_EQ(peek(dta.seg, uint16_t(dta.off + DTA_DATE)), t.date) << t.host;
+        uint32_t size = peek(dta.seg, uint16_t(dta.off + DTA_SIZEFIELD)) |
+                        uint32_t(peek(dta.seg, uint16_t(dta.off + DTA_SIZEFIELD + 2))) << 16;
+        EXPECT_EQ(size, t.dossize) << t.host;
+        EXPECT_EQ(NAME_AT(dta), DOSNAME_OF(t.host));
+    }
+}
+
+TEST_F(DosFs, MatchListIsReadOnceAtFindFirst) {
+    c.write("a.txt", "x");
+    c.write("b.txt", "x");
+    std::vector<std::string> before = DOS_ORDER(c.path);
+    farptr dta = TESTSTR("", 3);
+    DOS_SETDTA(dta);
+    ASSERT_FALSE(DOS_FINDFIRST(TESTSTR("*.TXT", 1), 0).cf);
+    std::vector<std::string> got{NAME_AT(dta)};
+    c.write("c.txt", "x");
+    c.write("d.txt", "x");
+    for (dosret r = DOS_FINDNEXT(); !r.cf; r = DOS_FINDNEXT()) got.push_back(NAME_AT(dta));
+    EXPECT_EQ(got, before);
+    for (int i = 0; i < 2; i++) {
+        dosret r = DOS_FINDNEXT();
+        EXPECT_TRUE(r.cf);
+        EXPECT_EQ(r.ax, DOSERR_NOMOREFILES);
+    }
+}
+
+TEST_F(DosFs, FindNextContinuesFromWhatTheDtaHolds) {
+    for (const char *n : {"a.txt", "b.txt", "c.txt"}) c.write(n, "x");
+    std::vector<std::string> order = DOS_ORDER(c.path);
+    farptr dta = TESTSTR("", 3), copy = TESTSTR("", 5);
+    DOS_SETDTA(dta);
+    ASSERT_FALSE(DOS_FINDFIRST(TESTSTR("*.TXT", 1), 0).cf);
+    ASSERT_FALSE(DOS_FINDNEXT().cf);
+    EXPECT_EQ(NAME_AT(dta), order[1]);
+    std::memcpy(FARADDR(copy), FARADDR(dta), DTA_SIZE);
+
+    // The copy runs to the end on its own...
+    DOS_SETDTA(copy);
+    ASSERT_FALSE(DOS_FINDNEXT().cf);
+    EXPECT_EQ(NAME_AT(copy), order[2]);
+    EXPECT_TRUE(DOS_FINDNEXT().cf);
+    EXPECT_EQ(NAME_AT(dta), order[1]);
+
+    // ...and the original goes on from where it stood.
+    DOS_SETDTA(dta);
+    ASSERT_FALSE(DOS_FINDNEXT().cf);
+    EXPECT_EQ(NAME_AT(dta), order[2]);
+    dosret r = DOS_FINDNEXT();
+    EXPECT_TRUE(r.cf);
+    EXPECT_EQ(r.ax, DOSERR_NOMOREFILES);
+
+    std::memset(FARADDR(dta), 0, DTA_SIZE); // a DTA no search filled
+    r = DOS_FINDNEXT();
+    EXPECT_TRUE(r.cf);
+    EXPECT_EQ(r.ax, DOSERR_NOMOREFILES);
+}
+
+TEST_F(DosFs, RuntimeSearchMirrorsDosAndLeavesTheDtaAlone) {
+    for (const char *n : {"a.txt", "b.txt", "one.dat", "two.dat"}) c.write(n, "12345");
+    std::vector<std::string> all = DOS_ORDER(c.path), txt, dat;
+    for (const std::string &n : all) (n.ends_with(".TXT") ? txt : dat).push_back(n);
+
+    // The program's own search runs in its DTA alongside the runtime's.
+    farptr dta = TESTSTR("", 3);
+    DOS_SETDTA(dta);
+    ASSERT_FALSE(DOS_FINDFIRST(TESTSTR("*.DAT", 1), 0).cf);
+    std::vector<uint8_t> held(FARADDR(dta), FARADDR(dta) + DTA_SIZE);
+
+    ffblk ff{};
+    std::vector<std::string> rtl;
+    for (int r = findfirst("*.txt", &ff, 0); r == 0; r = findnext(&ff)) {
+        EXPECT_EQ(ff.ff_attrib, FA_ARCH);
+        EXPECT_EQ(ff.ff_fsize, 5u);
+        rtl.push_back(ff.ff_name);
+        EXPECT_EQ(DOS_GETDTA(), dta);
+        EXPECT_TRUE(std::equal(held.begin(), held.end(), FARADDR(dta)));
+    }
+    EXPECT_EQ(errno, ENOENT);
+    EXPECT_EQ(rtl, txt);
+
+    std::vector<std::string> own{NAME_AT(dta)};
+    while (!DOS_FINDNEXT().cf) own.push_back(NAME_AT(dta));
+    EXPECT_EQ(own, dat);
+    EXPECT_EQ(findfirst("*.EXE", &ff, 0), -1);
+}
+
+} // namespace
