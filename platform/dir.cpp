@@ -33,14 +33,14 @@ void FROMDTA(ffblk *f) {
 
 // Runs a search call with the scratch record as the DTA, and puts the caller's DTA back. Find
 // next goes on from the record the caller holds; find first starts from a clean one.
-int SEARCH(ffblk *f, dosret (*call)(farptr, uint16_t), farptr spec, uint16_t attrib) {
+int SEARCH(ffblk *f, dosret (*call)(farptr, uint16_t), farptr pattern, uint16_t attrib) {
     farptr saved = DOS_GETDTA();
-    if (FP_ISNULL(spec))
+    if (FP_ISNULL(pattern))
         TODTA(f);
     else
         std::memset(FARADDR(SCRATCHDTA), 0, DTA_SIZE);
     DOS_SETDTA(SCRATCHDTA);
-    dosret r = call(spec, attrib);
+    dosret r = call(pattern, attrib);
     DOS_SETDTA(saved);
     if (r.cf) return RTL_FAIL(r.ax);
     FROMDTA(f);
@@ -50,9 +50,9 @@ int SEARCH(ffblk *f, dosret (*call)(farptr, uint16_t), farptr spec, uint16_t att
 } // namespace
 
 int findfirst(const char *pathname, ffblk *f, int attrib) {
-    farptr spec = RTL_PATH(pathname);
-    if (FP_ISNULL(spec)) return RTL_FAIL(DOSERR_NOPATH);
-    return SEARCH(f, DOS_FINDFIRST, spec, uint16_t(attrib));
+    farptr pattern = RTL_PATH(pathname);
+    if (FP_ISNULL(pattern)) return RTL_FAIL(DOSERR_NOPATH);
+    return SEARCH(f, DOS_FINDFIRST, pattern, uint16_t(attrib));
 }
 
 int findnext(ffblk *f) {

@@ -62,7 +62,7 @@ dosret DOS_CLOSE(uint16_t handle);          // 3Eh
 dosret DOS_READ(uint16_t handle, farptr buffer, uint16_t count); // 3Fh: ax = bytes read
 dosret DOS_DELETE(farptr name);                                  // 41h
 dosret DOS_GETCWD(uint8_t drive, farptr buffer);                 // 47h: drive 0 = default, 1 = A
-dosret DOS_FINDFIRST(farptr spec, uint16_t attrib);              // 4Eh: into the DTA
+dosret DOS_FINDFIRST(farptr pattern, uint16_t attrib);           // 4Eh: into the DTA
 dosret DOS_FINDNEXT();                                           // 4Fh: from the DTA
 [[noreturn]] void DOS_EXIT(uint8_t status);                      // 4Ch
 

@@ -74,10 +74,10 @@ farptr DOS_GETDTA() {
     return DTA;
 }
 
-dosret DOS_FINDFIRST(farptr spec, uint16_t attrib) {
+dosret DOS_FINDFIRST(farptr pattern, uint16_t attrib) {
     DOS_FUNCTION(0x4E);
     dospath dp;
-    if (uint16_t err = DOS_RESOLVE(FARSTR(spec).c_str(), true, dp)) return dosret{true, err, 0};
+    if (uint16_t err = DOS_RESOLVE(FARSTR(pattern).c_str(), true, dp)) return dosret{true, err, 0};
     std::vector<hostentry> found;
     if (dp.name.empty()) return dosret{true, DOSERR_NOMOREFILES, 0};
     if (!HOST_MATCHES(dp.hostdir, dp.name, found)) return dosret{true, DOS_ERROR_OF(errno), 0};

@@ -57,14 +57,14 @@ inline bool SET_DOSATTRIB(const std::string &path, const char *hex) {
     return setxattr(path.c_str(), "user.DOSATTRIB", hex, std::strlen(hex), 0) == 0;
 }
 
-// The names find first and find next report for `spec`, in their order, with the DTA in test
+// The names find first and find next report for `pattern`, in their order, with the DTA in test
 // memory; the error that ended the search in `end`.
-inline std::vector<std::string> LIST_DOS(const std::string &spec, uint16_t attrib = 0,
+inline std::vector<std::string> LIST_DOS(const std::string &pattern, uint16_t attrib = 0,
                                          uint16_t *end = nullptr) {
     farptr dta = TESTSTR("", 3);
     DOS_SETDTA(dta);
     std::vector<std::string> names;
-    dosret r = DOS_FINDFIRST(TESTSTR(spec, 1), attrib);
+    dosret r = DOS_FINDFIRST(TESTSTR(pattern, 1), attrib);
     for (int guard = 0; !r.cf && guard < 1000; guard++) {
         names.push_back(FARSTR(MK_FP(dta.seg, uint16_t(dta.off + DTA_NAME))));
         r = DOS_FINDNEXT();

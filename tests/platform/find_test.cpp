@@ -53,7 +53,7 @@ TEST_F(DosFs, WildcardsSelectInHostDirectoryOrder) {
 TEST_F(DosFs, FindFirstErrors) {
     c.write("a.txt", "x");
     struct {
-        const char *spec;
+        const char *pattern;
         uint16_t err;
     } cases[] = {
         {"*.DAT", DOSERR_NOMOREFILES},
@@ -63,9 +63,9 @@ TEST_F(DosFs, FindFirstErrors) {
     };
     for (const auto &t : cases) {
         DOS_SETDTA(TESTSTR("", 3));
-        dosret r = DOS_FINDFIRST(TESTSTR(t.spec, 1), 0);
-        EXPECT_TRUE(r.cf) << t.spec;
-        EXPECT_EQ(r.ax, t.err) << t.spec;
+        dosret r = DOS_FINDFIRST(TESTSTR(t.pattern, 1), 0);
+        EXPECT_TRUE(r.cf) << t.pattern;
+        EXPECT_EQ(r.ax, t.err) << t.pattern;
     }
 }
 

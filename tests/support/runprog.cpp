@@ -35,12 +35,12 @@ std::vector<char *> POINTERS(std::vector<std::string> &strings) {
 
 } // namespace
 
-runresult RUN_PROGRAM(const runspec &spec) {
+runresult RUN_PROGRAM(const runspec &run) {
     int in[2], out[2], err[2];
     if (pipe(in) || pipe(out) || pipe(err)) return {};
-    std::vector<std::string> argv{spec.exe};
-    argv.insert(argv.end(), spec.args.begin(), spec.args.end());
-    std::vector<std::string> env = ENVIRONMENT(spec.env);
+    std::vector<std::string> argv{run.exe};
+    argv.insert(argv.end(), run.args.begin(), run.args.end());
+    std::vector<std::string> env = ENVIRONMENT(run.env);
     std::vector<char *> argp = POINTERS(argv), envp = POINTERS(env);
 
     pid_t pid = fork();
@@ -50,10 +50,10 @@ runresult RUN_PROGRAM(const runspec &spec) {
         dup2(out[1], 1);
         dup2(err[1], 2);
         for (int fd : {in[0], in[1], out[0], out[1], err[0], err[1]}) close(fd);
-        if (chdir(spec.cwd.c_str()) != 0) _exit(126);
+        if (chdir(run.cwd.c_str()) != 0) _exit(126);
         // A bare name is looked up in the PATH of the environment given.
         environ = envp.data();
-        execvp(spec.exe.c_str(), argp.data());
+        execvp(run.exe.c_str(), argp.data());
         _exit(127);
     }
     close(in[0]);
@@ -65,7 +65,7 @@ runresult RUN_PROGRAM(const runspec &spec) {
     size_t sent = 0;
     runresult result;
     pollfd fds[3] = {{out[0], POLLIN, 0}, {err[0], POLLIN, 0}, {in[1], POLLOUT, 0}};
-    if (spec.input.empty()) {
+    if (run.input.empty()) {
         close(in[1]);
         fds[2].fd = -1;
     }
@@ -84,9 +84,9 @@ runresult RUN_PROGRAM(const runspec &spec) {
             }
         }
         if (fds[2].fd >= 0 && (fds[2].revents & (POLLOUT | POLLERR | POLLHUP))) {
-            ssize_t n = write(in[1], spec.input.data() + sent, spec.input.size() - sent);
+            ssize_t n = write(in[1], run.input.data() + sent, run.input.size() - sent);
             if (n > 0) sent += size_t(n);
-            if (n < 0 || sent == spec.input.size()) {
+            if (n < 0 || sent == run.input.size()) {
                 close(in[1]);
                 fds[2].fd = -1;
             }

@@ -18,4 +18,4 @@ struct runresult {
     std::string err;
 };
 
-runresult RUN_PROGRAM(const runspec &spec);
+runresult RUN_PROGRAM(const runspec &run);
