@@ -29,14 +29,13 @@ int main(int argc, char **argv) {
         // Started under a name that names no file: the executable itself says where it is.
         char buf[PATH_MAX];
         ssize_t n = readlink("/proc/self/exe", buf, sizeof buf - 1);
-        if (n <= 0) {
-            std::fprintf(stderr, "harvox-setup: cannot find the directory the program lies in\n");
-            return 4;
-        }
-        std::string exe(buf, size_t(n));
-        boot.progdir = exe.substr(0, exe.rfind('/'));
-        if (boot.progdir.empty()) boot.progdir = "/";
+        std::string exe(buf, size_t(n > 0 ? n : 0));
+        boot.progdir = n > 0 ? PROGRAM_DIR(exe, "", "") : "";
         boot.progname = exe.substr(exe.rfind('/') + 1);
+    }
+    if (boot.progdir.empty()) {
+        std::fprintf(stderr, "harvox-setup: cannot find the directory the program lies in\n");
+        return 4;
     }
     for (int i = 1; i < argc; i++) boot.args.emplace_back(argv[i]);
     MACHINE_BOOT(boot);

@@ -65,6 +65,15 @@ TEST(Start, FoundThroughPathAsAShellFindsIt) {
     EXPECT_EQ(r.status, 1);
 }
 
+TEST(Start, ANameThatNamesNoFileFallsBackToTheExecutable) {
+    game g(true);
+    tempdir elsewhere;
+    runresult r = RUN_PROGRAM(
+        {.exe = g.dir.at("harvox-setup"), .argv0 = "no-such-program", .cwd = elsewhere.path});
+    EXPECT_EQ(r.out, NOT_SELECTED);
+    EXPECT_EQ(r.status, 1);
+}
+
 TEST(Start, ArgumentsChangeNothing) {
     game g(false);
     runresult r = RUN_PROGRAM(

@@ -38,7 +38,7 @@ std::vector<char *> POINTERS(std::vector<std::string> &strings) {
 runresult RUN_PROGRAM(const runspec &run) {
     int in[2], out[2], err[2];
     if (pipe(in) || pipe(out) || pipe(err)) return {};
-    std::vector<std::string> argv{run.exe};
+    std::vector<std::string> argv{run.argv0.empty() ? run.exe : run.argv0};
     argv.insert(argv.end(), run.args.begin(), run.args.end());
     std::vector<std::string> env = ENVIRONMENT(run.env);
     std::vector<char *> argp = POINTERS(argv), envp = POINTERS(env);

@@ -5,7 +5,8 @@
 #include <vector>
 
 struct runspec {
-    std::string exe = HARVOX_EXE; // as argv[0]: absolute, relative to `cwd`, or a bare name
+    std::string exe = HARVOX_EXE; // absolute, relative to `cwd`, or a bare name
+    std::string argv0;            // when it is to differ from `exe`
     std::string cwd = ".";
     std::vector<std::string> args;
     std::string input;            // the bytes of standard input
