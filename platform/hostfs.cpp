@@ -5,6 +5,8 @@
 #include <cstring>
 #include <dirent.h>
 #include <sys/xattr.h>
+#include <unordered_map>
+#include <unordered_set>
 
 #include "platform/critical.h"
 #include "platform/dos.h"
@@ -45,32 +47,84 @@ std::string FCBFORM(const std::string &name) {
     return out;
 }
 
-// The names of a host directory that are DOS names, in directory order.
-bool READNAMES(const std::string &hostdir, std::vector<std::string> &names) {
+// A host name that is a DOS name, and that DOS name.
+struct dirname {
+    std::string host, dos;
+};
+
+// The DOS names of a host directory, kept while the directory stays as it was: a big game
+// directory is read once, not once for every file the program opens.
+struct listing {
+    std::string hostdir; // "" for a free slot
+    struct stat st {};   // of the directory, when it was read
+    bool settled = false;
+    std::vector<dirname> names; // in directory order
+    std::unordered_map<std::string, std::vector<size_t>> bydos;
+};
+constexpr int NLISTINGS = 4;
+listing LISTINGS[NLISTINGS];
+int NEXTLISTING = 0;
+
+// Directory time stamps move in coarse steps: a listing read this soon after the directory's
+// last change might miss a second change within the same step, so it is not kept.
+constexpr long SETTLE_NS = 50'000'000;
+
+bool SAMEDIR(const struct stat &a, const struct stat &b) {
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino && a.st_mtim.tv_sec == b.st_mtim.tv_sec &&
+           a.st_mtim.tv_nsec == b.st_mtim.tv_nsec && a.st_ctim.tv_sec == b.st_ctim.tv_sec &&
+           a.st_ctim.tv_nsec == b.st_ctim.tv_nsec;
+}
+
+bool SETTLED(const timespec &changed, const timespec &now) {
+    long long ns =
+        (now.tv_sec - changed.tv_sec) * 1'000'000'000LL + (now.tv_nsec - changed.tv_nsec);
+    return ns > SETTLE_NS;
+}
+
+// The names of a host directory that are DOS names; nullptr, with errno, when it cannot be read.
+const listing *READNAMES(const std::string &hostdir) {
+    struct stat st {};
+    if (HOST_CALL(false, [&]() -> long { return stat(hostdir.c_str(), &st); }) != 0) return nullptr;
+    for (const listing &l : LISTINGS)
+        if (l.settled && l.hostdir == hostdir && SAMEDIR(l.st, st)) return &l;
+    listing &l = LISTINGS[NEXTLISTING];
+    NEXTLISTING = (NEXTLISTING + 1) % NLISTINGS;
+    l = listing{};
+    timespec now{};
+    clock_gettime(CLOCK_REALTIME, &now);
     long ok = HOST_CALL(false, [&]() -> long {
-        names.clear();
+        l.names.clear();
         DIR *d = opendir(hostdir.c_str());
         if (!d) return -1;
         errno = 0;
         while (dirent *e = readdir(d)) {
-            if (!DOSNAME_OF(e->d_name).empty()) names.emplace_back(e->d_name);
+            std::string dos = DOSNAME_OF(e->d_name);
+            if (!dos.empty()) l.names.push_back(dirname{e->d_name, dos});
         }
         int err = errno;
         closedir(d);
         errno = err;
         return err ? -1 : 0;
     });
-    return ok == 0;
+    if (ok != 0) {
+        l = listing{};
+        return nullptr;
+    }
+    for (size_t i = 0; i < l.names.size(); i++) l.bydos[l.names[i].dos].push_back(i);
+    l.hostdir = hostdir;
+    l.st = st;
+    l.settled = SETTLED(st.st_mtim, now) && SETTLED(st.st_ctim, now);
+    return &l;
 }
 
 // A host entry is visible when it is (or links to) a regular file or a directory.
-bool VISIBLE(const std::string &hostdir, const std::string &name, hostentry &out) {
-    std::string path = HOST_JOIN(hostdir, name);
+bool VISIBLE(const std::string &hostdir, const dirname &name, hostentry &out) {
+    std::string path = HOST_JOIN(hostdir, name.host);
     struct stat st {};
     if (HOST_CALL(false, [&]() -> long { return stat(path.c_str(), &st); }) != 0) return false;
     if (!S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode)) return false;
-    out.host = name;
-    out.dos = DOSNAME_OF(name);
+    out.host = name.host;
+    out.dos = name.dos;
     out.st = st;
     out.attrib = HOST_ATTRIB(path, st);
     return true;
@@ -79,6 +133,7 @@ bool VISIBLE(const std::string &hostdir, const std::string &name, hostentry &out
 } // namespace
 
 void DRIVES_RESET() {
+    for (listing &l : LISTINGS) l = listing{};
     for (int i = 0; i < NDRIVES; i++) {
         ROOTS[i].clear();
         CWDS[i].clear();
@@ -217,11 +272,14 @@ std::string HOST_JOIN(const std::string &dir, const std::string &name) {
 }
 
 bool HOST_LOOKUP(const std::string &hostdir, const std::string &name, hostentry &out) {
-    std::vector<std::string> names;
-    if (!READNAMES(hostdir, names)) return false;
-    for (const std::string &n : names) {
-        if (DOSNAME_OF(n) == name && VISIBLE(hostdir, n, out)) return true;
-        if (errno == EFAIL24) return false;
+    const listing *l = READNAMES(hostdir);
+    if (!l) return false;
+    auto found = l->bydos.find(name);
+    if (found != l->bydos.end()) {
+        for (size_t i : found->second) {
+            if (VISIBLE(hostdir, l->names[i], out)) return true;
+            if (errno == EFAIL24) return false;
+        }
     }
     errno = ENOENT;
     return false;
@@ -229,16 +287,16 @@ bool HOST_LOOKUP(const std::string &hostdir, const std::string &name, hostentry 
 
 bool HOST_MATCHES(const std::string &hostdir, const std::string &pattern,
                   std::vector<hostentry> &out) {
-    std::vector<std::string> names;
     out.clear();
-    if (!READNAMES(hostdir, names)) return false;
-    for (const std::string &n : names) {
-        std::string dos = DOSNAME_OF(n);
-        if (!DOS_MATCH(pattern, dos)) continue;
-        bool seen = false;
-        for (const hostentry &e : out) seen = seen || e.dos == dos;
+    const listing *l = READNAMES(hostdir);
+    if (!l) return false;
+    std::unordered_set<std::string> seen; // of two names that differ in case, DOS sees the first
+    for (const dirname &n : l->names) {
         hostentry e;
-        if (!seen && VISIBLE(hostdir, n, e)) out.push_back(e);
+        if (DOS_MATCH(pattern, n.dos) && !seen.contains(n.dos) && VISIBLE(hostdir, n, e)) {
+            seen.insert(n.dos);
+            out.push_back(e);
+        }
     }
     return true;
 }
