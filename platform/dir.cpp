@@ -8,14 +8,17 @@ namespace {
 
 farptr SCRATCHDTA = FARDATA(DTA_SIZE);
 
+farptr FIELD(uint16_t off) {
+    return MK_FP(SCRATCHDTA.seg, uint16_t(SCRATCHDTA.off + off));
+}
+
 void TODTA(const ffblk *f) {
     uint8_t *d = FARADDR(SCRATCHDTA);
     std::memcpy(d, f->ff_reserved, sizeof f->ff_reserved);
     d[DTA_ATTRIB] = uint8_t(f->ff_attrib);
-    poke(SCRATCHDTA.seg, uint16_t(SCRATCHDTA.off + DTA_TIME), f->ff_ftime);
-    poke(SCRATCHDTA.seg, uint16_t(SCRATCHDTA.off + DTA_DATE), f->ff_fdate);
-    poke(SCRATCHDTA.seg, uint16_t(SCRATCHDTA.off + DTA_SIZEFIELD), uint16_t(f->ff_fsize));
-    poke(SCRATCHDTA.seg, uint16_t(SCRATCHDTA.off + DTA_SIZEFIELD + 2), uint16_t(f->ff_fsize >> 16));
+    poke(FIELD(DTA_TIME).seg, FIELD(DTA_TIME).off, f->ff_ftime);
+    poke(FIELD(DTA_DATE).seg, FIELD(DTA_DATE).off, f->ff_fdate);
+    pokel(FIELD(DTA_SIZEFIELD), f->ff_fsize);
     std::memcpy(d + DTA_NAME, f->ff_name, sizeof f->ff_name);
 }
 
@@ -23,11 +26,9 @@ void FROMDTA(ffblk *f) {
     const uint8_t *d = FARADDR(SCRATCHDTA);
     std::memcpy(f->ff_reserved, d, sizeof f->ff_reserved);
     f->ff_attrib = char(d[DTA_ATTRIB]);
-    f->ff_ftime = peek(SCRATCHDTA.seg, uint16_t(SCRATCHDTA.off + DTA_TIME));
-    f->ff_fdate = peek(SCRATCHDTA.seg, uint16_t(SCRATCHDTA.off + DTA_DATE));
-    f->ff_fsize = peek(SCRATCHDTA.seg, uint16_t(SCRATCHDTA.off + DTA_SIZEFIELD)) |
-                  uint32_t(peek(SCRATCHDTA.seg, uint16_t(SCRATCHDTA.off + DTA_SIZEFIELD + 2)))
-                      << 16;
+    f->ff_ftime = peek(FIELD(DTA_TIME).seg, FIELD(DTA_TIME).off);
+    f->ff_fdate = peek(FIELD(DTA_DATE).seg, FIELD(DTA_DATE).off);
+    f->ff_fsize = peekl(FIELD(DTA_SIZEFIELD));
     std::memcpy(f->ff_name, d + DTA_NAME, sizeof f->ff_name);
 }
 

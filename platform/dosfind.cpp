@@ -25,13 +25,6 @@ uint64_t CLOCK = 0;
 constexpr uint16_t DTA_SERIAL = 0; // in the reserved bytes
 constexpr uint16_t DTA_INDEX = 4;
 
-uint32_t PEEKL(farptr p) {
-    return peek(p.seg, p.off) | uint32_t(peek(p.seg, uint16_t(p.off + 2))) << 16;
-}
-void POKEL(farptr p, uint32_t v) {
-    poke(p.seg, p.off, uint16_t(v));
-    poke(p.seg, uint16_t(p.off + 2), uint16_t(v >> 16));
-}
 farptr AT(uint16_t field) {
     return MK_FP(DTA.seg, uint16_t(DTA.off + field));
 }
@@ -46,13 +39,13 @@ dosret REPORT(search &s, uint32_t index) {
     const hostentry &e = s.matches[index];
     s.used = ++CLOCK;
     std::memset(FARADDR(DTA), 0, DTA_ATTRIB);
-    POKEL(AT(DTA_SERIAL), s.serial);
-    POKEL(AT(DTA_INDEX), index + 1);
+    pokel(AT(DTA_SERIAL), s.serial);
+    pokel(AT(DTA_INDEX), index + 1);
     pokeb(DTA.seg, uint16_t(DTA.off + DTA_ATTRIB), e.attrib);
     poke(DTA.seg, uint16_t(DTA.off + DTA_TIME), DOS_TIME(e.st.st_mtime));
     poke(DTA.seg, uint16_t(DTA.off + DTA_DATE), DOS_DATE(e.st.st_mtime));
     uint64_t size = uint64_t(e.st.st_size);
-    POKEL(AT(DTA_SIZEFIELD), size > 0xFFFFFFFFu ? 0xFFFFFFFFu : uint32_t(size));
+    pokel(AT(DTA_SIZEFIELD), size > 0xFFFFFFFFu ? 0xFFFFFFFFu : uint32_t(size));
     FARSTRCPY(AT(DTA_NAME), e.dos);
     return dosret{false, 0, 0};
 }
@@ -98,8 +91,8 @@ dosret DOS_FINDFIRST(farptr pattern, uint16_t attrib) {
 
 dosret DOS_FINDNEXT() {
     DOS_FUNCTION(0x4F);
-    uint32_t serial = PEEKL(AT(DTA_SERIAL));
+    uint32_t serial = peekl(AT(DTA_SERIAL));
     for (search &s : SEARCHES)
-        if (serial != 0 && s.serial == serial) return REPORT(s, PEEKL(AT(DTA_INDEX)));
+        if (serial != 0 && s.serial == serial) return REPORT(s, peekl(AT(DTA_INDEX)));
     return dosret{true, DOSERR_NOMOREFILES, 0};
 }

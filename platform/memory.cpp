@@ -60,6 +60,15 @@ void FARSTRCPY(farptr dst, const std::string &s) {
     std::memcpy(FARADDR(dst), s.c_str(), s.size() + 1);
 }
 
+uint32_t peekl(farptr p) {
+    return peek(p.seg, p.off) | uint32_t(peek(p.seg, uint16_t(p.off + 2))) << 16;
+}
+
+void pokel(farptr p, uint32_t value) {
+    poke(p.seg, p.off, uint16_t(value));
+    poke(p.seg, uint16_t(p.off + 2), uint16_t(value >> 16));
+}
+
 farptr FARDATA(size_t size, const void *init) {
     // Running out is a build fault of the program, not a run-time condition.
     if (NITEMS == MAXITEMS || DATATOP + size > size_t(DATA_PARAS) * 16 || size > 0xFFFF)

@@ -58,6 +58,8 @@ uint8_t peekb(uint16_t seg, uint16_t off);
 void pokeb(uint16_t seg, uint16_t off, uint8_t value);
 uint16_t peek(uint16_t seg, uint16_t off); // little-endian word
 void poke(uint16_t seg, uint16_t off, uint16_t value);
+uint32_t peekl(farptr p); // little-endian double word
+void pokel(farptr p, uint32_t value);
 
 // The zero-terminated string at p, cut after `max` bytes when it runs on.
 std::string FARSTR(farptr p, size_t max = 255);
