@@ -17,3 +17,8 @@ uint16_t MDELETE(farptr FNAME);  // 1 when the file was deleted
 
 // Keys: an ASCII code, or 256 plus the scan code for an extended key.
 uint16_t GETKEY();
+
+// The allocation hooks the application gives the library: a block of at least `siz` bytes at
+// offset 4 of its segment, or null; and giving such a block back.
+farptr MEMALLOC(int32_t siz);
+void MEMFREE(farptr memory);

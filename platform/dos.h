@@ -19,6 +19,7 @@ enum : uint16_t {
     DOSERR_NOHANDLES = 0x04,
     DOSERR_ACCESS = 0x05,
     DOSERR_BADHANDLE = 0x06,
+    DOSERR_ARENA = 0x07, // the memory control block chain is broken
     DOSERR_NOMEMORY = 0x08,
     DOSERR_BADBLOCK = 0x09,
     DOSERR_BADACCESS = 0x0C,
@@ -26,6 +27,7 @@ enum : uint16_t {
     DOSERR_NOMOREFILES = 0x12,
     DOSERR_WRITEPROTECT = 0x13,
     DOSERR_NOTREADY = 0x15,
+    DOSERR_SEEK = 0x19,
     DOSERR_WRITEFAULT = 0x1D,
     DOSERR_READFAULT = 0x1E,
     DOSERR_GENERAL = 0x1F,
@@ -61,10 +63,15 @@ dosret DOS_OPEN(farptr name, uint8_t mode); // 3Dh: mode bits 0-2 are the access
 dosret DOS_CLOSE(uint16_t handle);          // 3Eh
 dosret DOS_READ(uint16_t handle, farptr buffer, uint16_t count); // 3Fh: ax = bytes read
 dosret DOS_DELETE(farptr name);                                  // 41h
-dosret DOS_GETCWD(uint8_t drive, farptr buffer);                 // 47h: drive 0 = default, 1 = A
-dosret DOS_FINDFIRST(farptr pattern, uint16_t attrib);           // 4Eh: into the DTA
-dosret DOS_FINDNEXT();                                           // 4Fh: from the DTA
-[[noreturn]] void DOS_EXIT(uint8_t status);                      // 4Ch
+// 42h: method 0 from the start, 1 from the current position, 2 from the end; dx:ax = the new
+// position.
+dosret DOS_SEEK(uint16_t handle, uint8_t method, uint32_t offset);
+dosret DOS_GETCWD(uint8_t drive, farptr buffer);       // 47h: drive 0 = default, 1 = A
+dosret DOS_FINDFIRST(farptr pattern, uint16_t attrib); // 4Eh: into the DTA
+dosret DOS_FINDNEXT();                                 // 4Fh: from the DTA
+dosret DOS_ALLOC(uint16_t paras);  // 48h: ax = the block's segment; on failure dx = the largest
+dosret DOS_FREE(uint16_t segment); // 49h
+[[noreturn]] void DOS_EXIT(uint8_t status); // 4Ch
 
 // The DOS side as a freshly loaded program finds it.
 void DOSFILE_RESET(); // handles 0 to 4 are the standard devices, the rest free

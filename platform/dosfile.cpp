@@ -127,6 +127,25 @@ dosret DOS_READ(uint16_t handle, farptr buffer, uint16_t count) {
     return n < 0 ? FAIL(DOS_ERROR_OF(errno)) : OK(uint16_t(n));
 }
 
+dosret DOS_SEEK(uint16_t handle, uint8_t method, uint32_t offset) {
+    DOS_FUNCTION(0x42);
+    dosfile *f = HANDLE(handle);
+    if (!f) return FAIL(DOSERR_BADHANDLE);
+    if (method > 2) return FAIL(DOSERR_BADFUNCTION);
+    if (f->device) return OK(0);
+    // From the start the offset counts up; from the current place or the end it may go back.
+    int whence = method == 0 ? SEEK_SET : method == 1 ? SEEK_CUR : SEEK_END;
+    off_t delta = method == 0 ? off_t(offset) : off_t(int32_t(offset));
+    int fd = f->fd;
+    off_t base = method == 0 ? 0 : lseek(fd, 0, whence);
+    if (base < 0) return FAIL(DOS_ERROR_OF(errno));
+    // A DOS file position is 32 bits wide: none before the start, none past 4 GB.
+    if (base + delta < 0 || base + delta > off_t(UINT32_MAX)) return FAIL(DOSERR_SEEK);
+    off_t pos = lseek(fd, base + delta, SEEK_SET);
+    if (pos < 0) return FAIL(DOS_ERROR_OF(errno));
+    return dosret{false, uint16_t(pos & 0xFFFF), uint16_t(uint32_t(pos) >> 16)};
+}
+
 dosret DOS_DELETE(farptr name) {
     DOS_FUNCTION(0x41);
     dospath dp;

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "doscalls/doscalls.h"
+#include "platform/alloc.h"
 #include "platform/dir.h"
 #include "platform/io.h"
 #include "textwin/conio.h"
@@ -82,4 +83,12 @@ int MAIN() {
     }
     CHANGEDIRECTORY(SAVEDIR);
     return status;
+}
+
+farptr MEMALLOC(int32_t siz) {
+    return siz <= 0 ? farptr{0, 0} : farmalloc((unsigned long)siz);
+}
+
+void MEMFREE(farptr memory) {
+    free(memory);
 }

@@ -15,8 +15,9 @@ void BOOT_FOR_TEST(const std::string &cdir, const std::string &keys) {
 }
 
 farptr TESTSTR(const std::string &s, int slot) {
-    // Scratch far memory well above the program, below the screen.
-    farptr p = MK_FP(uint16_t(0x8000 + slot * 0x100), 0);
+    // Scratch far memory between the end of conventional memory and the screen, where no DOS
+    // block the test allocates can reach.
+    farptr p = MK_FP(uint16_t(MEMTOP_SEG + slot * 0x100), 0);
     FARSTRCPY(p, s);
     return p;
 }
