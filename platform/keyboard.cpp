@@ -1,40 +1,72 @@
 #include "platform/keyboard.h"
 
+#include <cstdlib>
+#include <deque>
+
 #include "platform/critical.h"
 #include "platform/dos.h"
-
-#include <cerrno>
-#include <deque>
-#include <unistd.h>
+#include "platform/keydecode.h"
+#include "platform/terminal.h"
 
 namespace {
 
 std::deque<uint8_t> QUEUE;
 int SOURCEFD = -1; // -1: no more input behind the queue
+bool DECODE = false;
 bool ENDED = false;
+keydecoder DECODER;
+
+void FROM(int fd, bool decode) {
+    QUEUE.clear();
+    SOURCEFD = fd;
+    DECODE = decode;
+    ENDED = false;
+    DECODER = keydecoder{};
+}
+
+// How long an Esc may wait for the rest of a key's sequence, in milliseconds: ESCDELAY, as
+// ncurses reads it, or 25.
+int ESCDELAY_MS() {
+    const char *s = std::getenv("ESCDELAY");
+    char *end = nullptr;
+    long ms = s ? std::strtol(s, &end, 10) : -1;
+    return s && *s && *end == '\0' && ms >= 0 && ms <= 10000 ? int(ms) : 25;
+}
+
+// Reads what the source has; false at its end.
+bool FILL() {
+    uint8_t buf[64];
+    bool waiting = DECODE && KEYDECODE_WAITING(DECODER);
+    ssize_t n = TERMINAL_READ(SOURCEFD, buf, sizeof buf, waiting ? ESCDELAY_MS() : -1);
+    std::string keys;
+    if (n <= 0 && DECODE)
+        KEYDECODE_TIMEOUT(DECODER, keys);
+    else if (DECODE)
+        KEYDECODE_FEED(DECODER, buf, size_t(n), keys);
+    else if (n > 0)
+        keys.assign(buf, buf + n);
+    QUEUE.insert(QUEUE.end(), keys.begin(), keys.end());
+    return n >= 0;
+}
 
 } // namespace
 
 void KEYBOARD_FROM_FD(int fd) {
-    QUEUE.clear();
-    SOURCEFD = fd;
-    ENDED = false;
+    FROM(fd, false);
+}
+
+void KEYBOARD_FROM_TERMINAL(int fd) {
+    FROM(fd, true);
 }
 
 void KEYBOARD_FROM_BYTES(const std::string &bytes) {
+    FROM(-1, false);
     QUEUE.assign(bytes.begin(), bytes.end());
-    SOURCEFD = -1;
-    ENDED = false;
 }
 
 uint8_t KEYBOARD_READ() {
-    while (QUEUE.empty() && !ENDED && SOURCEFD >= 0) {
-        uint8_t buf[64];
-        ssize_t n = read(SOURCEFD, buf, sizeof buf);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) break;
-        QUEUE.insert(QUEUE.end(), buf, buf + n);
-    }
+    while (QUEUE.empty() && !ENDED && SOURCEFD >= 0)
+        if (!FILL()) ENDED = true;
     if (QUEUE.empty()) {
         ENDED = true;
         return 27;
@@ -46,5 +78,6 @@ uint8_t KEYBOARD_READ() {
 
 uint8_t DOS_CONIN() {
     DOS_FUNCTION(0x07);
+    TERMINAL_SHOW(); // the user sees the screen before any wait for a key
     return KEYBOARD_READ();
 }

@@ -4,8 +4,11 @@
 #include <cstdint>
 #include <string>
 
-// Keys are the bytes read from a host file descriptor.
+// Keys are the bytes read from a host file descriptor, as DOS reads a redirected input.
 void KEYBOARD_FROM_FD(int fd);
+
+// Keys are what a terminal sends on `fd`: its escape sequences become extended keys.
+void KEYBOARD_FROM_TERMINAL(int fd);
 
 // Keys are these bytes; after them the input has ended.
 void KEYBOARD_FROM_BYTES(const std::string &bytes);

@@ -1,46 +1,7 @@
 // The host's entry: loads the install program on the modelled PC and runs it.
-#include <climits>
-#include <cstdio>
-#include <cstdlib>
-#include <string>
-#include <unistd.h>
-
-#include "platform/keyboard.h"
-#include "platform/machine.h"
+#include "platform/host.h"
 #include "setup/setzt.h"
 
-namespace {
-
-std::string CURRENTDIR() {
-    char buf[PATH_MAX];
-    return getcwd(buf, sizeof buf) ? std::string(buf) : std::string();
-}
-
-} // namespace
-
 int main(int argc, char **argv) {
-    bootinfo boot;
-    boot.startdir = CURRENTDIR();
-    std::string argv0 = argc > 0 ? argv[0] : "";
-    const char *path = std::getenv("PATH");
-    boot.progdir = PROGRAM_DIR(argv0, path ? path : "", boot.startdir);
-    boot.progname = argv0.substr(argv0.rfind('/') + 1);
-    if (boot.progdir.empty()) {
-        // Started under a name that names no file: the executable itself says where it is.
-        char buf[PATH_MAX];
-        ssize_t n = readlink("/proc/self/exe", buf, sizeof buf - 1);
-        std::string exe(buf, size_t(n > 0 ? n : 0));
-        boot.progdir = n > 0 ? PROGRAM_DIR(exe, "", "") : "";
-        boot.progname = exe.substr(exe.rfind('/') + 1);
-    }
-    if (boot.progdir.empty()) {
-        std::fprintf(stderr, "harvox-setup: cannot find the directory the program lies in\n");
-        return 4;
-    }
-    for (int i = 1; i < argc; i++) boot.args.emplace_back(argv[i]);
-    MACHINE_BOOT(boot);
-    KEYBOARD_FROM_FD(0);
-    int status = MACHINE_RUN(MAIN);
-    std::fflush(stdout);
-    return status;
+    return HOST_MAIN(argc, argv, MAIN);
 }

@@ -1,0 +1,23 @@
+// The screen and keys on the user's terminal: the text page at B800h drawn on the terminal's
+// alternate screen, its keys read raw, and the terminal as it was at every end.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <sys/types.h>
+
+// Takes over the terminal `ttyfd` (-1: there is none, the screen stays in memory): raw keys,
+// and the screen drawn there when the terminal can show it. Hang-up, SIGTERM and SIGINT restore
+// the terminal and end the program.
+void TERMINAL_START(int ttyfd);
+
+// Brings the terminal up to date with the text page and the BIOS cursor, sending only what
+// changed.
+void TERMINAL_SHOW();
+
+// The terminal as it was before TERMINAL_START, unread keys drained; then the text the program
+// left on its screen, printed on the user's screen (or on standard output without a terminal).
+void TERMINAL_END();
+
+// Waits up to `timeout_ms` (-1: for ever) for bytes from `fd`, repainting when the terminal is
+// resized meanwhile: the count read, 0 when the time ran out, -1 at the end of the input.
+ssize_t TERMINAL_READ(int fd, uint8_t *buf, size_t max, int timeout_ms);

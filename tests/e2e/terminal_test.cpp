@@ -1,0 +1,203 @@
+// The screen and the keys on a real terminal: programs run in a tmux pane, typed into and read
+// back with their colours.
+#include <csignal>
+#include <cstring>
+#include <filesystem>
+#include <gtest/gtest.h>
+
+#include "tests/support/tempdir.h"
+#include "tests/support/tmux.h"
+
+namespace {
+
+// Terminals that erase in the current colour get blanks erased, and a capture leaves erased
+// cells out: the tests that look at blank cells use one that does not.
+const char *const NOBCE = "screen-256color";
+
+// What the console test program draws, row by row (0-based rows).
+const char *const TITLE_ROW = "KEYSCREEN";
+const char *const FRAME_ROW = "╔═╗║╚╝┌─┐│└┘";
+const char *const CONTROL_ROW = "←[2J• END"; // ESC, bell and NUL as the PC shows them
+
+// The palette the DOS colours take on a terminal of 256 colours, and on one of 8.
+constexpr int VGA256[16] = {16,  19, 34, 37, 124, 127, 130, 248,
+                            240, 63, 83, 87, 203, 207, 227, 231};
+constexpr int ANSI8[8] = {0, 4, 2, 6, 1, 5, 3, 7};
+
+paneopts KEYSCREEN(const std::string &term = "xterm-256color", int cols = 80, int rows = 25) {
+    return paneopts{.command = HARVOX_KEYSCREEN,
+                    .term = term,
+                    .cols = cols,
+                    .rows = rows,
+                    .before = "an earlier line\n"};
+}
+
+std::string ROWTEXT(const std::vector<panecell> &row, size_t from, size_t n) {
+    std::string s;
+    for (size_t i = from; i < from + n && i < row.size(); i++) s += row[i].glyph;
+    return s;
+}
+
+// The colour table: row 2 + bg, column fg, in attribute bg * 16 + fg.
+void EXPECT_COLOUR_TABLE(const std::vector<std::vector<panecell>> &cells, const std::string &term) {
+    for (int bg = 0; bg < 8; bg++)
+        for (int fg = 0; fg < 16; fg++) {
+            const panecell &c = cells.at(2 + bg).at(fg);
+            SCOPED_TRACE(term + " fg " + std::to_string(fg) + " bg " + std::to_string(bg));
+            EXPECT_EQ(c.glyph, std::string(1, char('A' + fg)));
+            if (term == "linux") {
+                EXPECT_EQ(c.fg, ANSI8[fg & 7]);
+                EXPECT_EQ(c.bold, (fg & 8) != 0);
+                EXPECT_EQ(c.bg, ANSI8[bg]);
+            } else {
+                EXPECT_EQ(c.fg, VGA256[fg]);
+                EXPECT_EQ(c.bg, VGA256[bg]);
+            }
+        }
+}
+
+class TerminalTypes : public ::testing::TestWithParam<const char *> {};
+
+TEST_P(TerminalTypes, ShowTheScreenCellForCellAndGiveTheKeysTheirCodes) {
+    std::string term = GetParam();
+    tmuxpane pane(KEYSCREEN(term));
+    ASSERT_TRUE(pane.waitfor(TITLE_ROW)) << JOIN_ROWS(pane.text());
+    std::vector<std::vector<panecell>> cells = pane.cells();
+    ASSERT_GE(cells.size(), 25u);
+    EXPECT_EQ(ROWTEXT(cells[0], 0, 9), TITLE_ROW);
+    EXPECT_EQ(ROWTEXT(cells[11], 0, 12), FRAME_ROW);
+    EXPECT_EQ(ROWTEXT(cells[12], 0, 9), CONTROL_ROW);
+    EXPECT_COLOUR_TABLE(cells, term);
+    // Where the terminal erases in the current colour, blanks are erased, and a capture does
+    // not show erased cells; elsewhere every blank is sent with its colour.
+    if (term == NOBCE) {
+        ASSERT_EQ(cells[24].size(), 80u);
+        EXPECT_EQ(cells[24][79].bg, VGA256[1]) << "the last cell, cleared in white on blue";
+    }
+
+    struct {
+        const char *key;
+        int code;
+    } keys[] = {{"Up", 328},    {"Down", 336}, {"Left", 331},     {"Right", 333}, {"Enter", 13},
+                {"Escape", 27}, {"IC", 338},   {"Home", 327},     {"End", 335},   {"F1", 315},
+                {"C-c", 3},     {"C-z", 26},   {"PageDown", 337}, {"F10", 324},   {"x", 120}};
+    for (const auto &k : keys) {
+        pane.keys({k.key});
+        EXPECT_TRUE(pane.waitfor("KEY " + std::to_string(k.code) + ";", 5000))
+            << k.key << "\n"
+            << JOIN_ROWS(pane.text());
+    }
+    pane.keys({"q"});
+    EXPECT_EQ(pane.waitexit(), 0);
+    EXPECT_EQ(pane.stty_after(), pane.stty_before());
+}
+
+INSTANTIATE_TEST_SUITE_P(Terminal, TerminalTypes,
+                         ::testing::Values("xterm-256color", "screen-256color", "linux"));
+
+TEST(Terminal, WithoutColourShowsAttributesAsAMonochromeDisplay) {
+    paneopts o = KEYSCREEN();
+    o.env = {"NO_COLOR=1"};
+    tmuxpane pane(o);
+    ASSERT_TRUE(pane.waitfor(TITLE_ROW));
+    std::vector<std::vector<panecell>> cells = pane.cells();
+    for (int bg = 0; bg < 8; bg++)
+        for (int fg = 0; fg < 16; fg++) {
+            const panecell &c = cells.at(2 + bg).at(fg);
+            SCOPED_TRACE("fg " + std::to_string(fg) + " bg " + std::to_string(bg));
+            EXPECT_EQ(c.fg, -1);
+            EXPECT_EQ(c.bg, -1);
+            EXPECT_EQ(c.bold, (fg & 8) != 0);
+            EXPECT_EQ(c.reverse, bg == 7);
+        }
+    pane.keys({"q"});
+    EXPECT_EQ(pane.waitexit(), 0);
+}
+
+TEST(Terminal, TheOutcomeLineFollowsTheUsersEarlierLinesAndTheModesComeBack) {
+    tempdir game;
+    std::filesystem::copy_file(HARVOX_EXE, game.at("harvox-setup"));
+    tmuxpane pane(
+        {.command = "./harvox-setup", .cwd = game.path, .before = "line one\nline two\n"});
+    EXPECT_EQ(pane.waitexit(), 2);
+    std::vector<std::string> rows = pane.text();
+    ASSERT_GE(rows.size(), 3u);
+    EXPECT_EQ(rows[0], "line one");
+    EXPECT_EQ(rows[1], "line two");
+    EXPECT_EQ(rows[2], "No music drivers found.");
+    EXPECT_EQ(pane.stty_after(), pane.stty_before());
+    EXPECT_TRUE(pane.cursorvisible());
+}
+
+TEST(Terminal, ASignalWhileWaitingForAKeyPutsTheTerminalBack) {
+    for (int sig : {SIGTERM, SIGHUP, SIGINT}) {
+        SCOPED_TRACE(sig);
+        tmuxpane pane(KEYSCREEN());
+        ASSERT_TRUE(pane.waitfor(TITLE_ROW));
+        ASSERT_EQ(kill(pane.pid(), sig), 0);
+        EXPECT_EQ(pane.waitexit(), 128 + sig);
+        EXPECT_EQ(pane.stty_after(), pane.stty_before());
+        std::vector<std::string> rows = pane.text();
+        EXPECT_EQ(rows.at(0), "an earlier line") << JOIN_ROWS(rows);
+        EXPECT_TRUE(pane.cursorvisible());
+    }
+}
+
+TEST(Terminal, KeysFromStandardInputWithTheScreenOnTheTerminal) {
+    tempdir gate;
+    std::string go = gate.at("go");
+    paneopts o = KEYSCREEN();
+    // The Up key as DOS reads it from a file, then "q" once the test has seen the screen.
+    o.command = "sh -c \"printf '\\\\000H'; while [ ! -e " + go +
+                " ]; do sleep 0.05; done; "
+                "printf q\" | " +
+                o.command;
+    tmuxpane pane(o);
+    EXPECT_TRUE(pane.waitfor("KEY 328;")) << JOIN_ROWS(pane.text());
+    gate.write("go", "");
+    EXPECT_EQ(pane.waitexit(), 0);
+    EXPECT_TRUE(pane.waitfor("keyscreen done"));
+    EXPECT_EQ(pane.stty_after(), pane.stty_before());
+}
+
+TEST(Terminal, ALargerTerminalShowsTheScreenInItsTopLeftCorner) {
+    tmuxpane pane(KEYSCREEN(NOBCE, 100, 30));
+    ASSERT_TRUE(pane.waitfor(TITLE_ROW));
+    std::vector<std::vector<panecell>> cells = pane.cells();
+    ASSERT_GE(cells.size(), 30u);
+    EXPECT_EQ(ROWTEXT(cells[12], 0, 9), CONTROL_ROW);
+    EXPECT_EQ(cells[0].at(79).bg, VGA256[1]);
+    EXPECT_EQ(cells[24].at(79).bg, VGA256[1]);
+    // Right of the screen and below it the terminal keeps its own colours.
+    for (const panecell &c :
+         {cells[0].at(80), cells[0].at(99), cells[25].at(0), cells[29].at(99)}) {
+        EXPECT_EQ(c.glyph, " ");
+        EXPECT_EQ(c.bg, -1);
+    }
+    pane.keys({"q"});
+    EXPECT_EQ(pane.waitexit(), 0);
+}
+
+TEST(Terminal, ASmallerTerminalShowsWhatFitsAndANoticeThenRepaintsWhenResized) {
+    tmuxpane pane(KEYSCREEN(NOBCE, 60, 20));
+    ASSERT_TRUE(pane.waitfor("The screen needs 80x25; this terminal is 60x20."))
+        << JOIN_ROWS(pane.text());
+    std::vector<std::string> rows = pane.text();
+    EXPECT_EQ(rows.at(0).substr(0, 9), TITLE_ROW);
+    EXPECT_EQ(rows.at(12).substr(0, std::strlen(CONTROL_ROW)), CONTROL_ROW);
+    pane.resize(80, 25);
+    ASSERT_TRUE(pane.waitfor("╔═╗")); // still there after the repaint
+    EXPECT_TRUE(pane.waitfor("KEYSCREEN"));
+    auto whole = [&] {
+        std::vector<std::vector<panecell>> cells = pane.cells();
+        return cells.size() >= 25 && cells[24].size() == 80 && cells[24][0].glyph == " " &&
+               cells[24][0].bg == VGA256[1];
+    };
+    for (int i = 0; i < 100 && !whole(); i++) pane.waitfor("KEYSCREEN", 20);
+    EXPECT_TRUE(whole()) << JOIN_ROWS(pane.text());
+    pane.keys({"q"});
+    EXPECT_EQ(pane.waitexit(), 0);
+    EXPECT_EQ(pane.stty_after(), pane.stty_before());
+}
+
+} // namespace

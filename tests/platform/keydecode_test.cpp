@@ -1,0 +1,97 @@
+// Terminal bytes as the keys DOS reads: the sequences terminals send, typed characters, and
+// what is left when a sequence stops short.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <unistd.h>
+
+#include "doscalls/doscalls.h"
+#include "platform/cp437.h"
+#include "platform/keyboard.h"
+#include "platform/keydecode.h"
+
+namespace {
+
+// The GETKEY codes of the DOS bytes a decoder gives.
+std::vector<int> CODES(const std::string &bytes) {
+    std::vector<int> codes;
+    for (size_t i = 0; i < bytes.size(); i++) {
+        if (bytes[i] != '\0')
+            codes.push_back(uint8_t(bytes[i]));
+        else if (++i < bytes.size())
+            codes.push_back(256 + uint8_t(bytes[i]));
+        else
+            codes.push_back(-1); // a lone announcement of an extended key: a fault
+    }
+    return codes;
+}
+
+std::vector<int> DECODE(const std::string &terminal, bool timeout = false) {
+    keydecoder d;
+    std::string keys;
+    KEYDECODE_FEED(d, reinterpret_cast<const uint8_t *>(terminal.data()), terminal.size(), keys);
+    if (timeout) KEYDECODE_TIMEOUT(d, keys);
+    return CODES(keys);
+}
+
+TEST(KeyDecode, TerminalSequencesBecomeTheKeysOfThePc) {
+    struct {
+        const char *bytes;
+        std::vector<int> codes;
+    } cases[] = {
+        {"\x1b[A\x1b[B\x1b[C\x1b[D", {328, 336, 333, 331}},
+        {"\x1bOA\x1bOB\x1bOC\x1bOD", {328, 336, 333, 331}}, // application cursor keys
+        {"\x1b[H\x1b[F\x1b[1~\x1b[4~\x1b[7~\x1b[8~", {327, 335, 327, 335, 327, 335}},
+        {"\x1b[2~\x1b[3~\x1b[5~\x1b[6~", {338, 339, 329, 337}},
+        {"\x1bOP\x1bOQ\x1bOR\x1bOS", {315, 316, 317, 318}},
+        {"\x1b[11~\x1b[15~\x1b[17~\x1b[21~", {315, 319, 320, 324}},
+        {"\x1b[[A\x1b[[E", {315, 319}},                       // the Linux console's F1 and F5
+        {"\x1b[1;5A\x1b[3;2~", {328, 339}},                   // with modifiers: the key itself
+        {"\x1bOM", {13}},                                     // the keypad's Enter
+        {"\r\x03\x1a\x7f", {13, 3, 26, 8}},                   // Enter, Ctrl-C, Ctrl-Z, Backspace
+        {"\x1b[200~\x1b[I\x1b[99x", {}},                      // sequences of no key are dropped
+        {"\x1b[1\x1bOA", {328}},                              // Esc cuts a sequence short
+        {"\x1b[\r", {13}},                                    // so does any control byte
+        {"\xc3\xa9\xc3\x84\xe2\x95\x94", {0x82, 0x8E, 0xC9}}, // é, Ä and ╔ in code page 437
+        {"\xe2\x82\xac\xff\x80z", {'z'}}, // € has no byte; broken UTF-8 is dropped
+        {"\x1b\x1b[A", {27, 328}},        // Esc, then Up
+        {"\x1bx", {27, 'x'}},
+    };
+    for (const auto &t : cases) EXPECT_EQ(DECODE(t.bytes), t.codes) << t.bytes;
+    EXPECT_EQ(DECODE(std::string("a\0b", 3)), (std::vector<int>{'a', 256 + 3, 'b'}))
+        << "a typed NUL is Ctrl-@, never a bare 0 that would swallow the next key";
+    EXPECT_EQ(DECODE("\x1b[" + std::string(100, '1') + "Aq"), std::vector<int>{'q'})
+        << "an overlong sequence is swallowed whole";
+}
+
+TEST(KeyDecode, ALoneEscIsTheEscKeyOnlyWhenNothingFollowsInTime) {
+    EXPECT_EQ(DECODE("\x1b"), std::vector<int>{});
+    EXPECT_EQ(DECODE("\x1b", true), std::vector<int>{27});
+    EXPECT_EQ(DECODE("\x1b[", true), std::vector<int>{}) << "half a sequence is no key";
+    EXPECT_EQ(DECODE("\xc3", true), std::vector<int>{});
+}
+
+TEST(KeyDecode, EveryCodePage437ByteHasAGlyphThatTypesItBack) {
+    for (int b = 0x80; b < 0x100; b++) EXPECT_EQ(CP437_BYTE(CP437_GLYPH(uint8_t(b))), b) << b;
+    EXPECT_EQ(CP437_GLYPH(0x1B), U'\u2190');
+    EXPECT_EQ(CP437_GLYPH(0x07), U'\u2022');
+    EXPECT_EQ(CP437_GLYPH(0x00), U' ');
+}
+
+TEST(KeyDecode, KeysFromATerminalReachGetkeyAndALoneEscComesWithinItsDelay) {
+    int p[2];
+    ASSERT_EQ(pipe(p), 0);
+    KEYBOARD_FROM_TERMINAL(p[0]);
+    ASSERT_EQ(write(p[1], "\x1b[Bq\x1b", 5), 5);
+    EXPECT_EQ(GETKEY(), 336);
+    EXPECT_EQ(GETKEY(), 'q');
+    auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(GETKEY(), 27) << "the writer is still there: only the delay ends the wait";
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
+    close(p[1]);
+    EXPECT_EQ(GETKEY(), 27) << "after the end of input, Esc";
+    close(p[0]);
+    KEYBOARD_FROM_BYTES("");
+}
+
+} // namespace

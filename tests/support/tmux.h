@@ -1,0 +1,50 @@
+// A program run in a real terminal: a tmux pane of a given size and TERM, typed into with
+// send-keys and read back, colours and all, with capture-pane.
+#pragma once
+#include <string>
+#include <vector>
+
+#include "tests/support/tempdir.h"
+
+struct paneopts {
+    std::string command; // a shell command line, run in `cwd`
+    std::string cwd = ".";
+    std::string term = "xterm-256color";
+    int cols = 80, rows = 25;
+    std::string before;           // printed by the shell first, as a user's earlier output
+    std::vector<std::string> env; // NAME=value for the command
+};
+
+// One cell of the pane: its glyph, palette colours (-1: the terminal's default) and style.
+struct panecell {
+    std::string glyph = " ";
+    int fg = -1, bg = -1;
+    bool bold = false, blink = false, reverse = false;
+};
+
+struct tmuxpane {
+    tempdir work; // the server's socket, the shell script and what it records
+    int cols, rows;
+    explicit tmuxpane(const paneopts &opts);
+    ~tmuxpane();
+    tmuxpane(const tmuxpane &) = delete;
+    tmuxpane &operator=(const tmuxpane &) = delete;
+
+    void keys(const std::vector<std::string> &names) const; // send-keys, one key a name
+    std::vector<std::string> text() const;                  // the rows, trailing blanks cut
+    // The rows with their colours, every row as wide as the pane. A capture leaves out cells
+    // never written or erased: they come as blanks in the default colours.
+    std::vector<std::vector<panecell>> cells() const;
+    // Waits until some row holds `needle` (false after `ms` milliseconds).
+    bool waitfor(const std::string &needle, int ms = 10000) const;
+    // Waits for the command to end; its exit status as the shell reports it, or -1.
+    int waitexit(int ms = 10000) const;
+    int pid() const;                 // the command's process, once it runs
+    std::string stty_before() const; // the terminal's modes as stty -g gave them
+    std::string stty_after() const;
+    void resize(int newcols, int newrows);
+    bool cursorvisible() const;
+};
+
+// The rows of a capture, as text, for assertion messages.
+std::string JOIN_ROWS(const std::vector<std::string> &rows);
