@@ -20,7 +20,7 @@ std::string CURRENTDIR() {
 
 } // namespace
 
-int HOST_MAIN(int argc, char **argv, int (*entry)()) {
+bool HOST_LOAD(int argc, char **argv) {
     bootinfo boot;
     boot.startdir = CURRENTDIR();
     std::string argv0 = argc > 0 ? argv[0] : "";
@@ -36,11 +36,17 @@ int HOST_MAIN(int argc, char **argv, int (*entry)()) {
         boot.progname = exe.substr(exe.rfind('/') + 1);
     }
     if (boot.progdir.empty()) {
-        std::fprintf(stderr, "harvox-setup: cannot find the directory the program lies in\n");
-        return 4;
+        std::fprintf(stderr, "%s: cannot find the directory the program lies in\n",
+                     argv0.empty() ? "harvox-setup" : argv0.c_str());
+        return false;
     }
     for (int i = 1; i < argc; i++) boot.args.emplace_back(argv[i]);
     MACHINE_BOOT(boot);
+    return true;
+}
+
+int HOST_MAIN(int argc, char **argv, int (*entry)()) {
+    if (!HOST_LOAD(argc, argv)) return 4;
     // The screen goes to the controlling terminal even when the keys come from a file.
     TERMINAL_START(open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC));
     if (isatty(STDIN_FILENO))

@@ -1,5 +1,10 @@
-// The host's side of a program on the modelled PC: finds the program's directory, loads it,
-// takes over the terminal, runs `entry` and gives its exit status.
+// The host's side of a program on the modelled PC.
 #pragma once
 
+// Finds the directory the program lies in and loads the program there, its arguments in the
+// command tail; false, with a line on standard error, when it cannot tell where it lies.
+bool HOST_LOAD(int argc, char **argv);
+
+// HOST_LOAD, then `entry` run with the terminal taken over for the screen and the keys: its
+// exit status, or 4 when the program could not be loaded.
 int HOST_MAIN(int argc, char **argv, int (*entry)());

@@ -241,7 +241,7 @@ void HANDLE(int sig, void (*handler)(int)) {
 
 void ADDCAP(const char *name) {
     char *s = tigetstr(const_cast<char *>(name));
-    if (s && s != reinterpret_cast<char *>(-1)) LEAVE += s;
+    if (s && reinterpret_cast<intptr_t>(s) != -1) LEAVE += s; // -1: not a string capability
 }
 
 void RAWKEYS() {

@@ -1,8 +1,10 @@
 // A screen drawn through the console, for the terminal tests: a colour table, frames, text
-// that holds terminal control bytes, and the code of each key GETKEY gives, until "q".
+// that holds terminal control bytes, and the code of each key GETKEY gives, until "q"; "t"
+// ends the program from inside DOS, leaving a line on a cleared screen.
 #include <cstdio>
 
 #include "doscalls/doscalls.h"
+#include "platform/dos.h"
 #include "platform/host.h"
 #include "textwin/conio.h"
 
@@ -32,6 +34,12 @@ int KEYSCREEN() {
         cprintf("KEY %u;   ", key);
         gotoxy(5, 22);
         if (key == 'q') break;
+        if (key == 't') {
+            textattr(0x0F);
+            clrscr();
+            cprintf("Ended from inside DOS.\r\n");
+            DOS_EXIT(3);
+        }
     }
     textattr(0x07);
     clrscr();

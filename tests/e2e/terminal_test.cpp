@@ -143,6 +143,17 @@ TEST(Terminal, ASignalWhileWaitingForAKeyPutsTheTerminalBack) {
     }
 }
 
+TEST(Terminal, AnEndFromInsideDosLeavesTheProgramsLastLineOnTheUsersScreen) {
+    tmuxpane pane(KEYSCREEN());
+    ASSERT_TRUE(pane.waitfor(TITLE_ROW));
+    pane.keys({"t"});
+    EXPECT_EQ(pane.waitexit(), 3);
+    std::vector<std::string> rows = pane.text();
+    EXPECT_EQ(rows.at(0), "an earlier line");
+    EXPECT_EQ(rows.at(1), "Ended from inside DOS.") << JOIN_ROWS(rows);
+    EXPECT_EQ(pane.stty_after(), pane.stty_before());
+}
+
 TEST(Terminal, KeysFromStandardInputWithTheScreenOnTheTerminal) {
     tempdir gate;
     std::string go = gate.at("go");
