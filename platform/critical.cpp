@@ -18,6 +18,9 @@ struct fault {
 fault FAULT;
 unsigned FAULTCOUNT = 0;
 
+bool RECORDING = false;
+std::vector<dostransfer> TRANSFERLOG;
+
 // Handlers live in the ROM area, each at an address of its own.
 constexpr uint16_t HANDLER_SEG = 0xF000;
 constexpr uint16_t HANDLER_BASE = 0x1000;
@@ -88,6 +91,19 @@ bool FAULT_PENDING(int *err) {
     FAULT.armed = false;
     *err = FAULT.err;
     return true;
+}
+
+void TRANSFERS_RECORD(bool on) {
+    RECORDING = on;
+    TRANSFERLOG.clear();
+}
+
+const std::vector<dostransfer> &TRANSFERS() {
+    return TRANSFERLOG;
+}
+
+void TRANSFER_NOTE(uint8_t function, uint16_t count, uint16_t moved) {
+    if (RECORDING) TRANSFERLOG.push_back(dostransfer{function, count, moved});
 }
 
 farptr HANDLER_ADDRESS(inthandler handler) {

@@ -3,6 +3,7 @@
 #pragma once
 #include <cerrno>
 #include <cstdint>
+#include <vector>
 
 #include "platform/memory.h"
 
@@ -28,6 +29,17 @@ void FAULT_INJECT(uint8_t function, unsigned nth, int err);
 void FAULT_CLEAR();
 unsigned FAULT_COUNT();       // host operations made since the last FAULT_CLEAR
 bool FAULT_PENDING(int *err); // counts one host operation of the function under way
+
+// Test switch: while on, every DOS read (3Fh) and write (40h) that succeeds is noted with the
+// count it was asked for and the count it moved, in the order made. Turning it on starts afresh.
+struct dostransfer {
+    uint8_t function;
+    uint16_t count;
+    uint16_t moved;
+};
+void TRANSFERS_RECORD(bool on);
+const std::vector<dostransfer> &TRANSFERS();
+void TRANSFER_NOTE(uint8_t function, uint16_t count, uint16_t moved); // by the services
 
 // One host operation of the DOS function under way: `op` gives a result >= 0, or -1 with errno.
 template <class F> long HOST_CALL(bool writing, F op) {

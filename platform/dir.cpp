@@ -48,6 +48,14 @@ int SEARCH(ffblk *f, dosret (*call)(farptr, uint16_t), farptr pattern, uint16_t 
     return 0;
 }
 
+// One part of a split path into its buffer, cut to fit; a null buffer takes nothing.
+void PART(char *out, int size, const char *from, size_t len) {
+    if (!out) return;
+    size_t n = len < size_t(size - 1) ? len : size_t(size - 1);
+    std::memcpy(out, from, n);
+    out[n] = 0;
+}
+
 } // namespace
 
 int findfirst(const char *pathname, ffblk *f, int attrib) {
@@ -59,4 +67,27 @@ int findfirst(const char *pathname, ffblk *f, int attrib) {
 int findnext(ffblk *f) {
     return SEARCH(
         f, [](farptr, uint16_t) { return DOS_FINDNEXT(); }, MK_FP(0, 0), 0);
+}
+
+int fnsplit(const char *path, char *drive, char *dir, char *name, char *ext) {
+    int found = 0;
+    const char *p = path;
+    size_t drivelen = p[0] != 0 && p[1] == ':' ? 2 : 0;
+    PART(drive, MAXDRIVE, p, drivelen);
+    p += drivelen;
+    size_t dirlen = 0;
+    for (size_t i = 0; p[i] != 0; i++)
+        if (p[i] == '\\' || p[i] == '/') dirlen = i + 1;
+    PART(dir, MAXDIR, p, dirlen);
+    p += dirlen;
+    const char *dot = std::strrchr(p, '.');
+    size_t namelen = dot ? size_t(dot - p) : std::strlen(p);
+    PART(name, MAXFILE, p, namelen);
+    PART(ext, MAXEXT, p + namelen, std::strlen(p + namelen));
+    if (std::strpbrk(p, "*?")) found |= FN_WILDCARDS;
+    if (dot) found |= FN_EXTENSION;
+    if (namelen > 0) found |= FN_FILENAME;
+    if (dirlen > 0) found |= FN_DIRECTORY;
+    if (drivelen > 0) found |= FN_DRIVE;
+    return found;
 }

@@ -19,7 +19,15 @@ rtlfile FILES[NHANDLES];
 
 constexpr uint16_t CHUNK = 512;
 farptr SCRATCHPATH = FARDATA(128);
+farptr SCRATCHPATH2 = FARDATA(128); // for a call that takes two paths
 farptr SCRATCHBUF = FARDATA(CHUNK);
+
+farptr TOSCRATCH(const char *path, farptr scratch) {
+    size_t n = strnlen(path, 128);
+    if (n > 127) return MK_FP(0, 0);
+    std::memcpy(FARADDR(scratch), path, n + 1);
+    return scratch;
+}
 
 } // namespace
 
@@ -33,16 +41,14 @@ int RTL_FAIL(uint16_t doserror) {
     case DOSERR_BADHANDLE: errno = EBADF; break;
     case DOSERR_NOMEMORY: errno = ENOMEM; break;
     case DOSERR_EXISTS: errno = EEXIST; break;
+    case DOSERR_NOTSAMEDEVICE: errno = EXDEV; break;
     default: errno = EACCES; break;
     }
     return -1;
 }
 
 farptr RTL_PATH(const char *path) {
-    size_t n = strnlen(path, 128);
-    if (n > 127) return MK_FP(0, 0);
-    std::memcpy(FARADDR(SCRATCHPATH), path, n + 1);
-    return SCRATCHPATH;
+    return TOSCRATCH(path, SCRATCHPATH);
 }
 
 int _open(const char *path, int oflags) {
@@ -51,6 +57,15 @@ int _open(const char *path, int oflags) {
     dosret r = DOS_OPEN(name, uint8_t(oflags & 7));
     if (r.cf) return RTL_FAIL(r.ax);
     FILES[r.ax] = rtlfile{(oflags & _O_TEXT) != 0, false};
+    return r.ax;
+}
+
+int _creat(const char *path, int attrib) {
+    farptr name = RTL_PATH(path);
+    if (FP_ISNULL(name)) return RTL_FAIL(DOSERR_NOPATH);
+    dosret r = DOS_CREATE(name, uint16_t(attrib));
+    if (r.cf) return RTL_FAIL(r.ax);
+    FILES[r.ax] = rtlfile{};
     return r.ax;
 }
 
@@ -84,4 +99,31 @@ int _close(int handle) {
     if (r.cf) return RTL_FAIL(r.ax);
     FILES[handle] = rtlfile{};
     return 0;
+}
+
+int getftime(int handle, struct ftime *ftimep) {
+    dosret r = DOS_GETFTIME(uint16_t(handle));
+    if (r.cf) return RTL_FAIL(r.ax);
+    ftimep->ft_tsec = r.cx & 0x1Fu;
+    ftimep->ft_min = r.cx >> 5 & 0x3Fu;
+    ftimep->ft_hour = r.cx >> 11;
+    ftimep->ft_day = r.dx & 0x1Fu;
+    ftimep->ft_month = r.dx >> 5 & 0x0Fu;
+    ftimep->ft_year = r.dx >> 9;
+    return 0;
+}
+
+int setftime(int handle, struct ftime *ftimep) {
+    const ftime &ft = *ftimep;
+    uint16_t time = uint16_t(ft.ft_hour << 11 | ft.ft_min << 5 | ft.ft_tsec);
+    uint16_t date = uint16_t(ft.ft_year << 9 | ft.ft_month << 5 | ft.ft_day);
+    dosret r = DOS_SETFTIME(uint16_t(handle), time, date);
+    return r.cf ? RTL_FAIL(r.ax) : 0;
+}
+
+int rtl::rename(const char *oldname, const char *newname) {
+    farptr from = RTL_PATH(oldname), to = TOSCRATCH(newname, SCRATCHPATH2);
+    if (FP_ISNULL(from) || FP_ISNULL(to)) return RTL_FAIL(DOSERR_NOPATH);
+    dosret r = DOS_RENAME(from, to);
+    return r.cf ? RTL_FAIL(r.ax) : 0;
 }

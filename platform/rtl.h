@@ -3,6 +3,8 @@
 #pragma once
 #include "platform/memory.h"
 
+// The runtime's two error variables. Its errno is the C library's own, so that the system's
+// code reads and sets it under its usual name; `_doserrno` holds the DOS error code.
 extern int _doserrno;
 
 // Records a DOS error as the runtime does (in `_doserrno`, and as a C error in errno) and

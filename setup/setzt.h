@@ -1,5 +1,5 @@
-// SETZT: the install program's own flow, its driver catalogue and the allocation hooks it
-// gives the library.
+// SETZT: the install program's own flow, its driver catalogue, the installation of the chosen
+// driver and the allocation hooks it gives the library.
 #pragma once
 #include <cstdint>
 
@@ -14,10 +14,24 @@ extern MIDIDRIVERS MD[MAXDRIVERS];
 
 extern int16_t SOUND;   // index in MD of the chosen driver; -1 after a cancel
 extern int16_t ABORTED; // 1 when the user cancelled
+extern int16_t BEEPER;  // 1 when the chosen driver is the speaker driver
 
 // Scans the current directory's descriptors into MD, sorted by title; gives their count.
 int16_t GETSOUNDFILES();
 int SORTCMP(const void *a, const void *b);
+
+// The class of the chosen driver MD[SOUND], by its file name: gives `Roland` (0 none, 1 the MT32
+// class, 2 the SCC1 class) and sets BEEPER.
+int16_t CLASSIFY();
+
+// Makes MD[SOUND] the active driver, copies the music set of its class and switches the title
+// sound on or off as the driver demands. Nothing is reported: a step that fails leaves its file
+// as it was (a copy cut short keeps what it wrote), and the next step follows.
+void INSTALL(int16_t Roland);
+
+// Copies every file that matches `source` (which may hold a drive, a directory and wildcards) to
+// the one file `destination`, in directory order; nothing is reported.
+void COPY(const char *source, const char *destination);
 
 // The whole run; gives the exit status: 0 installed, 1 no driver selected, 2 none found.
 int MAIN();

@@ -1,7 +1,8 @@
 #!/bin/sh
 # Bytes the terminal receives for a whole screen and for one changed row.
 set -e
-cd "$(dirname "$0")/../.."
-cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build build --target screenbytes >/dev/null
-./build/bench/screenbytes
+root="$(cd "$(dirname "$0")/../.." && pwd)"
+build="$root/build-bench"
+cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DHARVOX_TESTS=OFF >/dev/null
+cmake --build "$build" --target harvox_screenbytes >/dev/null
+"$build/bench/harvox_screenbytes"

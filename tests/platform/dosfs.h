@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <ctime>
 #include <dirent.h>
 #include <string>
 #include <sys/stat.h>
@@ -71,4 +72,17 @@ inline std::vector<std::string> LIST_DOS(const std::string &pattern, uint16_t at
     }
     if (end) *end = r.ax;
     return names;
+}
+
+// A local time as the host keeps it.
+inline time_t LOCAL(int year, int month, int day, int hour, int min, int sec) {
+    struct tm tm {};
+    tm.tm_year = year - 1900;
+    tm.tm_mon = month - 1;
+    tm.tm_mday = day;
+    tm.tm_hour = hour;
+    tm.tm_min = min;
+    tm.tm_sec = sec;
+    tm.tm_isdst = -1;
+    return mktime(&tm);
 }

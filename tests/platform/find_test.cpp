@@ -137,18 +137,6 @@ struct zone {
     }
 };
 
-time_t LOCAL(int year, int month, int day, int hour, int min, int sec) {
-    struct tm tm {};
-    tm.tm_year = year - 1900;
-    tm.tm_mon = month - 1;
-    tm.tm_mday = day;
-    tm.tm_hour = hour;
-    tm.tm_min = min;
-    tm.tm_sec = sec;
-    tm.tm_isdst = -1;
-    return mktime(&tm);
-}
-
 TEST_F(DosFs, DtaHoldsAttributeTimeDateSizeAndName) {
     zone eastern("EST5EDT,M3.2.0,M11.1.0");
     struct {

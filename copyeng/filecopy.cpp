@@ -1,0 +1,59 @@
+#include "copyeng/filecopy.h"
+
+#include <cstdint>
+
+#include "copyeng/farread.h"
+#include "platform/alloc.h"
+#include "platform/io.h"
+
+namespace {
+
+int16_t SRCHANDLE;
+int16_t DESTHANDLE;
+farptr BUFFER;
+
+// Not 64 KB: a full buffer's count must not read as FARFAIL.
+constexpr uint16_t BUFFERSIZE = 0xFE00;
+
+} // namespace
+
+void __CLEANUP() {
+    _close(SRCHANDLE);
+    _close(DESTHANDLE);
+    free(BUFFER);
+}
+
+int FILECOPY(const char *sourcename, const char *destname) {
+    struct ftime ft;
+    SRCHANDLE = int16_t(_open(sourcename, _O_RDONLY));
+    if (SRCHANDLE == -1) return -1;
+    if (getftime(SRCHANDLE, &ft) != 0) {
+        _close(SRCHANDLE);
+        return -1;
+    }
+    // The buffer before the destination: without one, an existing destination stays as it was
+    // instead of being emptied for nothing.
+    BUFFER = farmalloc(BUFFERSIZE);
+    if (FP_ISNULL(BUFFER)) {
+        _close(SRCHANDLE);
+        return -1;
+    }
+    DESTHANDLE = int16_t(_creat(destname, 0));
+    if (DESTHANDLE == -1) {
+        _close(SRCHANDLE);
+        free(BUFFER);
+        return -1;
+    }
+    // Only a read of 0 bytes ends the copy; its write of 0 bytes leaves the length where it is.
+    uint16_t BytesRead;
+    do {
+        BytesRead = _FARREAD(SRCHANDLE, BUFFER, BUFFERSIZE);
+        if (BytesRead == FARFAIL || _FARWRITE(DESTHANDLE, BUFFER, BytesRead) == FARFAIL) {
+            __CLEANUP();
+            return -1;
+        }
+    } while (BytesRead != 0);
+    setftime(DESTHANDLE, &ft);
+    __CLEANUP();
+    return 0;
+}

@@ -1,0 +1,333 @@
+// Creating, writing, renaming and time-stamping files through the DOS services and the runtime's
+// calls, and the runtime's path splitter.
+#include "tests/platform/dosfs.h"
+
+#include <cerrno>
+#include <ctime>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include "platform/critical.h"
+#include "platform/dir.h"
+#include "platform/io.h"
+#include "platform/rtl.h"
+
+namespace {
+
+dosret CREATE(const std::string &path, uint16_t attrib = 0) {
+    return DOS_CREATE(TESTSTR(path, 1), attrib);
+}
+
+dosret WRITE(uint16_t handle, const std::string &data) {
+    farptr buf = TESTSTR("", 2);
+    std::memcpy(FARADDR(buf), data.data(), data.size());
+    return DOS_WRITE(handle, buf, uint16_t(data.size()));
+}
+
+dosret RENAME(const std::string &from, const std::string &to) {
+    return DOS_RENAME(TESTSTR(from, 1), TESTSTR(to, 4));
+}
+
+time_t MTIME(const std::string &path) {
+    struct stat st {};
+    stat(path.c_str(), &st);
+    return st.st_mtime;
+}
+
+void SET_MTIME(const std::string &path, time_t t) {
+    const timespec times[2] = {{t, 0}, {t, 0}};
+    ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
+}
+
+TEST_F(DosFs, CreateMakesANewFileUnderItsDosNameAndEmptiesAnExistingOne) {
+    c.write("old.txt", "a longer old content");
+    dosret r = CREATE("new.txt");
+    ASSERT_FALSE(r.cf);
+    EXPECT_FALSE(WRITE(r.ax, "fresh").cf);
+    DOS_CLOSE(r.ax);
+    EXPECT_EQ(HOST_ORDER(c.path).size(), 2u);
+    EXPECT_EQ(c.read("NEW.TXT"), "fresh");
+
+    r = CREATE("OLD.TXT"); // the host's own name is kept
+    ASSERT_FALSE(r.cf);
+    EXPECT_EQ(c.read("old.txt"), "");
+    EXPECT_FALSE(WRITE(r.ax, "x").cf);
+    EXPECT_FALSE(DOS_SEEK(r.ax, 0, 0).cf); // the handle reads as well
+    farptr buf = TESTSTR("", 2);
+    dosret n = DOS_READ(r.ax, buf, 10);
+    EXPECT_EQ(n.ax, 1);
+    DOS_CLOSE(r.ax);
+    EXPECT_FALSE(c.exists("OLD.TXT"));
+}
+
+TEST_F(DosFs, CreateGivesTheNewFileItsAttributes) {
+    dosret r = CREATE("LOCKED.TXT", FA_RDONLY);
+    ASSERT_FALSE(r.cf);
+    EXPECT_FALSE(WRITE(r.ax, "kept").cf); // the handle writes all the same
+    DOS_CLOSE(r.ax);
+    EXPECT_EQ(c.read("LOCKED.TXT"), "kept");
+    EXPECT_TRUE(CREATE("LOCKED.TXT").cf);
+
+    r = CREATE("SECRET.TXT", FA_HIDDEN);
+    ASSERT_FALSE(r.cf);
+    DOS_CLOSE(r.ax);
+    c.write("probe", "");
+    if (!SET_DOSATTRIB(c.at("probe"), "0")) GTEST_SKIP() << "no user xattrs on this file system";
+    EXPECT_TRUE(LIST_DOS("SECRET.TXT").empty());
+    EXPECT_EQ(LIST_DOS("SECRET.TXT", FA_HIDDEN), std::vector<std::string>{"SECRET.TXT"});
+
+    for (uint16_t attrib : {FA_DIREC, FA_LABEL}) {
+        r = CREATE("ODD.TXT", attrib);
+        EXPECT_TRUE(r.cf);
+        EXPECT_EQ(r.ax, DOSERR_ACCESS);
+    }
+    EXPECT_FALSE(c.exists("ODD.TXT"));
+}
+
+// What create refuses leaves the disk as it was: a read-only file (for root too), a directory,
+// anything reached through a symbolic link, and a file a handle holds open.
+TEST_F(DosFs, CreateRefusesWhatItMustNotEmpty) {
+    c.write("locked.txt", "keep");
+    ASSERT_EQ(chmod(c.at("locked.txt").c_str(), 0444), 0);
+    c.mkdir("sub");
+    c.write("target.txt", "target");
+    ASSERT_EQ(symlink("target.txt", c.at("link.txt").c_str()), 0);
+    ASSERT_EQ(symlink("elsewhere.txt", c.at("DANGLE.TXT").c_str()), 0);
+    struct refusal {
+        const char *name;
+        uint16_t err;
+    };
+    for (const refusal &t :
+         {refusal{"LOCKED.TXT", DOSERR_ACCESS}, refusal{"SUB", DOSERR_ACCESS},
+          refusal{"LINK.TXT", DOSERR_ACCESS}, refusal{"DANGLE.TXT", DOSERR_ACCESS},
+          refusal{"NOSUCH\\A.TXT", DOSERR_NOPATH}, refusal{"SUB\\", DOSERR_NOPATH}}) {
+        dosret r = CREATE(t.name);
+        EXPECT_TRUE(r.cf) << t.name;
+        EXPECT_EQ(r.ax, t.err) << t.name;
+    }
+    EXPECT_EQ(c.read("locked.txt"), "keep");
+    EXPECT_EQ(c.read("target.txt"), "target");
+    EXPECT_FALSE(c.exists("elsewhere.txt"));
+    EXPECT_EQ(HOST_ORDER(c.path).size(), 5u);
+}
+
+TEST_F(DosFs, CreateRefusesAFileThatAHandleHoldsUnderAnyName) {
+    c.write("data.bin", "precious");
+    ASSERT_EQ(link(c.at("data.bin").c_str(), c.at("hard.bin").c_str()), 0);
+    dosret held = DOS_OPEN(TESTSTR("DATA.BIN"), 0);
+    ASSERT_FALSE(held.cf);
+    for (const char *name : {"DATA.BIN", "data.bin", "C:\\.\\DATA.BIN", "HARD.BIN"}) {
+        dosret r = CREATE(name);
+        EXPECT_TRUE(r.cf) << name;
+        EXPECT_EQ(r.ax, DOSERR_SHARING) << name;
+    }
+    EXPECT_EQ(c.read("data.bin"), "precious");
+    DOS_CLOSE(held.ax);
+    dosret r = CREATE("HARD.BIN");
+    ASSERT_FALSE(r.cf);
+    DOS_CLOSE(r.ax);
+    EXPECT_EQ(c.read("data.bin"), "");
+}
+
+TEST_F(DosFs, WriteOfZeroBytesSetsTheLengthToThePosition) {
+    c.write("f.bin", "0123456789");
+    dosret h = DOS_OPEN(TESTSTR("F.BIN"), 2);
+    ASSERT_FALSE(h.cf);
+    DOS_SEEK(h.ax, 0, 4);
+    dosret r = WRITE(h.ax, "");
+    EXPECT_FALSE(r.cf);
+    EXPECT_EQ(r.ax, 0);
+    EXPECT_EQ(c.read("f.bin"), "0123");
+    DOS_SEEK(h.ax, 0, 6);
+    EXPECT_FALSE(WRITE(h.ax, "").cf);
+    EXPECT_EQ(c.read("f.bin"), std::string("0123\0\0", 6));
+    r = WRITE(h.ax, "ab");
+    EXPECT_EQ(r.ax, 2);
+    DOS_CLOSE(h.ax);
+    EXPECT_EQ(c.read("f.bin"), std::string("0123\0\0ab", 8));
+}
+
+TEST_F(DosFs, WriteNeedsAHandleOpenForWriting) {
+    c.write("f.bin", "data");
+    dosret h = DOS_OPEN(TESTSTR("F.BIN"), 0);
+    dosret r = WRITE(h.ax, "x");
+    EXPECT_TRUE(r.cf);
+    EXPECT_EQ(r.ax, DOSERR_ACCESS);
+    DOS_CLOSE(h.ax);
+    r = WRITE(h.ax, "x");
+    EXPECT_TRUE(r.cf);
+    EXPECT_EQ(r.ax, DOSERR_BADHANDLE);
+    r = WRITE(4, "to the printer"); // a device that swallows it
+    EXPECT_FALSE(r.cf);
+    EXPECT_EQ(r.ax, 14);
+    EXPECT_EQ(c.read("f.bin"), "data");
+}
+
+void ANSWER_RETRY(intregs &regs) {
+    regs.ax = uint16_t((regs.ax & 0xFF00) | CRIT_RETRY);
+}
+
+TEST_F(DosFs, DiskErrorsInCreateAndWriteGoToTheCriticalError) {
+    // Once the directory has settled, its listing is kept and create's last host operation is
+    // the open itself.
+    c.write("a.txt", "");
+    usleep(100'000);
+    READ_DOS("A.TXT");
+    FAULT_CLEAR();
+    dosret probe = CREATE("A.TXT");
+    unsigned ops = FAULT_COUNT();
+    DOS_CLOSE(probe.ax);
+    c.write("a.txt", "old");
+    FAULT_INJECT(0x3C, ops, EROFS); // the default handler fails the call
+    EXPECT_EQ(CREATE("A.TXT").ax, DOSERR_FAIL24);
+    EXPECT_EQ(c.read("a.txt"), "old");
+    dosret r = CREATE("A.TXT");
+    ASSERT_FALSE(r.cf);
+    FAULT_INJECT(0x40, 1, EIO);
+    dosret w = WRITE(r.ax, "abc");
+    EXPECT_TRUE(w.cf);
+    EXPECT_EQ(w.ax, DOSERR_FAIL24);
+
+    setvect(0x24, HANDLER_ADDRESS(ANSWER_RETRY));
+    FAULT_INJECT(0x40, 1, EIO);
+    w = WRITE(r.ax, "abc");
+    EXPECT_FALSE(w.cf);
+    EXPECT_EQ(w.ax, 3);
+    DOS_CLOSE(r.ax);
+    EXPECT_EQ(c.read("a.txt"), "abc");
+}
+
+TEST_F(DosFs, RenameMovesAFileToAFreeNameOnItsDrive) {
+    c.write("zttitle.hld", "sound");
+    c.mkdir("SUB");
+    EXPECT_FALSE(RENAME("ZTTITLE.HLD", "zttitle.snd").cf);
+    EXPECT_EQ(c.read("ZTTITLE.SND"), "sound");
+    EXPECT_FALSE(c.exists("zttitle.hld"));
+    EXPECT_FALSE(RENAME("ZTTITLE.SND", "SUB\\MOVED.SND").cf);
+    EXPECT_EQ(c.read("SUB/MOVED.SND"), "sound");
+}
+
+TEST_F(DosFs, RenameRefusalsLeaveBothNamesAsTheyWere) {
+    c.write("a.txt", "a");
+    c.write("b.txt", "b");
+    c.write("locked.txt", "l");
+    ASSERT_EQ(chmod(c.at("locked.txt").c_str(), 0444), 0);
+    ASSERT_EQ(mkfifo(c.at("FIFO.TXT").c_str(), 0644), 0); // a host entry DOS does not see
+    tempdir d;
+    DRIVE_MAP(3, d.path);
+    struct refusal {
+        const char *from, *to;
+        uint16_t err;
+    };
+    for (const refusal &t :
+         {refusal{"A.TXT", "B.TXT", DOSERR_ACCESS}, refusal{"A.TXT", "a.txt", DOSERR_ACCESS},
+          refusal{"NOSUCH.TXT", "C.TXT", DOSERR_NOFILE},
+          refusal{"LOCKED.TXT", "C.TXT", DOSERR_ACCESS},
+          refusal{"A.TXT", "FIFO.TXT", DOSERR_ACCESS},
+          refusal{"A.TXT", "D:\\A.TXT", DOSERR_NOTSAMEDEVICE},
+          refusal{"A.TXT", "NOSUCH\\A.TXT", DOSERR_NOPATH}}) {
+        dosret r = RENAME(t.from, t.to);
+        EXPECT_TRUE(r.cf) << t.from << " to " << t.to;
+        EXPECT_EQ(r.ax, t.err) << t.from << " to " << t.to;
+    }
+    EXPECT_EQ(c.read("a.txt"), "a");
+    EXPECT_EQ(c.read("b.txt"), "b");
+    EXPECT_EQ(c.read("locked.txt"), "l");
+    struct stat st {};
+    EXPECT_EQ(lstat(c.at("FIFO.TXT").c_str(), &st), 0);
+    EXPECT_TRUE(S_ISFIFO(st.st_mode));
+    EXPECT_TRUE(HOST_ORDER(d.path).empty());
+}
+
+TEST_F(DosFs, RuntimeRenameReportsThroughErrno) {
+    c.write("a.txt", "a");
+    c.write("b.txt", "b");
+    EXPECT_EQ(rtl::rename("A.TXT", "B.TXT"), -1);
+    EXPECT_EQ(errno, EACCES);
+    EXPECT_EQ(_doserrno, DOSERR_ACCESS);
+    EXPECT_EQ(rtl::rename("NOSUCH.TXT", "C.TXT"), -1);
+    EXPECT_EQ(errno, ENOENT);
+    EXPECT_EQ(rtl::rename("A.TXT", std::string(128, 'X').c_str()), -1);
+    EXPECT_EQ(rtl::rename("A.TXT", "C.TXT"), 0);
+    EXPECT_EQ(c.read("C.TXT"), "a");
+}
+
+TEST_F(DosFs, TimeStampsAreLocalTimeInTwoSecondSteps) {
+    c.write("a.txt", "a");
+    SET_MTIME(c.at("a.txt"), LOCAL(2001, 2, 3, 4, 5, 7));
+    dosret h = DOS_OPEN(TESTSTR("A.TXT"), 0);
+    dosret t = DOS_GETFTIME(h.ax);
+    EXPECT_FALSE(t.cf);
+    EXPECT_EQ(t.cx, 4 << 11 | 5 << 5 | 3);
+    EXPECT_EQ(t.dx, (2001 - 1980) << 9 | 2 << 5 | 3);
+
+    uint16_t time = 23 << 11 | 59 << 5 | 29, date = (2099 - 1980) << 9 | 12 << 5 | 31;
+    EXPECT_FALSE(DOS_SETFTIME(h.ax, time, date).cf); // a handle that only reads will do
+    DOS_CLOSE(h.ax);
+    EXPECT_EQ(MTIME(c.at("a.txt")), LOCAL(2099, 12, 31, 23, 59, 58));
+    EXPECT_EQ(DOS_GETFTIME(h.ax).ax, DOSERR_BADHANDLE);
+    EXPECT_EQ(DOS_SETFTIME(h.ax, time, date).ax, DOSERR_BADHANDLE);
+}
+
+TEST_F(DosFs, RuntimeCarriesATimeStampFromFileToFile) {
+    c.write("src.txt", "a");
+    SET_MTIME(c.at("src.txt"), LOCAL(1995, 6, 30, 13, 14, 16));
+    int from = _open("SRC.TXT", _O_RDONLY), to = _creat("DST.TXT", 0);
+    ASSERT_GE(from, 5);
+    ASSERT_GE(to, 5);
+    struct ftime ft {};
+    EXPECT_EQ(getftime(from, &ft), 0);
+    EXPECT_EQ(ft.ft_year, 15u);
+    EXPECT_EQ(ft.ft_month, 6u);
+    EXPECT_EQ(ft.ft_day, 30u);
+    EXPECT_EQ(ft.ft_hour, 13u);
+    EXPECT_EQ(ft.ft_min, 14u);
+    EXPECT_EQ(ft.ft_tsec, 8u);
+    EXPECT_EQ(setftime(to, &ft), 0);
+    _close(from);
+    _close(to);
+    EXPECT_EQ(MTIME(c.at("DST.TXT")), LOCAL(1995, 6, 30, 13, 14, 16));
+    EXPECT_EQ(getftime(from, &ft), -1);
+    EXPECT_EQ(errno, EBADF);
+    EXPECT_EQ(_creat("NOSUCH\\DST.TXT", 0), -1);
+    EXPECT_EQ(_doserrno, DOSERR_NOPATH);
+}
+
+struct split {
+    const char *path;
+    const char *drive, *dir, *name, *ext;
+    int found;
+};
+
+TEST(Fnsplit, SplitsIntoPartsCutToTheirBuffers) {
+    const std::string longdir = "\\" + std::string(70, 'D') + "\\";
+    const split cases[] = {
+        {"C:\\DEMO\\MUSIC\\TITLE.XMI", "C:", "\\DEMO\\MUSIC\\", "TITLE", ".XMI",
+         FN_DRIVE | FN_DIRECTORY | FN_FILENAME | FN_EXTENSION},
+        {"TONEA.ADV", "", "", "TONEA", ".ADV", FN_FILENAME | FN_EXTENSION},
+        {"ZT?-HARV.*", "", "", "ZT?-HARV", ".*", FN_WILDCARDS | FN_FILENAME | FN_EXTENSION},
+        {"d:name", "d:", "", "name", "", FN_DRIVE | FN_FILENAME},
+        {"D:", "D:", "", "", "", FN_DRIVE},
+        {"SUB/DIR\\", "", "SUB/DIR\\", "", "", FN_DIRECTORY},
+        {"A.B.C", "", "", "A.B", ".C", FN_FILENAME | FN_EXTENSION},
+        {".\\X.", "", ".\\", "X", ".", FN_DIRECTORY | FN_FILENAME | FN_EXTENSION},
+        {"LONGFILENAME.TEXT", "", "", "LONGFILE", ".TEX", FN_FILENAME | FN_EXTENSION},
+        {"", "", "", "", "", 0},
+    };
+    for (const split &t : cases) {
+        char drive[MAXDRIVE], dir[MAXDIR], name[MAXFILE], ext[MAXEXT];
+        std::memset(dir, 'x', sizeof dir);
+        EXPECT_EQ(fnsplit(t.path, drive, dir, name, ext), t.found) << t.path;
+        EXPECT_STREQ(drive, t.drive) << t.path;
+        EXPECT_STREQ(dir, t.dir) << t.path;
+        EXPECT_STREQ(name, t.name) << t.path;
+        EXPECT_STREQ(ext, t.ext) << t.path;
+    }
+    char dir[MAXDIR + 16];
+    std::memset(dir, 'x', sizeof dir);
+    EXPECT_EQ(fnsplit(("C:" + longdir + "F").c_str(), nullptr, dir, nullptr, nullptr),
+              FN_DRIVE | FN_DIRECTORY | FN_FILENAME);
+    EXPECT_EQ(std::string(dir), longdir.substr(0, MAXDIR - 1));
+}
+
+} // namespace

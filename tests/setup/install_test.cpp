@@ -1,0 +1,202 @@
+// Installing the chosen driver, as the flow runs it once the selector has set SOUND: the active
+// driver, the title sound and the music set each driver class leaves; and the wildcard copy.
+#include <cstdio>
+#include <cstring>
+#include <gtest/gtest.h>
+
+#include "platform/hostfs.h"
+#include "setup/setzt.h"
+#include "tests/platform/dosfs.h"
+#include "tests/support/boot.h"
+#include "tests/support/tempdir.h"
+
+namespace {
+
+const char *const DRIVERS[] = {"TONEA", "TONEB", "TONEC", "CARDA", "CARDB", "BEEPER", "FMCARD"};
+const char *const SETS[] = {"MT32", "SCC1", "HARV"};
+const char *const PARTS[] = {"ZTA-", "ZT1-", "ZT2-"};
+const char *const MUSIC[] = {"TITLE.XMI", "LAUNCH.XMI", "ZT.XMI"};
+
+// A game directory on C: with every driver and music source, each holding its own name, an
+// installed state from before, and the title sound switched on or off.
+struct game {
+    tempdir dir;
+    explicit game(bool titleon = true) {
+        for (const char *d : DRIVERS) {
+            dir.write(std::string(d) + ".ADD", std::string(d) + " driver\r\n");
+            dir.write(std::string(d) + ".ADV", d);
+        }
+        for (const char *set : SETS)
+            for (const char *part : PARTS)
+                dir.write(std::string(part) + set + ".XMI", part + std::string(set));
+        for (const char *m : MUSIC) dir.write(m, "old music");
+        dir.write("HARVOX.ADV", "old driver");
+        dir.write("HARVOX.XMI", "old driver music");
+        dir.write(titleon ? "ZTTITLE.SND" : "ZTTITLE.HLD", "sound");
+        BOOT_FOR_TEST(dir.path);
+    }
+
+    // As the flow does it once the selector has chosen `file`.
+    void INSTALL_CHOSEN(const char *file) {
+        std::memset(MD, 0, sizeof MD);
+        std::strcpy(MD[3].file, file);
+        SOUND = 3;
+        INSTALL(CLASSIFY());
+    }
+
+    void EXPECT_MUSIC(const char *set, const std::string &row) {
+        for (int i = 0; i < 3; i++)
+            EXPECT_EQ(dir.read(MUSIC[i]), PARTS[i] + std::string(set)) << row << " " << MUSIC[i];
+    }
+
+    void EXPECT_TITLE(bool on, const std::string &row) {
+        EXPECT_EQ(dir.read(on ? "ZTTITLE.SND" : "ZTTITLE.HLD"), "sound") << row;
+        EXPECT_FALSE(dir.exists(on ? "ZTTITLE.HLD" : "ZTTITLE.SND")) << row;
+    }
+};
+
+TEST(Install, EachDriverClassLeavesItsState) {
+    struct row {
+        const char *chosen;
+        const char *active; // what HARVOX.ADV holds; nullptr: absent
+        bool titleon;
+        const char *set;
+    };
+    const row rows[] = {
+        {"TONEA.ADV", "TONEA", false, "MT32"},
+        {"TONEB.ADV", "TONEB", false, "SCC1"},
+        {"TONEC.ADV", "TONEC", false, "SCC1"},
+        {"CARDA.ADV", "CARDA", true, "HARV"},
+        {"CARDB.ADV", "CARDB", true, "HARV"},
+        {"BEEPER.ADV", nullptr, false, "HARV"},
+        {"FMCARD.ADV", "FMCARD", false, "HARV"},
+        // Names as a platform with lower-case names would give them: the class names are exact,
+        // the title sound rule is not.
+        {"tonea.adv", "TONEA", false, "HARV"},
+        {"beeper.adv", "BEEPER", false, "HARV"},
+        {"carda.adv", "CARDA", true, "HARV"},
+    };
+    for (const row &r : rows) {
+        for (bool titleon : {true, false}) {
+            std::string name = std::string(r.chosen) + (titleon ? " from on" : " from off");
+            game g(titleon);
+            g.INSTALL_CHOSEN(r.chosen);
+            if (r.active)
+                EXPECT_EQ(g.dir.read("HARVOX.ADV"), r.active) << name;
+            else
+                EXPECT_FALSE(g.dir.exists("HARVOX.ADV")) << name;
+            EXPECT_FALSE(g.dir.exists("HARVOX.XMI")) << name;
+            g.EXPECT_TITLE(r.titleon, name);
+            g.EXPECT_MUSIC(r.set, name);
+            EXPECT_EQ(HOST_ORDER(g.dir.path).size(), 2 * 7 + 9 + 3 + 1 + (r.active ? 1 : 0))
+                << name;
+        }
+    }
+}
+
+TEST(Install, TheTitleSoundFollowsEachNewChoice) {
+    game g(true);
+    g.INSTALL_CHOSEN("CARDA.ADV");
+    g.EXPECT_TITLE(true, "CARDA");
+    g.INSTALL_CHOSEN("TONEA.ADV");
+    g.EXPECT_TITLE(false, "then TONEA");
+    g.EXPECT_MUSIC("MT32", "then TONEA");
+    g.INSTALL_CHOSEN("CARDA.ADV");
+    g.EXPECT_TITLE(true, "then CARDA again");
+    g.EXPECT_MUSIC("HARV", "then CARDA again");
+    EXPECT_EQ(g.dir.read("HARVOX.ADV"), "CARDA");
+}
+
+TEST(Install, BothTitleSoundFilesStayWhenBothArePresent) {
+    for (const char *chosen : {"CARDA.ADV", "TONEA.ADV", "FMCARD.ADV"}) {
+        game g(true);
+        g.dir.write("ZTTITLE.HLD", "held sound");
+        g.INSTALL_CHOSEN(chosen);
+        EXPECT_EQ(g.dir.read("ZTTITLE.SND"), "sound") << chosen;
+        EXPECT_EQ(g.dir.read("ZTTITLE.HLD"), "held sound") << chosen;
+    }
+}
+
+TEST(Install, AMissingDriverFileLeavesNoActiveDriver) {
+    game g;
+    std::remove(g.dir.at("TONEB.ADV").c_str());
+    g.INSTALL_CHOSEN("TONEB.ADV");
+    EXPECT_FALSE(g.dir.exists("HARVOX.ADV"));
+    g.EXPECT_TITLE(false, "TONEB");
+    g.EXPECT_MUSIC("SCC1", "TONEB");
+}
+
+TEST(Install, AMissingMusicSourceKeepsItsMusicNamesOldContents) {
+    game g;
+    std::remove(g.dir.at("ZT1-MT32.XMI").c_str());
+    g.INSTALL_CHOSEN("TONEA.ADV");
+    EXPECT_EQ(g.dir.read("TITLE.XMI"), "ZTA-MT32");
+    EXPECT_EQ(g.dir.read("LAUNCH.XMI"), "old music");
+    EXPECT_EQ(g.dir.read("ZT.XMI"), "ZT2-MT32");
+}
+
+// A descriptor HARVOX.ADD makes the active driver a choice of its own: chosen, it stays as it is
+// instead of being deleted before it could be copied.
+TEST(Install, TheActiveDriverChosenUnderItsOwnNameIsKept) {
+    game g;
+    g.dir.write("HARVOX.ADD", "The driver installed now\r\n");
+    int16_t n = GETSOUNDFILES();
+    SOUND = -1;
+    for (int16_t i = 0; i < n; i++)
+        if (std::strcmp(MD[i].file, "HARVOX.ADV") == 0) SOUND = i;
+    ASSERT_GE(SOUND, 0);
+    INSTALL(CLASSIFY());
+    EXPECT_EQ(g.dir.read("HARVOX.ADV"), "old driver");
+    EXPECT_FALSE(g.dir.exists("HARVOX.XMI"));
+    g.EXPECT_TITLE(false, "HARVOX");
+    g.EXPECT_MUSIC("HARV", "HARVOX");
+
+    g.INSTALL_CHOSEN("harvox.adv");
+    EXPECT_EQ(g.dir.read("HARVOX.ADV"), "old driver");
+}
+
+struct Copy : DosFs {};
+
+TEST_F(Copy, AWildcardSourceEndsAsItsLastMatchInDirectoryOrder) {
+    for (const char *name : {"DATA2.BIN", "data1.bin", "DATA3.BIN", "OTHER.BIN"})
+        c.write(name, name);
+    c.write("DEST.BIN", "old");
+    COPY("DATA?.BIN", "DEST.BIN");
+    std::string last;
+    for (const std::string &host : HOST_ORDER(c.path))
+        if (DOS_MATCH("DATA?.BIN", DOSNAME_OF(host))) last = host;
+    EXPECT_EQ(c.read("DEST.BIN"), last);
+    EXPECT_EQ(HOST_ORDER(c.path).size(), 5u);
+}
+
+TEST_F(Copy, ASourceWithADriveAndDirectoryIsReadFromThere) {
+    tempdir d;
+    d.mkdir("MUSIC");
+    d.write("MUSIC/ZTA-HARV.XMI", "from D");
+    DRIVE_MAP(3, d.path);
+    c.mkdir("GAME");
+    c.write("GAME/ZTA-HARV.XMI", "from C");
+    SET_DRIVE_CWD(2, "GAME");
+    COPY("D:\\MUSIC\\ZTA-*.XMI", "TITLE.XMI");
+    EXPECT_EQ(c.read("GAME/TITLE.XMI"), "from D");
+    COPY("ZTA-HARV.XMI", "C:\\LAUNCH.XMI");
+    EXPECT_EQ(c.read("LAUNCH.XMI"), "from C");
+    EXPECT_EQ(HOST_ORDER(d.path + "/MUSIC").size(), 1u);
+}
+
+// Nothing to copy, or nowhere to copy to: nothing changes.
+TEST_F(Copy, NoMatchOrNoFileToCopyToChangesNothing) {
+    c.write("DEST.BIN", "old");
+    c.write("SRC.BIN", "new");
+    c.mkdir("SUB");
+    COPY("NOSUCH.BIN", "DEST.BIN");
+    COPY("*.NONE", "DEST.BIN");
+    COPY("SRC.BIN", "SUB\\");
+    COPY("SRC.BIN", "SUB");
+    COPY("SRC.BIN", "C:");
+    EXPECT_EQ(c.read("DEST.BIN"), "old");
+    EXPECT_TRUE(HOST_ORDER(c.at("SUB")).empty());
+    EXPECT_EQ(HOST_ORDER(c.path).size(), 3u);
+}
+
+} // namespace
