@@ -22,3 +22,50 @@ uint16_t GETKEY();
 // offset 4 of its segment, or null; and giving such a block back.
 farptr MEMALLOC(int32_t siz);
 void MEMFREE(farptr memory);
+
+// Handle files with 32-bit sizes, whole-file loading, DOS memory blocks and a file search.
+// 32-bit arguments come as two words, low word first; a far pointer as two words is offset
+// first. Failure gives 0 or null, and -1 from FFREE; DOS's error codes are not passed on.
+
+// The two views of a far pointer: its words as it lies in memory, and the whole 32-bit value.
+struct SEG_OFF {
+    uint16_t POFF;
+    uint16_t PSEG;
+};
+union FARPTR {
+    uint32_t DPTR;
+    SEG_OFF XPTR;
+};
+static_assert(sizeof(FARPTR) == 4);
+
+// A handle open for reading and writing, the file's size stored at RSIZE unless that is null,
+// the position at the start. A low byte of FTYPE of 0 creates the file, or empties it; any
+// other opens an existing one.
+uint16_t MFOPEN(farptr FNAME, farptr RSIZE, uint16_t FTYPE);
+uint16_t MFCLOSE(uint16_t FHAND);
+// The position, after MFSEEK the new one counted from the start; 0 also on failure.
+uint32_t MFPOS(uint16_t FHAND);
+uint32_t MFSEEK(uint16_t FHAND, uint16_t FPOSL, uint16_t FPOSH);
+// 1 when every byte of the count moved. The buffer's offset plus the first chunk of 32768
+// bytes (or of the whole count, when smaller) must stay within its segment. A count of 0
+// reads nothing, or, writing, cuts or extends the file to the current position.
+uint16_t MFREAD(farptr READADR, uint16_t SIZEL, uint16_t SIZEH, uint16_t FHAND);
+uint16_t MFWRITE(farptr WADR, uint16_t SIZEL, uint16_t SIZEH, uint16_t FHAND);
+
+// A whole file in a block from MEMALLOC, which the caller gives back with MEMFREE; null when
+// the file cannot be opened or the hook gives no block (an empty file gets none). The size is
+// stored at RSIZE when its offset is not 0.
+farptr FLOAD(farptr FNAME, farptr RSIZE);
+// As FLOAD, in a block 16 bytes larger, with the contents from the block's first paragraph
+// boundary on; the word at SEGRET receives that boundary's segment.
+farptr FLOADPARA(farptr FNAME, farptr RSIZE, farptr SEGRET);
+
+// A DOS memory block of at least the count's bytes, at offset 0; null for a count that is
+// negative or of 1,048,560 or more, or when DOS has no room.
+farptr FMALLOC(uint16_t SIZEL, uint16_t SIZEH);
+int16_t FFREE(uint16_t FREEL, uint16_t FREEH); // -1 when FREEH is no block's segment
+
+// 1 when DOS finds a normal file for SPEC, or, with SPEC null, the next of the last search.
+// The 13 bytes of the name DOS reports go to DEST either way. The search runs in the DTA at
+// offset 80h of the program segment prefix, which stays the disk transfer address.
+uint16_t FINDFILE(farptr SPEC, farptr DEST);
