@@ -1,6 +1,7 @@
 // A screen drawn through the console, for the terminal tests: a colour table, frames, text
-// that holds terminal control bytes, and the code of each key GETKEY gives, until "q"; "t"
-// ends the program from inside DOS, leaving a line on a cleared screen.
+// that holds terminal control bytes, and the code of each key GETKEY gives, with the cursor
+// below it, until "q"; "h" hides the cursor, "t" ends the program from inside DOS, leaving a
+// line on a cleared screen.
 #include <cstdio>
 
 #include "doscalls/doscalls.h"
@@ -34,6 +35,7 @@ int KEYSCREEN() {
         cprintf("KEY %u;   ", key);
         gotoxy(5, 22);
         if (key == 'q') break;
+        if (key == 'h') _setcursortype(_NOCURSOR);
         if (key == 't') {
             textattr(0x0F);
             clrscr();

@@ -87,9 +87,16 @@ TEST_P(TerminalTypes, ShowTheScreenCellForCellAndGiveTheKeysTheirCodes) {
             << k.key << "\n"
             << JOIN_ROWS(pane.text());
     }
+    // The cursor stands where the BIOS cursor is, shown or hidden as the program set it.
+    EXPECT_EQ(pane.cursor(), "4,21");
+    EXPECT_TRUE(pane.cursorvisible());
+    pane.keys({"h"});
+    ASSERT_TRUE(pane.waitfor("KEY 104;"));
+    EXPECT_FALSE(pane.cursorvisible());
     pane.keys({"q"});
     EXPECT_EQ(pane.waitexit(), 0);
     EXPECT_EQ(pane.stty_after(), pane.stty_before());
+    EXPECT_TRUE(pane.cursorvisible()) << "and shown again on the user's screen";
 }
 
 INSTANTIATE_TEST_SUITE_P(Terminal, TerminalTypes,

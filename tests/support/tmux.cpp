@@ -189,6 +189,11 @@ bool tmuxpane::cursorvisible() const {
     return TMUX(*this, {"display-message", "-p", "-t", "0", "#{cursor_flag}"}) == "1\n";
 }
 
+std::string tmuxpane::cursor() const {
+    std::string xy = TMUX(*this, {"display-message", "-p", "-t", "0", "#{cursor_x},#{cursor_y}"});
+    return xy.substr(0, xy.find('\n'));
+}
+
 std::string JOIN_ROWS(const std::vector<std::string> &rows) {
     std::string s;
     for (const std::string &r : rows) s += r + "\n";

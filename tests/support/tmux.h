@@ -44,6 +44,7 @@ struct tmuxpane {
     std::string stty_after() const;
     void resize(int newcols, int newrows);
     bool cursorvisible() const;
+    std::string cursor() const; // "column,row", from 0
 };
 
 // The rows of a capture, as text, for assertion messages.
