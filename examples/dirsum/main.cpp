@@ -38,10 +38,10 @@ std::string SUM(farptr block, uint32_t size) {
 }
 
 int DIRSUM() {
-    std::string spec = PATTERN();
-    FARSTRCPY(SPEC, spec);
+    std::string pattern = PATTERN();
+    FARSTRCPY(SPEC, pattern);
     // The search gives bare names; they are opened where the pattern looked.
-    std::string dir = spec.substr(0, spec.find_last_of("\\:") + 1);
+    std::string dir = pattern.substr(0, pattern.find_last_of("\\:") + 1);
     unsigned count = 0;
     unsigned long long total = 0;
     for (uint16_t found = FINDFILE(SPEC, NAME); found; found = FINDFILE(farptr{0, 0}, NAME)) {

@@ -103,7 +103,7 @@ TEST_F(FindFile, PatternsAndPathsSelectWhatIsFound) {
     c.mkdir("sub");
     c.write("sub/inner.txt", "4");
     struct findcase {
-        const char *spec;
+        const char *pattern;
         std::vector<std::string> names;
     } cases[] = {
         {"*.TXT", {"A.TXT", "READONLY.TXT"}},
@@ -116,9 +116,9 @@ TEST_F(FindFile, PatternsAndPathsSelectWhatIsFound) {
         {"E:\\*.*", {}},
     };
     for (const findcase &k : cases) {
-        SCOPED_TRACE(k.spec);
+        SCOPED_TRACE(k.pattern);
         std::vector<std::string> names;
-        for (uint16_t r = FINDFILE(TESTSTR(k.spec), dest); r == 1 && names.size() < 10;
+        for (uint16_t r = FINDFILE(TESTSTR(k.pattern), dest); r == 1 && names.size() < 10;
              r = FINDFILE(farptr{0, 0}, dest))
             names.push_back(NAME());
         std::sort(names.begin(), names.end());
