@@ -121,6 +121,20 @@ TEST(Terminal, WithoutColourShowsAttributesAsAMonochromeDisplay) {
     EXPECT_EQ(pane.waitexit(), 0);
 }
 
+TEST(Terminal, WithoutUnicodeFramesAreDrawnWithTheLineDrawingSet) {
+    paneopts o = KEYSCREEN();
+    o.env = {"LC_ALL=C"};
+    tmuxpane pane(o);
+    ASSERT_TRUE(pane.waitfor(TITLE_ROW));
+    std::vector<std::string> rows = pane.text();
+    // A capture shows line-drawing characters as the letters that select them: the double
+    // frame's corners and lines come as the single ones.
+    EXPECT_EQ(rows.at(11), "lqkxmjlqkxmj");
+    EXPECT_EQ(rows.at(12), "?[2J? END") << "glyphs beyond ASCII as ?, and still no control byte";
+    pane.keys({"q"});
+    EXPECT_EQ(pane.waitexit(), 0);
+}
+
 TEST(Terminal, TheOutcomeLineFollowsTheUsersEarlierLinesAndTheModesComeBack) {
     tempdir game;
     std::filesystem::copy_file(HARVOX_EXE, game.at("harvox-setup"));
