@@ -42,7 +42,9 @@ std::string LEAVE; // what puts the terminal's screen back, sent from a signal h
 volatile sig_atomic_t ACTIVE = 0;
 volatile sig_atomic_t RESIZED = 0;
 
-constexpr int TERMSIGNALS[] = {SIGHUP, SIGINT, SIGTERM};
+// Signals that end the program: a request to end it, or a crash.
+constexpr int ENDSIGNALS[] = {SIGHUP, SIGINT, SIGTERM, SIGQUIT, SIGABRT, SIGSEGV, SIGBUS, SIGFPE};
+struct sigaction PREVIOUS[NSIG];
 
 // The sixteen colours of a VGA text screen, as red, green, blue.
 constexpr uint8_t VGA[16][3] = {
@@ -218,25 +220,27 @@ void ONRESIZE(int) {
     RESIZED = 1;
 }
 
-// Only calls that are safe in a signal handler: the screen and modes back, then the signal's
-// own end of the program.
-void ONTERMINATE(int sig) {
+// Only calls that are safe in a signal handler: the screen and modes back, then what the
+// signal did before (the end of the program, or a sanitizer's report of a crash).
+void ONEND(int sig) {
     if (ACTIVE) {
         ssize_t n = write(TTYFD, LEAVE.data(), LEAVE.size());
         (void)n;
         tcsetattr(TTYFD, TCSANOW, &SAVED);
         tcflush(TTYFD, TCIFLUSH);
     }
-    signal(sig, SIG_DFL);
+    sigaction(sig, &PREVIOUS[sig], nullptr);
     raise(sig);
 }
 
-void HANDLE(int sig, void (*handler)(int)) {
+void CATCH(int sig, void (*handler)(int)) {
     struct sigaction sa {};
     sa.sa_handler = handler;
     sigemptyset(&sa.sa_mask);
     sa.sa_flags = 0; // no restart: a wait for a key wakes up to repaint
-    sigaction(sig, &sa, nullptr);
+    sigaction(sig, &sa, &PREVIOUS[sig]);
+    // A signal ignored when the program started (as under nohup) stays ignored.
+    if (PREVIOUS[sig].sa_handler == SIG_IGN) sigaction(sig, &PREVIOUS[sig], nullptr);
 }
 
 void ADDCAP(const char *name) {
@@ -313,8 +317,8 @@ std::string LEFTOVER() {
 void TERMINAL_START(int ttyfd) {
     std::setlocale(LC_ALL, "");
     UTF8 = std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
-    HANDLE(SIGWINCH, ONRESIZE);
-    for (int sig : TERMSIGNALS) HANDLE(sig, ONTERMINATE);
+    CATCH(SIGWINCH, ONRESIZE);
+    for (int sig : ENDSIGNALS) CATCH(sig, ONEND);
     TTYFD = ttyfd;
     if (TTYFD < 0 || tcgetattr(TTYFD, &SAVED) != 0) {
         TTYFD = -1;

@@ -6,8 +6,8 @@
 #include <sys/types.h>
 
 // Takes over the terminal `ttyfd` (-1: there is none, the screen stays in memory): raw keys,
-// and the screen drawn there when the terminal can show it. Hang-up, SIGTERM and SIGINT restore
-// the terminal and end the program.
+// and the screen drawn there when the terminal can show it. Hang-up, SIGTERM, SIGINT and a
+// crash restore the terminal on their way to ending the program.
 void TERMINAL_START(int ttyfd);
 
 // Brings the terminal up to date with the text page and the BIOS cursor, sending only what

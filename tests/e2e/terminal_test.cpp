@@ -151,7 +151,7 @@ TEST(Terminal, TheOutcomeLineFollowsTheUsersEarlierLinesAndTheModesComeBack) {
 }
 
 TEST(Terminal, ASignalWhileWaitingForAKeyPutsTheTerminalBack) {
-    for (int sig : {SIGTERM, SIGHUP, SIGINT}) {
+    for (int sig : {SIGTERM, SIGHUP, SIGINT, SIGQUIT, SIGABRT}) {
         SCOPED_TRACE(sig);
         tmuxpane pane(KEYSCREEN());
         ASSERT_TRUE(pane.waitfor(TITLE_ROW));

@@ -97,6 +97,7 @@ tmuxpane::tmuxpane(const paneopts &o) : cols(o.cols), rows(o.rows) {
     for (const std::string &e : o.env) env += " " + QUOTE(e);
     std::ofstream script(work.at("run.sh"));
     script << "cd " << QUOTE(o.cwd) << " || exit 1\n"
+           << "ulimit -c 0\n" // the signal tests end programs that would dump their core
            << "printf '%s' " << QUOTE(o.before) << "\n"
            << "stty -g > " << QUOTE(work.at("stty.before")) << "\n"
            << "env TERM=" << QUOTE(o.term) << " LANG=C.UTF-8 LC_ALL=C.UTF-8" << env << " sh -c "
