@@ -157,6 +157,7 @@ int cprintf(const char *format, ...) {
     char buf[4096];
     va_list ap;
     va_start(ap, format);
+    // NOLINTNEXTLINE(clang-analyzer-valist.Uninitialized): started on the line above
     int n = std::vsnprintf(buf, sizeof buf, format, ap);
     va_end(ap);
     if (n < 0) return 0;

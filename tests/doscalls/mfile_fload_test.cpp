@@ -56,7 +56,7 @@ uint16_t LARGEST_FREE() {
 
 // A file of `size` bytes that takes no room on the disk; false where the host refuses.
 bool SPARSE(const std::string &path, off_t size) {
-    std::ofstream{path};
+    std::ofstream(path).close();
     return truncate(path.c_str(), size) == 0;
 }
 

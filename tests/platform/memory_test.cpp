@@ -56,18 +56,18 @@ TEST_F(DosFs, SeekMovesThePositionWithinThirtyTwoBits) {
     ASSERT_FALSE(h.cf);
     struct {
         uint8_t method;
+        bool fails;
         int32_t offset;
         uint32_t position; // or the error, when `fails`
-        bool fails;
     } cases[] = {
-        {0, 4, 4, false},
-        {1, 2, 6, false},
-        {1, -6, 0, false},
-        {2, 0, 10, false},
-        {2, -3, 7, false},
-        {2, 5, 15, false}, // past the end is allowed
-        {1, -100, DOSERR_SEEK, true},
-        {3, 0, DOSERR_BADFUNCTION, true},
+        {0, false, 4, 4},
+        {1, false, 2, 6},
+        {1, false, -6, 0},
+        {2, false, 0, 10},
+        {2, false, -3, 7},
+        {2, false, 5, 15}, // past the end is allowed
+        {1, true, -100, DOSERR_SEEK},
+        {3, true, 0, DOSERR_BADFUNCTION},
     };
     for (const auto &t : cases) {
         dosret r = DOS_SEEK(h.ax, t.method, uint32_t(t.offset));

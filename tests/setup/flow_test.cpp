@@ -51,8 +51,8 @@ struct Flow : testing::Test {
     }
 
     std::vector<uint16_t> SCREEN() {
-        std::vector<uint16_t> cells;
-        for (int i = 0; i < 2000; i++) cells.push_back(peek(VIDEO_SEG, uint16_t(i * 2)));
+        std::vector<uint16_t> cells(2000);
+        for (int i = 0; i < 2000; i++) cells[size_t(i)] = peek(VIDEO_SEG, uint16_t(i * 2));
         return cells;
     }
 

@@ -9,8 +9,6 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-extern char **environ;
-
 namespace {
 
 std::vector<std::string> ENVIRONMENT(const std::vector<std::string> &over) {
@@ -28,6 +26,7 @@ std::vector<std::string> ENVIRONMENT(const std::vector<std::string> &over) {
 
 std::vector<char *> POINTERS(std::vector<std::string> &strings) {
     std::vector<char *> p;
+    p.reserve(strings.size() + 1);
     for (std::string &s : strings) p.push_back(s.data());
     p.push_back(nullptr);
     return p;
