@@ -91,3 +91,4 @@ dosret DOS_FREE(uint16_t segment); // 49h
 // The DOS side as a freshly loaded program finds it.
 void DOSFILE_RESET(); // handles 0 to 4 are the standard devices, the rest free
 void DOSFIND_RESET(); // no search under way, the DTA at offset 80h of the PSP
+void DOSMEM_RESET();  // the environment's and the program's blocks, the rest of memory free

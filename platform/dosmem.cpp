@@ -42,6 +42,14 @@ void JOIN_FREE(uint16_t seg, mcb &m) {
 
 } // namespace
 
+void DOSMEM_RESET() {
+    WRITE_MCB(FIRST_MCB, mcb{'M', PSP_SEG, ENV_PARAS});
+    uint16_t progparas = uint16_t(DATA_SEG + DATA_PARAS - PSP_SEG);
+    WRITE_MCB(PSP_SEG - 1, mcb{'M', PSP_SEG, progparas});
+    uint16_t freeseg = uint16_t(PSP_SEG + progparas);
+    WRITE_MCB(freeseg, mcb{'Z', 0, uint16_t(MEMTOP_SEG - freeseg - 1)});
+}
+
 dosret DOS_ALLOC(uint16_t paras) {
     uint16_t largest = 0;
     for (uint16_t seg = FIRST_MCB; seg != 0;) {

@@ -22,12 +22,6 @@ void DEFAULT_CRITICAL(intregs &regs) {
     regs.ax = (regs.ax & 0xFF00) | CRIT_FAIL;
 }
 
-void WRITE_MCB(uint16_t seg, char type, uint16_t owner, uint16_t paras) {
-    pokeb(seg, 0, uint8_t(type));
-    poke(seg, 1, owner);
-    poke(seg, 3, paras);
-}
-
 // The small environment of our own, not the host's (whose variables can run to many
 // kilobytes): its strings, the end, a count of 1 and the program's path.
 void WRITE_ENVIRONMENT(const std::string &progname) {
@@ -110,11 +104,7 @@ void MACHINE_BOOT(const bootinfo &boot) {
     FAULT_CLEAR();
     setvect(0x24, HANDLER_ADDRESS(DEFAULT_CRITICAL));
     VIDEO_RESET();
-    WRITE_MCB(FIRST_MCB, 'M', PSP_SEG, ENV_PARAS);
-    uint16_t progparas = uint16_t(DATA_SEG + DATA_PARAS - PSP_SEG);
-    WRITE_MCB(PSP_SEG - 1, 'M', PSP_SEG, progparas);
-    uint16_t freeseg = uint16_t(PSP_SEG + progparas);
-    WRITE_MCB(freeseg, 'Z', 0, uint16_t(MEMTOP_SEG - freeseg - 1));
+    DOSMEM_RESET();
     WRITE_ENVIRONMENT(boot.progname);
     WRITE_PSP(boot.args);
     DOSFILE_RESET();

@@ -213,7 +213,6 @@ void RESIZE() {
     resize_term(ws.ws_row, ws.ws_col);
     werase(stdscr);
     clearok(curscr, TRUE);
-    DRAW();
 }
 
 void ONRESIZE(int) {
@@ -368,7 +367,7 @@ void TERMINAL_END() {
 
 ssize_t TERMINAL_READ(int fd, uint8_t *buf, size_t max, int timeout_ms) {
     for (;;) {
-        if (RESIZED && SCR) RESIZE();
+        if (RESIZED && SCR) TERMINAL_SHOW();
         pollfd p{fd, POLLIN, 0};
         int r = poll(&p, 1, timeout_ms);
         if (r < 0 && errno == EINTR) continue;
