@@ -81,13 +81,158 @@ int16_t GETSOUNDFILES() {
             n = _read(handle, entry.title, 40);
             _close(handle);
         }
-        // The last byte read is the line end, or is dropped as one.
+        // The last byte read is the line end, or is dropped as one. A descriptor holds one
+        // line: a second one would be drawn over the menu's next row.
         entry.title[n > 0 ? n - 1 : 0] = 0;
+        entry.title[std::strcspn(entry.title, "\n")] = 0;
         count++;
         done = findnext(&fb);
     }
     std::qsort(MD, size_t(count), sizeof(MIDIDRIVERS), SORTCMP);
     return count;
+}
+
+namespace {
+
+// The selector's keys as GETKEY gives them.
+enum : uint16_t {
+    KEY_ENTER = 13,
+    KEY_ESC = 27,
+    KEY_UP = 256 + 0x48,
+    KEY_LEFT = 256 + 0x4B,
+    KEY_RIGHT = 256 + 0x4D,
+    KEY_DOWN = 256 + 0x50,
+};
+
+// Gives every cell of row y, columns x1 to x2, the attribute `attr`; the characters stay.
+void HIGHLIGHT(int x1, int x2, int y, uint8_t attr) {
+    uint8_t bffr[80 * 2];
+    gettext(x1, y, x2, y, bffr);
+    for (int i = 0; i <= x2 - x1; i++) bffr[i * 2 + 1] = attr;
+    puttext(x1, y, x2, y, bffr);
+}
+
+// The marker on a frame row: " MORE " in white on red while entries lie beyond it, else the
+// double line it covers.
+void MARKER(int x, int y, bool more, uint8_t curattr) {
+    gotoxy(x, y);
+    if (more) {
+        textcolor(15);
+        textbackground(4);
+        cputs(" MORE ");
+        textattr(curattr);
+    } else {
+        cputs("\xCD\xCD\xCD\xCD\xCD\xCD");
+    }
+}
+
+void BLANKROW(int x1, int x2, int y) {
+    gotoxy(x1, y);
+    for (int x = x1; x < x2; x++) putch(' ');
+}
+
+void SHOWTITLE(int y, int16_t entry) {
+    gotoxy(40, y);
+    CENTERSTRING(MD[entry].title);
+}
+
+struct selector {
+    int16_t h, mid, upper, lower, num;
+};
+
+// The bar's row and the first visible entry for the selection s.
+void PLACE(const selector &g, int16_t s, int16_t *hl, int16_t *top) {
+    *hl = g.mid;
+    if (s <= g.upper) *hl = s;
+    if (s >= g.lower) *hl = int16_t(s - g.lower + 1 + g.mid);
+    if (s < g.mid)
+        *top = 0;
+    else if (s < g.lower)
+        *top = int16_t(s - g.mid);
+    else
+        *top = int16_t(g.num - g.h);
+}
+
+// Moves the rows of the list area by one: up when the list moved on, down when it moved back,
+// and draws the entry that came into view.
+void SCROLL(int x1, int y1, int x2, int y2, int16_t entry, bool up) {
+    static uint8_t scrl[4096];
+    if (up) {
+        gettext(x1, y1 + 1, x2, y2, scrl);
+        puttext(x1, y1, x2, y2 - 1, scrl);
+    } else {
+        gettext(x1, y1, x2, y2 - 1, scrl);
+        puttext(x1, y1 + 1, x2, y2, scrl);
+    }
+    int y = up ? y2 : y1;
+    BLANKROW(x1, x2, y);
+    SHOWTITLE(y, entry);
+}
+
+const char *const BANNER = "HARVOX Setup - Music Driver Installation";
+
+// Draws the main screen and the list box, and lets the user pick: sets SOUND and ABORTED.
+void MENU(int16_t n) {
+    NEWWINDOW(1, 1, 80, 25, 1, 15, BANNER, 0);
+    gotoxy(40, 3);
+    CENTERSTRING("Midi Driver Selection Menu");
+    gotoxy(40, 24);
+    CENTERSTRING("Press ESC to cancel DEMO.");
+    ABORTED = 0;
+    int top = n >= 15 ? 6 : 13 - n / 2;
+    int bottom = n >= 15 ? 20 : top + n + 1;
+    NEWWINDOW(16, top, 63, bottom, 7, 0, "Midi Drivers Available", 1);
+    SOUND = SELECTSOUND(17, top + 1, 62, bottom - 1, 0, n);
+    CLEARBOX(16, 6, 63, 20, 1, 15);
+    if (SOUND == -1) ABORTED = 1;
+    CLEARBOX(2, 24, 79, 24, 1, 15);
+}
+
+} // namespace
+
+int16_t SELECTSOUND(int x1, int y1, int x2, int y2, int16_t cur, int16_t num) {
+    uint8_t cell[2];
+    gettext(x1, y1 - 1, x1, y1 - 1, cell);
+    uint8_t curattr = cell[1];
+    selector g;
+    g.h = int16_t(y2 - y1 + 1);
+    g.num = num;
+    g.mid = int16_t((g.h - 1) / 2);
+    g.upper = int16_t(g.mid - 1);
+    g.lower = int16_t(num - g.mid - (g.h % 2 == 0 ? 1 : 0));
+    int16_t s = cur, hl, top;
+    PLACE(g, s, &hl, &top);
+    for (int j = 0; j < g.h; j++) SHOWTITLE(y1 + j, int16_t(top + j));
+    HIGHLIGHT(x1, x2, y1 + hl, 0x0F);
+    for (;;) {
+        MARKER(x1 + 2, y1 - 1, top != 0, curattr);
+        MARKER(x1 + 2, y2 + 1, top + g.h < num, curattr);
+        uint16_t ch = GETKEY();
+        int16_t ol = hl, ot = top;
+        bool done = false;
+        switch (ch) {
+        case KEY_ENTER: done = true; break;
+        case KEY_ESC:
+            done = true;
+            s = -1;
+            break;
+        case KEY_UP:
+        case KEY_LEFT:
+            if (s > 0) s--;
+            break;
+        case KEY_DOWN:
+        case KEY_RIGHT:
+            if (s < num - 1) s++;
+            break;
+        default: break;
+        }
+        HIGHLIGHT(x1, x2, y1 + ol, 0x70);
+        if (done) return s;
+        PLACE(g, s, &hl, &top);
+        if (top > ot) SCROLL(x1, y1, x2, y2, int16_t(top + g.h - 1), true);
+        if (top < ot) SCROLL(x1, y1, x2, y2, top, false);
+        HIGHLIGHT(x1, x2, y1 + hl, 0x0F);
+    }
 }
 
 int16_t CLASSIFY() {
@@ -153,10 +298,8 @@ int MAIN() {
         std::printf("No music drivers found.\n");
         status = 2;
     } else {
-        // The menu is not built yet: the run ends as one the user cancelled.
-        SOUND = -1;
-        ABORTED = 1;
-        int16_t Roland = SOUND >= 0 ? CLASSIFY() : 0;
+        MENU(numsounds);
+        int16_t Roland = ABORTED == 0 ? CLASSIFY() : 0;
         RESTORESCREEN();
         if (ABORTED == 1) {
             std::printf("No driver selected.\n");

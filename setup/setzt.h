@@ -20,6 +20,11 @@ extern int16_t BEEPER;  // 1 when the chosen driver is the speaker driver
 int16_t GETSOUNDFILES();
 int SORTCMP(const void *a, const void *b);
 
+// The list selector over the list area (x1, y1)-(x2, y2), whose frame runs along the rows above
+// and below it: shows the titles of MD, starting with entry `cur` selected, moves the bar with the
+// arrow keys and gives the entry chosen with Enter, or -1 for Esc.
+int16_t SELECTSOUND(int x1, int y1, int x2, int y2, int16_t cur, int16_t num);
+
 // The class of the chosen driver MD[SOUND], by its file name: gives `Roland` (0 none, 1 the MT32
 // class, 2 the SCC1 class) and sets BEEPER.
 int16_t CLASSIFY();

@@ -10,18 +10,12 @@
 
 namespace {
 
-// Terminals that erase in the current colour get blanks erased, and a capture leaves erased
-// cells out: the tests that look at blank cells use one that does not.
-const char *const NOBCE = "screen-256color";
-
 // What the console test program draws, row by row (0-based rows).
 const char *const TITLE_ROW = "KEYSCREEN";
 const char *const FRAME_ROW = "╔═╗║╚╝┌─┐│└┘";
 const char *const CONTROL_ROW = "←[2J• END"; // ESC, bell and NUL as the PC shows them
 
-// The palette the DOS colours take on a terminal of 256 colours, and on one of 8.
-constexpr int VGA256[16] = {16,  19, 34, 37, 124, 127, 130, 248,
-                            240, 63, 83, 87, 203, 207, 227, 231};
+// The palette the DOS colours take on a terminal of 8 colours.
 constexpr int ANSI8[8] = {0, 4, 2, 6, 1, 5, 3, 7};
 
 paneopts KEYSCREEN(const std::string &term = "xterm-256color", int cols = 80, int rows = 25) {
@@ -30,12 +24,6 @@ paneopts KEYSCREEN(const std::string &term = "xterm-256color", int cols = 80, in
                     .cols = cols,
                     .rows = rows,
                     .before = "an earlier line\n"};
-}
-
-std::string ROWTEXT(const std::vector<panecell> &row, size_t from, size_t n) {
-    std::string s;
-    for (size_t i = from; i < from + n && i < row.size(); i++) s += row[i].glyph;
-    return s;
 }
 
 // The colour table: row 2 + bg, column fg, in attribute bg * 16 + fg.
@@ -64,9 +52,9 @@ TEST_P(TerminalTypes, ShowTheScreenCellForCellAndGiveTheKeysTheirCodes) {
     ASSERT_TRUE(pane.waitfor(TITLE_ROW)) << JOIN_ROWS(pane.text());
     std::vector<std::vector<panecell>> cells = pane.cells();
     ASSERT_GE(cells.size(), 25u);
-    EXPECT_EQ(ROWTEXT(cells[0], 0, 9), TITLE_ROW);
-    EXPECT_EQ(ROWTEXT(cells[11], 0, 12), FRAME_ROW);
-    EXPECT_EQ(ROWTEXT(cells[12], 0, 9), CONTROL_ROW);
+    EXPECT_EQ(CELLTEXT(cells[0], 0, 9), TITLE_ROW);
+    EXPECT_EQ(CELLTEXT(cells[11], 0, 12), FRAME_ROW);
+    EXPECT_EQ(CELLTEXT(cells[12], 0, 9), CONTROL_ROW);
     EXPECT_COLOUR_TABLE(cells, term);
     // Where the terminal erases in the current colour, blanks are erased, and a capture does
     // not show erased cells; elsewhere every blank is sent with its colour.
@@ -197,7 +185,7 @@ TEST(Terminal, ALargerTerminalShowsTheScreenInItsTopLeftCorner) {
     ASSERT_TRUE(pane.waitfor(TITLE_ROW));
     std::vector<std::vector<panecell>> cells = pane.cells();
     ASSERT_GE(cells.size(), 30u);
-    EXPECT_EQ(ROWTEXT(cells[12], 0, 9), CONTROL_ROW);
+    EXPECT_EQ(CELLTEXT(cells[12], 0, 9), CONTROL_ROW);
     EXPECT_EQ(cells[0].at(79).bg, VGA256[1]);
     EXPECT_EQ(cells[24].at(79).bg, VGA256[1]);
     // Right of the screen and below it the terminal keeps its own colours.

@@ -54,7 +54,7 @@ TEST_F(Catalogue, TitleIsTheTextLessItsLastByte) {
         {"\r\rAl\rpha\r\n", "Alpha"},                   // carriage returns are dropped
         {std::string("Al\0pha\r\n", 8), "Al"},          // a NUL ends what is shown
         {"\x1B[2J\a\x01\xB3\r\n", "\x1B[2J\a\x01\xB3"}, // control bytes stay data
-        {"Two\r\nlines\r\n", "Two\nlines"},
+        {"Two\r\nlines\r\n", "Two"}, // one line: a second would be drawn over the next row
     };
     for (const auto &c : cases) {
         game.write("D.ADD", c.content);

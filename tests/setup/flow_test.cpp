@@ -96,4 +96,22 @@ TEST_F(Flow, ScansTheProgramsDirectoryFromAnotherDrive) {
     EXPECT_EQ(CURRENT(), "D:\\WORK");
 }
 
+TEST_F(Flow, AChoiceInstallsAndLeavesTheScreenAsItWas) {
+    game.write("TONEA.ADD", "Tone A\r\n");
+    game.write("TONEA.ADV", "driver A");
+    game.write("CARDA.ADD", "Card A\r\n");
+    game.write("CARDA.ADV", "driver C");
+    // Card A sorts first: Down, then Enter.
+    BOOT_FOR_TEST(game.path, std::string("\0P\r", 3));
+    USERSCREEN();
+    std::vector<uint16_t> before = SCREEN();
+    std::string out;
+    EXPECT_EQ(RUN(out), 0);
+    EXPECT_EQ(out, "");
+    EXPECT_EQ(SOUND, 1);
+    EXPECT_EQ(ABORTED, 0);
+    EXPECT_EQ(game.read("HARVOX.ADV"), "driver A");
+    EXPECT_UNTOUCHED(before);
+}
+
 } // namespace

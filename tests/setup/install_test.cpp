@@ -8,31 +8,16 @@
 #include "setup/setzt.h"
 #include "tests/platform/dosfs.h"
 #include "tests/support/boot.h"
+#include "tests/support/gamedir.h"
 #include "tests/support/tempdir.h"
 
 namespace {
 
-const char *const DRIVERS[] = {"TONEA", "TONEB", "TONEC", "CARDA", "CARDB", "BEEPER", "FMCARD"};
-const char *const SETS[] = {"MT32", "SCC1", "HARV"};
-const char *const PARTS[] = {"ZTA-", "ZT1-", "ZT2-"};
-const char *const MUSIC[] = {"TITLE.XMI", "LAUNCH.XMI", "ZT.XMI"};
-
-// A game directory on C: with every driver and music source, each holding its own name, an
-// installed state from before, and the title sound switched on or off.
+// A game directory on C: as an installation finds it.
 struct game {
     tempdir dir;
     explicit game(bool titleon = true) {
-        for (const char *d : DRIVERS) {
-            dir.write(std::string(d) + ".ADD", std::string(d) + " driver\r\n");
-            dir.write(std::string(d) + ".ADV", d);
-        }
-        for (const char *set : SETS)
-            for (const char *part : PARTS)
-                dir.write(std::string(part) + set + ".XMI", part + std::string(set));
-        for (const char *m : MUSIC) dir.write(m, "old music");
-        dir.write("HARVOX.ADV", "old driver");
-        dir.write("HARVOX.XMI", "old driver music");
-        dir.write(titleon ? "ZTTITLE.SND" : "ZTTITLE.HLD", "sound");
+        GAME_FILL(dir, titleon);
         BOOT_FOR_TEST(dir.path);
     }
 
@@ -42,16 +27,6 @@ struct game {
         std::strcpy(MD[3].file, file);
         SOUND = 3;
         INSTALL(CLASSIFY());
-    }
-
-    void EXPECT_MUSIC(const char *set, const std::string &row) {
-        for (int i = 0; i < 3; i++)
-            EXPECT_EQ(dir.read(MUSIC[i]), PARTS[i] + std::string(set)) << row << " " << MUSIC[i];
-    }
-
-    void EXPECT_TITLE(bool on, const std::string &row) {
-        EXPECT_EQ(dir.read(on ? "ZTTITLE.SND" : "ZTTITLE.HLD"), "sound") << row;
-        EXPECT_FALSE(dir.exists(on ? "ZTTITLE.HLD" : "ZTTITLE.SND")) << row;
     }
 };
 
@@ -81,13 +56,7 @@ TEST(Install, EachDriverClassLeavesItsState) {
             std::string name = std::string(r.chosen) + (titleon ? " from on" : " from off");
             game g(titleon);
             g.INSTALL_CHOSEN(r.chosen);
-            if (r.active)
-                EXPECT_EQ(g.dir.read("HARVOX.ADV"), r.active) << name;
-            else
-                EXPECT_FALSE(g.dir.exists("HARVOX.ADV")) << name;
-            EXPECT_FALSE(g.dir.exists("HARVOX.XMI")) << name;
-            g.EXPECT_TITLE(r.titleon, name);
-            g.EXPECT_MUSIC(r.set, name);
+            EXPECT_INSTALLED(g.dir, r.active, r.titleon, r.set, name);
             EXPECT_EQ(HOST_ORDER(g.dir.path).size(), 2 * 7 + 9 + 3 + 1 + (r.active ? 1 : 0))
                 << name;
         }
@@ -97,13 +66,13 @@ TEST(Install, EachDriverClassLeavesItsState) {
 TEST(Install, TheTitleSoundFollowsEachNewChoice) {
     game g(true);
     g.INSTALL_CHOSEN("CARDA.ADV");
-    g.EXPECT_TITLE(true, "CARDA");
+    EXPECT_TITLE_SOUND(g.dir, true, "CARDA");
     g.INSTALL_CHOSEN("TONEA.ADV");
-    g.EXPECT_TITLE(false, "then TONEA");
-    g.EXPECT_MUSIC("MT32", "then TONEA");
+    EXPECT_TITLE_SOUND(g.dir, false, "then TONEA");
+    EXPECT_MUSIC_SET(g.dir, "MT32", "then TONEA");
     g.INSTALL_CHOSEN("CARDA.ADV");
-    g.EXPECT_TITLE(true, "then CARDA again");
-    g.EXPECT_MUSIC("HARV", "then CARDA again");
+    EXPECT_TITLE_SOUND(g.dir, true, "then CARDA again");
+    EXPECT_MUSIC_SET(g.dir, "HARV", "then CARDA again");
     EXPECT_EQ(g.dir.read("HARVOX.ADV"), "CARDA");
 }
 
@@ -122,8 +91,8 @@ TEST(Install, AMissingDriverFileLeavesNoActiveDriver) {
     std::remove(g.dir.at("TONEB.ADV").c_str());
     g.INSTALL_CHOSEN("TONEB.ADV");
     EXPECT_FALSE(g.dir.exists("HARVOX.ADV"));
-    g.EXPECT_TITLE(false, "TONEB");
-    g.EXPECT_MUSIC("SCC1", "TONEB");
+    EXPECT_TITLE_SOUND(g.dir, false, "TONEB");
+    EXPECT_MUSIC_SET(g.dir, "SCC1", "TONEB");
 }
 
 TEST(Install, AMissingMusicSourceKeepsItsMusicNamesOldContents) {
@@ -148,8 +117,8 @@ TEST(Install, TheActiveDriverChosenUnderItsOwnNameIsKept) {
     INSTALL(CLASSIFY());
     EXPECT_EQ(g.dir.read("HARVOX.ADV"), "old driver");
     EXPECT_FALSE(g.dir.exists("HARVOX.XMI"));
-    g.EXPECT_TITLE(false, "HARVOX");
-    g.EXPECT_MUSIC("HARV", "HARVOX");
+    EXPECT_TITLE_SOUND(g.dir, false, "HARVOX");
+    EXPECT_MUSIC_SET(g.dir, "HARV", "HARVOX");
 
     g.INSTALL_CHOSEN("harvox.adv");
     EXPECT_EQ(g.dir.read("HARVOX.ADV"), "old driver");

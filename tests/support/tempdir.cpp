@@ -1,8 +1,11 @@
 #include "tests/support/tempdir.h"
 
+#include <sys/stat.h>
+
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <sstream>
 #include <stdexcept>
 
@@ -50,4 +53,21 @@ bool tempdir::exists(const std::string &name) const {
 
 void tempdir::mkdir(const std::string &name) const {
     std::filesystem::create_directories(at(name));
+}
+
+std::string tempdir::state() const {
+    std::set<std::string> lines;
+    for (const auto &entry : std::filesystem::recursive_directory_iterator(path)) {
+        std::string name = entry.path().string().substr(path.size() + 1);
+        struct stat st {};
+        lstat(entry.path().c_str(), &st);
+        std::ostringstream line;
+        line << name << " " << std::oct << (st.st_mode & 07777) << std::dec << " "
+             << st.st_mtim.tv_sec * 1000000000LL + st.st_mtim.tv_nsec << " ";
+        if (S_ISREG(st.st_mode)) line << read(name);
+        lines.insert(line.str());
+    }
+    std::string all;
+    for (const std::string &l : lines) all += l + "\n";
+    return all;
 }

@@ -161,6 +161,10 @@ bool tmuxpane::waitfor(const std::string &needle, int ms) const {
         ms);
 }
 
+bool tmuxpane::waitcells(const std::function<bool(const cellgrid &)> &ready, int ms) const {
+    return POLL([&] { return ready(cells()); }, ms);
+}
+
 int tmuxpane::waitexit(int ms) const {
     if (!POLL([&] { return work.exists("status"); }, ms)) return -1;
     return std::stoi(work.read("status"));
@@ -193,6 +197,12 @@ bool tmuxpane::cursorvisible() const {
 std::string tmuxpane::cursor() const {
     std::string xy = TMUX(*this, {"display-message", "-p", "-t", "0", "#{cursor_x},#{cursor_y}"});
     return xy.substr(0, xy.find('\n'));
+}
+
+std::string CELLTEXT(const std::vector<panecell> &row, size_t from, size_t n) {
+    std::string s;
+    for (size_t i = from; i < from + n && i < row.size(); i++) s += row[i].glyph;
+    return s;
 }
 
 std::string JOIN_ROWS(const std::vector<std::string> &rows) {

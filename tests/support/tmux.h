@@ -1,6 +1,7 @@
 // A program run in a real terminal: a tmux pane of a given size and TERM, typed into with
 // send-keys and read back, colours and all, with capture-pane.
 #pragma once
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -37,6 +38,9 @@ struct tmuxpane {
     std::vector<std::vector<panecell>> cells() const;
     // Waits until some row holds `needle` (false after `ms` milliseconds).
     bool waitfor(const std::string &needle, int ms = 10000) const;
+    // Waits until the cells satisfy `ready` (false after `ms` milliseconds).
+    using cellgrid = std::vector<std::vector<panecell>>;
+    bool waitcells(const std::function<bool(const cellgrid &)> &ready, int ms = 10000) const;
     // Waits for the command to end; its exit status as the shell reports it, or -1.
     int waitexit(int ms = 10000) const;
     int pid() const;                 // the command's process, once it runs
@@ -46,6 +50,17 @@ struct tmuxpane {
     bool cursorvisible() const;
     std::string cursor() const; // "column,row", from 0
 };
+
+// Terminals that erase in the current colour get blanks erased, and a capture leaves erased
+// cells out: the tests that look at blank cells use one that does not.
+inline const char *const NOBCE = "screen-256color";
+
+// The palette the DOS colours take on a terminal of 256 colours.
+constexpr int VGA256[16] = {16,  19, 34, 37, 124, 127, 130, 248,
+                            240, 63, 83, 87, 203, 207, 227, 231};
+
+// The glyphs of `n` cells of a row from cell `from` (0-based).
+std::string CELLTEXT(const std::vector<panecell> &row, size_t from, size_t n);
 
 // The rows of a capture, as text, for assertion messages.
 std::string JOIN_ROWS(const std::vector<std::string> &rows);

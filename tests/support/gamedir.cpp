@@ -1,0 +1,49 @@
+#include "tests/support/gamedir.h"
+
+#include <gtest/gtest.h>
+
+const char *const GAME_DRIVERS[7] = {"BEEPER", "CARDA", "CARDB", "FMCARD",
+                                     "TONEA",  "TONEB", "TONEC"};
+const char *const GAME_SETS[3] = {"MT32", "SCC1", "HARV"};
+
+namespace {
+
+const char *const PARTS[] = {"ZTA-", "ZT1-", "ZT2-"};
+const char *const MUSIC[] = {"TITLE.XMI", "LAUNCH.XMI", "ZT.XMI"};
+
+} // namespace
+
+void GAME_FILL(const tempdir &dir, bool titleon) {
+    for (const char *d : GAME_DRIVERS) {
+        dir.write(std::string(d) + ".ADD", std::string(d) + " driver\r\n");
+        dir.write(std::string(d) + ".ADV", d);
+    }
+    for (const char *set : GAME_SETS)
+        for (const char *part : PARTS)
+            dir.write(part + std::string(set) + ".XMI", part + std::string(set));
+    for (const char *m : MUSIC) dir.write(m, "old music");
+    dir.write("HARVOX.ADV", "old driver");
+    dir.write("HARVOX.XMI", "old driver music");
+    dir.write(titleon ? "ZTTITLE.SND" : "ZTTITLE.HLD", "sound");
+}
+
+void EXPECT_TITLE_SOUND(const tempdir &dir, bool on, const std::string &what) {
+    EXPECT_EQ(dir.read(on ? "ZTTITLE.SND" : "ZTTITLE.HLD"), "sound") << what;
+    EXPECT_FALSE(dir.exists(on ? "ZTTITLE.HLD" : "ZTTITLE.SND")) << what;
+}
+
+void EXPECT_MUSIC_SET(const tempdir &dir, const std::string &set, const std::string &what) {
+    for (int i = 0; i < 3; i++)
+        EXPECT_EQ(dir.read(MUSIC[i]), PARTS[i] + set) << what << " " << MUSIC[i];
+}
+
+void EXPECT_INSTALLED(const tempdir &dir, const char *active, bool titleon, const std::string &set,
+                      const std::string &what) {
+    if (active)
+        EXPECT_EQ(dir.read("HARVOX.ADV"), active) << what;
+    else
+        EXPECT_FALSE(dir.exists("HARVOX.ADV")) << what;
+    EXPECT_FALSE(dir.exists("HARVOX.XMI")) << what;
+    EXPECT_TITLE_SOUND(dir, titleon, what);
+    EXPECT_MUSIC_SET(dir, set, what);
+}

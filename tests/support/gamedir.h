@@ -1,0 +1,23 @@
+// A game directory as an installation finds it, and the state each choice leaves in it.
+#pragma once
+#include <string>
+
+#include "tests/support/tempdir.h"
+
+// Every driver the installation knows a class of, and an ordinary one, in menu order: their
+// descriptors read "NAME driver" and their driver files hold their names.
+extern const char *const GAME_DRIVERS[7];
+extern const char *const GAME_SETS[3];
+
+// Every driver and music source, each holding its own name, an installed state from before
+// (driver, driver music, three music names) and the title sound switched on or off.
+void GAME_FILL(const tempdir &dir, bool titleon = true);
+
+// The title sound under the name that says on or off, and not under the other.
+void EXPECT_TITLE_SOUND(const tempdir &dir, bool on, const std::string &what);
+// The three music names hold the music set `set` (MT32, SCC1 or HARV).
+void EXPECT_MUSIC_SET(const tempdir &dir, const std::string &set, const std::string &what);
+// As a choice leaves it: the active driver holding `active` (absent for nullptr), no driver
+// music, the title sound and the music set.
+void EXPECT_INSTALLED(const tempdir &dir, const char *active, bool titleon, const std::string &set,
+                      const std::string &what);
