@@ -69,3 +69,48 @@ int16_t FFREE(uint16_t FREEL, uint16_t FREEH); // -1 when FREEH is no block's se
 // The 13 bytes of the name DOS reports go to DEST either way. The search runs in the DTA at
 // offset 80h of the program segment prefix, which stays the disk transfer address.
 uint16_t FINDFILE(farptr SPEC, farptr DEST);
+
+// Strings and memory on far pointers, a byte at a time from the lowest address up. No pointer
+// is tested for null, and offsets stay within each pointer's segment: what a routine handles
+// must lie within one segment, and a DEST must have room for what is written.
+void FARCOP(farptr DEST, farptr FROM); // with the terminator
+void FARCAT(farptr DEST, farptr FROM); // FROM copied from DEST's terminator on
+uint16_t FARLEN(farptr STRING);        // the bytes before the terminator, at most 65534
+void UCASE(farptr STRING);             // a to z to A to Z, in place; all other bytes stay
+// STR1's byte minus STR2's at the first that differ, both unsigned, over STR2 and its
+// terminator; 0 when the strings are equal. Case counts.
+int16_t FARCOMPARE(farptr STR1, farptr STR2);
+// MLEN bytes, one at a time upward: with DEST above FROM and overlapping it, the first
+// DEST - FROM bytes of FROM repeat through DEST.
+void FARMOV(farptr DEST, farptr FROM, uint16_t MLEN);
+
+// The text screen at B800h, 80 by 25 cells, columns and rows from 0; attributes as background
+// x 16 + foreground, the low byte of COLOR. TPRINT and TCOLOR leave the cursor where it is.
+
+// A field of LN cells from column XLOC of row YLOC: STRING, then blanks to the field's end, all
+// in COLOR. LN 0 makes the field the string and one blank. A STRING whose offset is 0 is none:
+// then LN 0 writes nothing and any other LN blanks. What lies outside the screen is cut off;
+// cells left of column 0 take the string's first characters with them.
+void TPRINT(int16_t XLOC, int16_t YLOC, int16_t LN, farptr STRING, uint16_t COLOR);
+// The attributes of LEN cells from column XLOC of row YLOC on, a run that reaches a row's end
+// going on at the start of the next; their characters stay. A run stops at the screen's end.
+void TCOLOR(uint16_t XLOC, uint16_t YLOC, uint16_t LEN, uint16_t COLOR);
+// The cursor to column XLOC, row YLOC (the low bytes, untested): outside the screen it is not
+// shown.
+void TEXTCURSOR(uint16_t XLOC, uint16_t YLOC);
+// STRING through the BIOS teletype at the cursor, which moves on; a line feed also returns the
+// carriage. No line end is added.
+void WRITELN(farptr STRING);
+
+// 1 when a key waits, which the next GETKEY reads; 0 when none does.
+uint16_t KEYSTAT();
+
+// The timer interrupt, 08h: the far address its vector holds; and a new handler there together
+// with channel 0's divisor, interrupts disabled in between and enabled after, whatever they
+// were before. The handler is called about 1,193,182 / DIVISOR times a second, DIVISOR 0
+// standing for 65536 (about 18.2, the BIOS's rate), beside the program as an interrupt comes:
+// it may use memory and the string, screen and timer services, not the keyboard or DOS. The
+// old vector with DIVISOR 0 puts the BIOS's timer back; once that returns, the handler has run
+// for the last time.
+farptr GETTIMERINTERRUPTVECTOR();
+void SETTIMERINTERRUPTVECTOR(uint16_t ADDRESSL, uint16_t ADDRESSH, uint16_t DIVISOR);

@@ -7,12 +7,6 @@ farptr AT(farptr p, uint32_t n) {
     return MK_FP(p.seg, uint16_t(p.off + n));
 }
 
-uint16_t LENGTH(farptr s) {
-    uint16_t n = 0;
-    while (peekb(s.seg, uint16_t(s.off + n)) != 0) n++;
-    return n;
-}
-
 } // namespace
 
 uint16_t CURRENTPATH(farptr STRING) {
@@ -22,7 +16,7 @@ uint16_t CURRENTPATH(farptr STRING) {
     pokeb(STRING.seg, uint16_t(STRING.off + 2), '\\');
     pokeb(STRING.seg, uint16_t(STRING.off + 3), 0);
     DOS_GETCWD(0, AT(STRING, 3));
-    return LENGTH(STRING);
+    return FARLEN(STRING);
 }
 
 uint16_t LOADPATH(farptr STRING) {

@@ -1,5 +1,8 @@
 #include "platform/critical.h"
 
+#include <atomic>
+#include <cstdlib>
+#include <mutex>
 #include <vector>
 
 #include "platform/dos.h"
@@ -21,10 +24,15 @@ unsigned FAULTCOUNT = 0;
 bool RECORDING = false;
 std::vector<dostransfer> TRANSFERLOG;
 
-// Handlers live in the ROM area, each at an address of its own.
+// Handlers live in the ROM area, each at an address of its own. The timer looks them up from
+// its own thread while the program may register more: entries are only ever added, each one
+// written before the count that publishes it.
 constexpr uint16_t HANDLER_SEG = 0xF000;
 constexpr uint16_t HANDLER_BASE = 0x1000;
-std::vector<inthandler> HANDLERS;
+constexpr size_t MAXHANDLERS = 256;
+inthandler HANDLERS[MAXHANDLERS];
+std::atomic<size_t> NHANDLERS{0};
+std::mutex REGISTERING;
 
 // The error code DOS hands the handler in the low byte of DI.
 uint16_t CRITICAL_CODE(int err, bool writing) {
@@ -107,16 +115,22 @@ void TRANSFER_NOTE(uint8_t function, uint16_t count, uint16_t moved) {
 }
 
 farptr HANDLER_ADDRESS(inthandler handler) {
-    size_t i = 0;
-    while (i < HANDLERS.size() && HANDLERS[i] != handler) i++;
-    if (i == HANDLERS.size()) HANDLERS.push_back(handler);
+    std::lock_guard<std::mutex> lock(REGISTERING);
+    size_t n = NHANDLERS.load(), i = 0;
+    while (i < n && HANDLERS[i] != handler) i++;
+    if (i == n) {
+        // Running out is a build fault of the program, as with its static data.
+        if (n == MAXHANDLERS) std::abort();
+        HANDLERS[n] = handler;
+        NHANDLERS.store(n + 1);
+    }
     return MK_FP(HANDLER_SEG, uint16_t(HANDLER_BASE + i * 16));
 }
 
 inthandler HANDLER_AT(farptr address) {
     if (address.seg != HANDLER_SEG || address.off < HANDLER_BASE) return nullptr;
     size_t i = (address.off - HANDLER_BASE) / 16u;
-    if ((address.off - HANDLER_BASE) % 16u != 0 || i >= HANDLERS.size()) return nullptr;
+    if ((address.off - HANDLER_BASE) % 16u != 0 || i >= NHANDLERS.load()) return nullptr;
     return HANDLERS[i];
 }
 

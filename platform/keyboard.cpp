@@ -1,5 +1,6 @@
 #include "platform/keyboard.h"
 
+#include <chrono>
 #include <cstdlib>
 #include <deque>
 
@@ -15,6 +16,7 @@ int SOURCEFD = -1; // -1: no more input behind the queue
 bool DECODE = false;
 bool ENDED = false;
 keydecoder DECODER;
+std::chrono::steady_clock::time_point SHOWN; // the terminal's last update while polling
 
 void FROM(int fd, bool decode) {
     QUEUE.clear();
@@ -33,11 +35,12 @@ int ESCDELAY_MS() {
     return s && *s && *end == '\0' && ms >= 0 && ms <= 10000 ? int(ms) : 25;
 }
 
-// Reads what the source has; false at its end.
-bool FILL() {
+// Reads what the source has, waiting up to `wait_ms` (-1: until something comes) or, while a
+// key's sequence is incomplete, up to the Esc delay; false at its end.
+bool FILL(int wait_ms) {
     uint8_t buf[64];
     bool waiting = DECODE && KEYDECODE_WAITING(DECODER);
-    ssize_t n = TERMINAL_READ(SOURCEFD, buf, sizeof buf, waiting ? ESCDELAY_MS() : -1);
+    ssize_t n = TERMINAL_READ(SOURCEFD, buf, sizeof buf, waiting ? ESCDELAY_MS() : wait_ms);
     std::string keys;
     if (n <= 0 && DECODE)
         KEYDECODE_TIMEOUT(DECODER, keys);
@@ -47,6 +50,20 @@ bool FILL() {
         keys.assign(buf, buf + n);
     QUEUE.insert(QUEUE.end(), keys.begin(), keys.end());
     return n >= 0;
+}
+
+// A read now would wait for the source.
+bool WOULD_WAIT() {
+    return QUEUE.empty() && !ENDED && SOURCEFD >= 0;
+}
+
+// A program that polls the keyboard in a loop sees what a timer handler draws meanwhile; a
+// repaint at every poll, though, would keep the terminal busy: at most one every 20 ms.
+void SHOW_WHILE_POLLING() {
+    std::chrono::steady_clock::time_point now = std::chrono::steady_clock::now();
+    if (now - SHOWN < std::chrono::milliseconds(20)) return;
+    SHOWN = now;
+    TERMINAL_SHOW();
 }
 
 } // namespace
@@ -65,8 +82,8 @@ void KEYBOARD_FROM_BYTES(const std::string &bytes) {
 }
 
 uint8_t KEYBOARD_READ() {
-    while (QUEUE.empty() && !ENDED && SOURCEFD >= 0)
-        if (!FILL()) ENDED = true;
+    while (WOULD_WAIT())
+        if (!FILL(-1)) ENDED = true;
     if (QUEUE.empty()) {
         ENDED = true;
         return 27;
@@ -74,6 +91,12 @@ uint8_t KEYBOARD_READ() {
     uint8_t key = QUEUE.front();
     QUEUE.pop_front();
     return key;
+}
+
+bool BIOS_KEYSTATUS() {
+    SHOW_WHILE_POLLING();
+    if (WOULD_WAIT() && !FILL(0)) ENDED = true;
+    return !WOULD_WAIT();
 }
 
 uint8_t DOS_CONIN() {

@@ -9,6 +9,7 @@
 #include "platform/critical.h"
 #include "platform/dos.h"
 #include "platform/hostfs.h"
+#include "platform/timer.h"
 #include "platform/video.h"
 
 namespace {
@@ -100,9 +101,12 @@ std::string DIRNAME(const std::string &path) {
 } // namespace
 
 void MACHINE_BOOT(const bootinfo &boot) {
+    // The timer of the last run calls into memory that is about to be reset.
+    TIMER_STOP();
     MEMORY_RESET();
     FAULT_CLEAR();
     setvect(0x24, HANDLER_ADDRESS(DEFAULT_CRITICAL));
+    TIMER_START();
     VIDEO_RESET();
     DOSMEM_RESET();
     WRITE_ENVIRONMENT(boot.progname);
@@ -117,11 +121,15 @@ void DOS_EXIT(uint8_t status) {
 }
 
 int MACHINE_RUN(int (*entry)()) {
+    int status;
     try {
-        return entry();
+        status = entry();
     } catch (const programexit &e) {
-        return e.status;
+        status = e.status;
     }
+    // With the program gone, no timer handler of its may draw over what it left behind.
+    TIMER_STOP();
+    return status;
 }
 
 std::string PROGRAM_DIR(const std::string &argv0, const std::string &path, const std::string &cwd) {

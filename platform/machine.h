@@ -11,9 +11,11 @@ struct bootinfo {
     std::vector<std::string> args;
 };
 
+// The timer runs from here on, the BIOS's handler at its vector.
 void MACHINE_BOOT(const bootinfo &boot);
 
 // Runs the program's entry and gives its exit status, also when the program ends through DOS.
+// The timer stops when the program ends.
 int MACHINE_RUN(int (*entry)());
 
 // The host directory a program started as `argv0` lies in, found as a shell finds it: a name

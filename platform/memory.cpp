@@ -17,7 +17,9 @@ struct dataitem {
 constexpr int MAXITEMS = 512;
 dataitem ITEMS[MAXITEMS];
 int NITEMS = 0;
-uint32_t DATATOP = 0;
+// The data segment's first bytes stay free, as a C runtime keeps them: no object lies at
+// offset 0, which far-pointer code takes for "none".
+uint32_t DATATOP = 16;
 
 void LOADITEM(const dataitem &item) {
     uint8_t *dst = FARADDR(MK_FP(DATA_SEG, item.off));

@@ -2,6 +2,7 @@
 // stay in here.
 #include "platform/terminal.h"
 
+#include <atomic>
 #include <cerrno>
 #include <climits>
 #include <clocale>
@@ -41,6 +42,7 @@ int CURSOR = -1;   // the visibility last sent
 std::string LEAVE; // what puts the terminal's screen back, sent from a signal handler
 volatile sig_atomic_t ACTIVE = 0;
 volatile sig_atomic_t RESIZED = 0;
+std::atomic<bool> BELL{false}; // a timer handler may ask for it beside the program's thread
 
 // Signals that end the program: a request to end it, or a crash.
 constexpr int ENDSIGNALS[] = {SIGHUP, SIGINT, SIGTERM, SIGQUIT, SIGABRT, SIGSEGV, SIGBUS, SIGFPE};
@@ -204,6 +206,7 @@ void DRAW() {
     CURSOR = show;
     wnoutrefresh(stdscr);
     doupdate();
+    if (BELL.exchange(false)) beep();
 }
 
 void RESIZE() {
@@ -339,6 +342,10 @@ void TERMINAL_SHOW() {
     if (!SCR) return;
     if (RESIZED) RESIZE();
     DRAW();
+}
+
+void TERMINAL_BELL() {
+    BELL = true;
 }
 
 void TERMINAL_END() {

@@ -14,6 +14,9 @@ void TERMINAL_START(int ttyfd);
 // changed.
 void TERMINAL_SHOW();
 
+// The terminal's bell, rung with the next update of the terminal; any thread may ask for it.
+void TERMINAL_BELL();
+
 // The terminal as it was before TERMINAL_START, unread keys drained; then the text the program
 // left on its screen, printed on the user's screen (or on standard output without a terminal).
 void TERMINAL_END();

@@ -17,6 +17,15 @@ void CONIO_RESET();
 void BIOS_SETCURSOR(uint8_t col, uint8_t row);
 void BIOS_GETCURSOR(uint8_t *col, uint8_t *row);
 
+// Interrupt 10h, function 0Eh, the teletype output on page 0: the byte written at the cursor,
+// which moves on, to the next row after the last column. Carriage return, line feed and
+// backspace move the cursor instead, and bell rings the terminal's bell; the screen scrolls up
+// when the cursor passes the bottom row, the new row blank in the attribute of the cell under
+// the cursor. Text mode keeps each cell's attribute, so the BIOS's colour argument, which counts
+// only in graphics modes, is not taken. A cursor outside the screen is first brought back onto
+// its last column or row.
+void BIOS_TELETYPE(uint8_t ch);
+
 // Interrupt 10h, function 01h: the cursor's start and end scan lines; a start line with
 // bit 5 set hides the cursor.
 void BIOS_SETCURSORSHAPE(uint8_t start, uint8_t end);

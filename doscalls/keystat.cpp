@@ -1,0 +1,6 @@
+#include "doscalls/doscalls.h"
+#include "platform/keyboard.h"
+
+uint16_t KEYSTAT() {
+    return BIOS_KEYSTATUS() ? 1 : 0;
+}

@@ -1,0 +1,121 @@
+// The host timer: held back by the interrupt flag, the BIOS's tick count, and its end with the
+// program.
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <ctime>
+#include <gtest/gtest.h>
+#include <thread>
+
+#include "doscalls/doscalls.h"
+#include "platform/critical.h"
+#include "platform/dos.h"
+#include "platform/machine.h"
+#include "platform/timer.h"
+#include "tests/support/boot.h"
+#include "tests/support/tempdir.h"
+
+namespace {
+
+using std::chrono::milliseconds;
+using std::this_thread::sleep_for;
+
+std::atomic<unsigned> CALLS{0};
+std::atomic<bool> INSIDE{false};
+
+void COUNT(intregs &) {
+    CALLS++;
+}
+
+// A handler that takes longer than the timer's period.
+void SLOW(intregs &) {
+    INSIDE = true;
+    sleep_for(milliseconds(30));
+    CALLS++;
+    INSIDE = false;
+}
+
+void SETTIMER(inthandler handler, uint16_t divisor) {
+    farptr at = HANDLER_ADDRESS(handler);
+    SETTIMERINTERRUPTVECTOR(at.off, at.seg, divisor);
+}
+
+uint32_t BIOS_TICKS() {
+    return peekl(MK_FP(0x40, 0x6C));
+}
+
+struct HostTimer : testing::Test {
+    tempdir c;
+    void SetUp() override { BOOT_FOR_TEST(c.path); }
+};
+
+TEST_F(HostTimer, DisabledInterruptsHoldItBackAndOnlyOneCallIsMadeUpAfterwards) {
+    SETTIMER(COUNT, 11932);
+    disable();
+    unsigned held = CALLS;
+    sleep_for(milliseconds(200));
+    EXPECT_EQ(CALLS, held);
+    enable();
+    for (int i = 0; i < 500 && CALLS == held; i++) sleep_for(milliseconds(2));
+    sleep_for(milliseconds(5));
+    // Some 20 periods fell due meanwhile: one call for them all, then the rate's own.
+    EXPECT_GE(CALLS - held, 1u);
+    EXPECT_LT(CALLS - held, 12u);
+}
+
+TEST_F(HostTimer, DisablingWaitsForACallUnderWay) {
+    SETTIMER(SLOW, 11932);
+    for (int i = 0; i < 500 && !INSIDE; i++) sleep_for(milliseconds(2));
+    ASSERT_TRUE(INSIDE);
+    disable();
+    EXPECT_FALSE(INSIDE);
+    unsigned calls = CALLS;
+    sleep_for(milliseconds(100));
+    EXPECT_EQ(CALLS, calls);
+    enable();
+}
+
+TEST_F(HostTimer, TheBiosCountsTicksFromTheTimeOfDayAndStartsAgainAtMidnight) {
+    time_t now = time(nullptr);
+    tm local{};
+    localtime_r(&now, &local);
+    double seconds = (local.tm_hour * 60 + local.tm_min) * 60 + local.tm_sec;
+    double ticks = seconds * 1193182 / 65536, day = 0x1800B0;
+    double off = std::fmod(BIOS_TICKS() - ticks + day, day);
+    EXPECT_LT(std::min(off, day - off), 40.0) << BIOS_TICKS() << " ticks at " << seconds << " s";
+
+    disable(); // the timer's own calls stay out of the way
+    inthandler bios = HANDLER_AT(getvect(0x08));
+    ASSERT_NE(bios, nullptr);
+    intregs regs{};
+    pokel(MK_FP(0x40, 0x6C), 0x1800AE);
+    bios(regs);
+    EXPECT_EQ(BIOS_TICKS(), 0x1800AFu);
+    EXPECT_EQ(peekb(0x40, 0x70), 0);
+    bios(regs);
+    EXPECT_EQ(BIOS_TICKS(), 0u);
+    EXPECT_EQ(peekb(0x40, 0x70), 1);
+    enable();
+}
+
+TEST_F(HostTimer, StopsWhenTheProgramEndsAndRunsAgainAfterTheNextBoot) {
+    EXPECT_EQ(MACHINE_RUN([]() -> int {
+                  SETTIMER(COUNT, 1193);
+                  sleep_for(milliseconds(100));
+                  DOS_EXIT(5);
+              }),
+              5);
+    unsigned calls = CALLS;
+    EXPECT_GT(calls, 0u);
+    sleep_for(milliseconds(100));
+    EXPECT_EQ(CALLS, calls);
+
+    BOOT_FOR_TEST(c.path);
+    EXPECT_NE(GETTIMERINTERRUPTVECTOR(), HANDLER_ADDRESS(COUNT));
+    uint32_t ticks = BIOS_TICKS();
+    sleep_for(milliseconds(300));
+    EXPECT_GT(BIOS_TICKS(), ticks);
+    EXPECT_EQ(CALLS, calls);
+}
+
+} // namespace
