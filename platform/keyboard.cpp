@@ -8,6 +8,7 @@
 #include "platform/dos.h"
 #include "platform/keydecode.h"
 #include "platform/terminal.h"
+#include "platform/timer.h"
 
 namespace {
 
@@ -82,8 +83,13 @@ void KEYBOARD_FROM_BYTES(const std::string &bytes) {
 }
 
 uint8_t KEYBOARD_READ() {
-    while (WOULD_WAIT())
-        if (!FILL(-1)) ENDED = true;
+    // While the program's own timer handler may draw, the terminal follows the screen during
+    // the wait too; otherwise nothing changes it until the key comes.
+    while (WOULD_WAIT()) {
+        bool hooked = TIMER_HOOKED();
+        if (!FILL(hooked ? 20 : -1)) ENDED = true;
+        if (hooked) SHOW_WHILE_POLLING();
+    }
     if (QUEUE.empty()) {
         ENDED = true;
         return 27;

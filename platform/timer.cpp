@@ -38,7 +38,8 @@ std::condition_variable CHANGED;
 bool IFLAG = true;   // interrupts enabled
 bool INCALL = false; // a handler call under way
 bool HELD = false;   // the call now due was held back by the interrupt flag
-bool STOP = false;
+bool STOP = true;    // no thread runs, or the one there is to end
+uint64_t MADE = 0;   // the calls made so far, handler or none
 hostclock::duration PERIOD{};
 hostclock::time_point DUE, REST;
 bool HIGHNEXT = false; // channel 0 has its divisor's low byte and waits for the high one
@@ -116,6 +117,7 @@ void RUN() {
         INTERRUPT();
         lock.lock();
         INCALL = false;
+        MADE++;
         REST = hostclock::now() + MINREST;
         CHANGED.notify_all();
     }
@@ -148,6 +150,17 @@ void enable() {
     std::lock_guard<std::mutex> lock(LOCK);
     IFLAG = true;
     CHANGED.notify_all();
+}
+
+void hlt() {
+    if (ONTIMER) return;
+    std::unique_lock<std::mutex> lock(LOCK);
+    uint64_t before = MADE;
+    CHANGED.wait(lock, [&] { return MADE != before || !IFLAG || STOP; });
+}
+
+bool TIMER_HOOKED() {
+    return getvect(0x08) != HANDLER_ADDRESS(BIOS_TIMER);
 }
 
 void TIMER_START() {

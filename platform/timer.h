@@ -17,6 +17,14 @@ void outp(uint16_t port, uint8_t value);
 void disable();
 void enable();
 
+// The CPU's HLT: waits for the next interrupt, here the timer's next call, so that a program
+// that polls the keyboard in a loop need not keep the host busy. With interrupts disabled, or
+// no timer running, no interrupt could come: it returns at once rather than hang.
+void hlt();
+
+// The vector of interrupt 08h leads elsewhere than to the BIOS's own handler.
+bool TIMER_HOOKED();
+
 // A freshly booted machine's timer: the BIOS's handler at the vector of interrupt 08h, counting
 // ticks at 0040:006C from the time of day; divisor 65536; interrupts enabled; the host timer
 // running. The timer must be stopped.

@@ -1,15 +1,18 @@
 // clock: the time of day and the time the clock has run, to the hundredth, drawn from the timer
 // interrupt 100 times a second until a key is pressed. A small program on DOSCALLS' screen,
 // keyboard and timer services:
-//   clock
+//   clock        polls the keyboard, resting until the next interrupt in between
+//   clock /W     waits for the key instead
 // The BIOS's timer handler still gets its 18.2 calls a second, so the time of day runs on, and
 // it is back at the vector before the program ends. Exit status 0.
 #include <cstdio>
+#include <string>
 
 #include "doscalls/doscalls.h"
 #include "platform/alloc.h"
 #include "platform/critical.h"
 #include "platform/host.h"
+#include "platform/timer.h"
 
 namespace {
 
@@ -40,6 +43,12 @@ void SHOWTIME(farptr text, int16_t row, const char *label, const char *value) {
     FARSTRCPY(text, line);
     TPRINT(LABELCOL, row, int16_t(n), text, BLUE);
     TCOLOR(uint16_t(VALUECOL), uint16_t(row), uint16_t(n - (VALUECOL - LABELCOL)), DIGITS);
+}
+
+// The command tail holds /W.
+bool WAITFORKEY() {
+    std::string tail = FARSTR(MK_FP(PSP_SEG, 0x81), peekb(PSP_SEG, 0x80));
+    return tail.find("/W") != std::string::npos || tail.find("/w") != std::string::npos;
 }
 
 void TICK(intregs &regs) {
@@ -83,7 +92,9 @@ int CLOCK() {
     BIOSTIMER = GETTIMERINTERRUPTVECTOR();
     farptr tick = HANDLER_ADDRESS(TICK);
     SETTIMERINTERRUPTVECTOR(tick.off, tick.seg, DIVISOR);
-    while (!KEYSTAT()) {
+    if (!WAITFORKEY()) {
+        // Between two looks at the keyboard the machine rests until the next interrupt.
+        while (!KEYSTAT()) hlt();
     }
     GETKEY();
     SETTIMERINTERRUPTVECTOR(BIOSTIMER.off, BIOSTIMER.seg, 0);

@@ -22,8 +22,11 @@ int SECONDS_NOW() {
     return (local.tm_hour * 60 + local.tm_min) * 60 + local.tm_sec;
 }
 
-TEST(Clock, RunsOnTheTerminalWhileItWaitsForAKey) {
-    tmuxpane pane({.command = CLOCK_EXE, .before = "an earlier line\n"});
+// Polling the keyboard status, or waiting in GETKEY: the terminal follows the screen either way.
+class ClockModes : public testing::TestWithParam<const char *> {};
+
+TEST_P(ClockModes, RunsOnTheTerminalWhileItWaitsForAKey) {
+    tmuxpane pane({.command = std::string(CLOCK_EXE) + GetParam(), .before = "an earlier line\n"});
     // The handler draws, and the terminal follows while the program polls for a key.
     ASSERT_TRUE(pane.waitfor("Running for  00:00:01.")) << JOIN_ROWS(pane.text());
     ASSERT_TRUE(pane.waitfor("Running for  00:00:02.")) << JOIN_ROWS(pane.text());
@@ -50,6 +53,8 @@ TEST(Clock, RunsOnTheTerminalWhileItWaitsForAKey) {
     EXPECT_EQ(pane.stty_after(), pane.stty_before());
     EXPECT_TRUE(pane.cursorvisible());
 }
+
+INSTANTIATE_TEST_SUITE_P(Clock, ClockModes, testing::Values("", " /W"));
 
 TEST(Clock, StopsAtOnceWhenTheInputHasEnded) {
     runresult r = RUN_PROGRAM({.exe = CLOCK_EXE});

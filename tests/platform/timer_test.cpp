@@ -75,6 +75,25 @@ TEST_F(HostTimer, DisablingWaitsForACallUnderWay) {
     enable();
 }
 
+TEST_F(HostTimer, HaltRestsUntilTheNextCallAndNeverWhenNoneCanCome) {
+    SETTIMER(COUNT, 11932);
+    for (int i = 0; i < 20; i++) {
+        unsigned before = CALLS;
+        hlt();
+        EXPECT_GT(CALLS, before);
+    }
+    // Twenty halts at 100 calls a second take about 0.2 s: at 18.2, five take about as long.
+    auto start = std::chrono::steady_clock::now();
+    SETTIMER(COUNT, 0);
+    for (int i = 0; i < 5; i++) hlt();
+    EXPECT_GE(std::chrono::steady_clock::now() - start, milliseconds(150));
+    disable();
+    hlt();
+    enable();
+    TIMER_STOP();
+    hlt();
+}
+
 TEST_F(HostTimer, TheBiosCountsTicksFromTheTimeOfDayAndStartsAgainAtMidnight) {
     time_t now = time(nullptr);
     tm local{};
