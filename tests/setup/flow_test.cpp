@@ -9,6 +9,7 @@
 #include "platform/video.h"
 #include "setup/setzt.h"
 #include "tests/support/boot.h"
+#include "tests/support/screen.h"
 #include "tests/support/tempdir.h"
 #include "textwin/conio.h"
 
@@ -19,7 +20,7 @@ struct Flow : testing::Test {
 
     // The user's screen before the run: a pattern in many attributes, a small window and the
     // cursor inside it.
-    void USERSCREEN() {
+    void USERPAGE() {
         for (int i = 0; i < 2000; i++)
             poke(VIDEO_SEG, uint16_t(i * 2), uint16_t((i % 251 + 1) << 8 | (33 + i % 90)));
         window(5, 5, 40, 12);
@@ -36,8 +37,8 @@ struct Flow : testing::Test {
     }
 
     void EXPECT_UNTOUCHED(const std::vector<uint16_t> &before) {
-        for (int i = 0; i < 2000; i++)
-            ASSERT_EQ(peek(VIDEO_SEG, uint16_t(i * 2)), before[size_t(i)]) << "cell " << i;
+        std::vector<uint16_t> after = PAGE();
+        for (size_t i = 0; i < after.size(); i++) ASSERT_EQ(after[i], before[i]) << "cell " << i;
         text_info ti;
         gettextinfo(&ti);
         EXPECT_EQ(ti.winleft, 5);
@@ -48,12 +49,6 @@ struct Flow : testing::Test {
         EXPECT_EQ(wherex(), 3);
         EXPECT_EQ(wherey(), 4);
         EXPECT_TRUE(BIOS_CURSORVISIBLE());
-    }
-
-    std::vector<uint16_t> SCREEN() {
-        std::vector<uint16_t> cells(2000);
-        for (int i = 0; i < 2000; i++) cells[size_t(i)] = peek(VIDEO_SEG, uint16_t(i * 2));
-        return cells;
     }
 
     std::string CURRENT() {
@@ -67,8 +62,8 @@ TEST_F(Flow, NoDescriptorsLeavesScreenAndDirectoryAsTheyWere) {
     game.mkdir("SUB");
     BOOT_FOR_TEST(game.path);
     SET_DRIVE_CWD(2, "SUB");
-    USERSCREEN();
-    std::vector<uint16_t> before = SCREEN();
+    USERPAGE();
+    std::vector<uint16_t> before = PAGE();
     std::string out;
     EXPECT_EQ(RUN(out), 2);
     EXPECT_EQ(out, "No music drivers found.\n");
@@ -85,8 +80,8 @@ TEST_F(Flow, ScansTheProgramsDirectoryFromAnotherDrive) {
     DRIVE_MAP(3, elsewhere.path);
     SET_CURRENT_DRIVE(3);
     SET_DRIVE_CWD(3, "WORK");
-    USERSCREEN();
-    std::vector<uint16_t> before = SCREEN();
+    USERPAGE();
+    std::vector<uint16_t> before = PAGE();
     std::string out;
     EXPECT_EQ(RUN(out), 1);
     EXPECT_EQ(out, "No driver selected.\n");
@@ -103,8 +98,8 @@ TEST_F(Flow, AChoiceInstallsAndLeavesTheScreenAsItWas) {
     game.write("CARDA.ADV", "driver C");
     // Card A sorts first: Down, then Enter.
     BOOT_FOR_TEST(game.path, std::string("\0P\r", 3));
-    USERSCREEN();
-    std::vector<uint16_t> before = SCREEN();
+    USERPAGE();
+    std::vector<uint16_t> before = PAGE();
     std::string out;
     EXPECT_EQ(RUN(out), 0);
     EXPECT_EQ(out, "");
