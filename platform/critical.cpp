@@ -11,6 +11,7 @@
 namespace {
 
 uint8_t CURFUNCTION = 0;
+bool INHANDLER = false; // DOS takes no second critical error while the handler runs
 
 struct fault {
     bool armed = false;
@@ -69,8 +70,13 @@ uint8_t RAISE_CRITICAL(int err, bool writing) {
     regs.ax = uint16_t((0x18 | 0x04 | (writing ? 0x01 : 0x00)) << 8 | CURRENT_DRIVE());
     regs.di = CRITICAL_CODE(err, writing);
     inthandler handler = HANDLER_AT(getvect(0x24));
-    if (!handler) return CRIT_FAIL;
+    if (!handler || INHANDLER) return CRIT_FAIL;
+    // The handler may call DOS itself (for its keys): the service it interrupted goes on after.
+    uint8_t function = CURFUNCTION;
+    INHANDLER = true;
     handler(regs);
+    INHANDLER = false;
+    CURFUNCTION = function;
     uint8_t action = uint8_t(regs.ax);
     if (action == CRIT_TERMINATE) DOS_EXIT(3);
     return action == CRIT_RETRY ? CRIT_RETRY : CRIT_FAIL;

@@ -122,7 +122,10 @@ bool VISIBLE(const std::string &hostdir, const dirname &name, hostentry &out) {
     std::string path = HOST_JOIN(hostdir, name.host);
     struct stat st {};
     if (HOST_CALL(false, [&]() -> long { return stat(path.c_str(), &st); }) != 0) return false;
-    if (!S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode)) return false;
+    if (!S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode)) {
+        errno = ENOENT;
+        return false;
+    }
     out.host = name.host;
     out.dos = name.dos;
     out.st = st;
@@ -292,10 +295,13 @@ bool HOST_MATCHES(const std::string &hostdir, const std::string &pattern,
     if (!l) return false;
     std::unordered_set<std::string> seen; // of two names that differ in case, DOS sees the first
     for (const dirname &n : l->names) {
+        if (!DOS_MATCH(pattern, n.dos) || seen.contains(n.dos)) continue;
         hostentry e;
-        if (DOS_MATCH(pattern, n.dos) && !seen.contains(n.dos) && VISIBLE(hostdir, n, e)) {
+        if (VISIBLE(hostdir, n, e)) {
             seen.insert(n.dos);
             out.push_back(e);
+        } else if (errno == EFAIL24) {
+            return false; // the handler failed the call: no answer with an entry left out
         }
     }
     return true;

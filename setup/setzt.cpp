@@ -10,6 +10,7 @@
 #include "platform/alloc.h"
 #include "platform/dir.h"
 #include "platform/io.h"
+#include "setup/crit.h"
 #include "textwin/conio.h"
 #include "textwin/window.h"
 
@@ -282,14 +283,74 @@ void COPY(const char *source, const char *destination) {
     }
 }
 
+namespace {
+
+farptr FARROOT = FARTEXT("\\");
+
+// The prompt's window and the cells under it: 52 x 7 cells in a buffer of 730 bytes.
+constexpr int PX1 = 15, PY1 = 10, PX2 = 66, PY2 = 16;
+constexpr size_t PROMPTBUFFER = 730;
+
+void DRAWPROMPT() {
+    NEWWINDOW(PX1, PY1, PX2, PY2, 4, 15, "", 0);
+    gotoxy(40, 11);
+    CENTERSTRING("A disk error has occured!");
+    gotoxy(40, 14);
+    CENTERSTRING("Press 'R' to retry.");
+    gotoxy(40, 15);
+    CENTERSTRING("Press ESC to terminate Install Program.");
+}
+
+void TERMINATED() {
+    window(1, 1, 80, 25);
+    textcolor(15);
+    textbackground(0);
+    clrscr();
+    cprintf("Installation terminated!\r\n");
+    CHANGEDIRECTORY(FARROOT);
+    _setcursortype(_NORMALCURSOR);
+}
+
+} // namespace
+
+uint8_t ERROR_MESSAGE() {
+    text_info ti;
+    gettextinfo(&ti);
+    // Without the buffer the prompt still asks; what lay under it is then not put back.
+    char *bffr = static_cast<char *>(std::malloc(PROMPTBUFFER));
+    uint8_t ret;
+    for (;;) {
+        if (bffr) gettext(PX1, PY1, PX2, PY2, bffr);
+        DRAWPROMPT();
+        // Only the low byte counts, so an extended key is taken by its scan code.
+        uint8_t ch = uint8_t(GETKEY());
+        if (ch >= 'a' && ch <= 'z') ch = uint8_t(ch - 'a' + 'A');
+        if (bffr) puttext(PX1, PY1, PX2, PY2, bffr);
+        if (ch == 27) {
+            TERMINATED();
+            ret = CRIT_TERMINATE;
+            break;
+        }
+        if (ch == 'R') {
+            ret = CRIT_RETRY;
+            break;
+        }
+    }
+    std::free(bffr);
+    PUTTEXTINFO(&ti);
+    return ret;
+}
+
 int MAIN() {
     gettextinfo(&SAVETI);
-    // Without the buffer the screen is simply not put back.
-    SAVEBFFR = static_cast<char *>(std::malloc(4000));
+    // Without the buffer the screen is simply not put back. It lives as long as the process, so
+    // a run that starts again takes the one it has.
+    if (!SAVEBFFR) SAVEBFFR = static_cast<char *>(std::malloc(4000));
     if (SAVEBFFR) gettext(1, 1, 80, 25, SAVEBFFR);
     CURRENTPATH(SAVEDIR);
     LOADPATH(DIRECTORY);
     CHANGEDIRECTORY(DIRECTORY);
+    setvect(0x24, HANDLER_ADDRESS(CRITICAL_ERROR));
     _setcursortype(_NOCURSOR);
     int16_t numsounds = GETSOUNDFILES();
     int status;

@@ -38,5 +38,10 @@ void INSTALL(int16_t Roland);
 // the one file `destination`, in directory order; nothing is reported.
 void COPY(const char *source, const char *destination);
 
-// The whole run; gives the exit status: 0 installed, 1 no driver selected, 2 none found.
+// The disk-error prompt over whatever is on the screen: gives 1 for Retry; for Terminate,
+// leaves "Installation terminated!" on a cleared screen, the root directory current, and gives 2.
+uint8_t ERROR_MESSAGE();
+
+// The whole run; gives the exit status: 0 installed, 1 no driver selected, 2 none found. A disk
+// error ends it with DOS's terminate when the user asks for it.
 int MAIN();

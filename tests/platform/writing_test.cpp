@@ -197,6 +197,36 @@ TEST_F(DosFs, DiskErrorsInCreateAndWriteGoToTheCriticalError) {
     EXPECT_EQ(c.read("a.txt"), "abc");
 }
 
+// A handler that asks through DOS itself, as a prompt reads its keys, and meets a disk error
+// there too before it answers retry.
+int NESTED_CALLS = 0;
+dosret NESTED_OPEN;
+void ASK_THEN_RETRY(intregs &regs) {
+    NESTED_CALLS++;
+    FAULT_INJECT(0x3D, 1, EIO);
+    NESTED_OPEN = DOS_OPEN(TESTSTR("A.TXT", 1), 0);
+    DOS_GETDRIVE();
+    regs.ax = uint16_t((regs.ax & 0xFF00) | CRIT_RETRY);
+}
+
+TEST_F(DosFs, ADiskErrorInsideTheHandlerFailsThatCallAlone) {
+    c.write("a.txt", "abc");
+    setvect(0x24, HANDLER_ADDRESS(ASK_THEN_RETRY));
+    FAULT_INJECT(0x3F, 1, EIO);
+    dosret h = DOS_OPEN(TESTSTR("A.TXT"), 0);
+    ASSERT_FALSE(h.cf);
+    farptr buf = TESTSTR("...", 2);
+    dosret r = DOS_READ(h.ax, buf, 3);
+    EXPECT_EQ(NESTED_CALLS, 1);
+    EXPECT_TRUE(NESTED_OPEN.cf);
+    EXPECT_EQ(NESTED_OPEN.ax, DOSERR_FAIL24);
+    // The read goes on as a read: its retry succeeds.
+    EXPECT_FALSE(r.cf);
+    EXPECT_EQ(r.ax, 3);
+    EXPECT_EQ(FARSTR(buf), "abc");
+    DOS_CLOSE(h.ax);
+}
+
 TEST_F(DosFs, RenameMovesAFileToAFreeNameOnItsDrive) {
     c.write("zttitle.hld", "sound");
     c.mkdir("SUB");

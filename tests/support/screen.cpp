@@ -1,7 +1,11 @@
 #include "tests/support/screen.h"
 
+#include <gtest/gtest.h>
+
 #include "platform/cp437.h"
+#include "platform/memory.h"
 #include "platform/video.h"
+#include "textwin/conio.h"
 
 namespace {
 
@@ -35,4 +39,30 @@ std::vector<uint16_t> PAGE() {
     for (int y = 0; y < SCREEN_ROWS; y++)
         for (int x = 0; x < SCREEN_COLS; x++) cells.push_back(SCREEN_CELL(x, y));
     return cells;
+}
+
+std::vector<uint16_t> USERPAGE() {
+    for (int i = 0; i < 2000; i++)
+        poke(VIDEO_SEG, uint16_t(i * 2), uint16_t((i % 251 + 1) << 8 | (33 + i % 90)));
+    window(5, 5, 40, 12);
+    textattr(0x1E);
+    gotoxy(3, 4);
+    _setcursortype(_NORMALCURSOR);
+    return PAGE();
+}
+
+void EXPECT_USERPAGE(const std::vector<uint16_t> &before, const std::string &what) {
+    std::vector<uint16_t> after = PAGE();
+    for (size_t i = 0; i < after.size(); i++)
+        ASSERT_EQ(after[i], before[i]) << what << " cell " << i;
+    text_info ti;
+    gettextinfo(&ti);
+    EXPECT_EQ(ti.winleft, 5) << what;
+    EXPECT_EQ(ti.wintop, 5) << what;
+    EXPECT_EQ(ti.winright, 40) << what;
+    EXPECT_EQ(ti.winbottom, 12) << what;
+    EXPECT_EQ(ti.attribute, 0x1E) << what;
+    EXPECT_EQ(wherex(), 3) << what;
+    EXPECT_EQ(wherey(), 4) << what;
+    EXPECT_TRUE(BIOS_CURSORVISIBLE()) << what;
 }
