@@ -153,7 +153,9 @@ dosret DOS_CREATE(farptr name, uint16_t attrib) {
                 (exists ? O_TRUNC : O_CREAT | O_EXCL);
     mode_t mode = (attrib & FA_RDONLY) ? 0444 : 0666;
     std::string path = HOST_JOIN(dp.hostdir, exists ? e.host : dp.name);
-    long fd = HOST_CALL(true, [&]() -> long { return open(path.c_str(), flags, mode); });
+    long fd = HOST_CALL(true, [&]() -> long {
+        return DIRECTORY_CHANGE(open(path.c_str(), flags, mode), dp.hostdir);
+    });
     if (fd < 0) {
         bool refused = errno == ELOOP || errno == EEXIST;
         return FAIL(refused ? uint16_t(DOSERR_ACCESS) : DOS_ERROR_OF(errno));
@@ -268,9 +270,27 @@ dosret DOS_DELETE(farptr name) {
     if (uint16_t err = LOCATE(name, dp, e)) return FAIL(err);
     if (e.attrib & FA_RDONLY) return FAIL(DOSERR_ACCESS);
     std::string path = HOST_JOIN(dp.hostdir, e.host);
-    long r = HOST_CALL(true, [&]() -> long { return unlink(path.c_str()); });
+    long r = HOST_CALL(
+        true, [&]() -> long { return DIRECTORY_CHANGE(unlink(path.c_str()), dp.hostdir); });
     return r < 0 ? FAIL(DOS_ERROR_OF(errno)) : OK(0);
 }
+
+namespace {
+
+// A rename that never replaces the new name.
+long HOST_RENAME(const std::string &src, const std::string &dst) {
+    int done = renameat2(AT_FDCWD, src.c_str(), AT_FDCWD, dst.c_str(), RENAME_NOREPLACE);
+    if (done == 0 || errno != EINVAL) return done;
+    // A file system without the no-replace form.
+    struct stat st {};
+    if (lstat(dst.c_str(), &st) == 0) {
+        errno = EEXIST;
+        return -1;
+    }
+    return rename(src.c_str(), dst.c_str());
+}
+
+} // namespace
 
 dosret DOS_RENAME(farptr oldname, farptr newname) {
     DOS_FUNCTION(0x56);
@@ -288,15 +308,7 @@ dosret DOS_RENAME(farptr oldname, farptr newname) {
     // The new name is made in DOS's form, and never replaces a host entry that DOS does not see.
     std::string src = HOST_JOIN(from.hostdir, e.host), dst = HOST_JOIN(to.hostdir, to.name);
     long r = HOST_CALL(true, [&]() -> long {
-        int done = renameat2(AT_FDCWD, src.c_str(), AT_FDCWD, dst.c_str(), RENAME_NOREPLACE);
-        if (done == 0 || errno != EINVAL) return done;
-        // A file system without the no-replace form.
-        struct stat st {};
-        if (lstat(dst.c_str(), &st) == 0) {
-            errno = EEXIST;
-            return -1;
-        }
-        return rename(src.c_str(), dst.c_str());
+        return DIRECTORY_CHANGE(DIRECTORY_CHANGE(HOST_RENAME(src, dst), from.hostdir), to.hostdir);
     });
     if (r < 0) return FAIL(errno == EEXIST ? uint16_t(DOSERR_ACCESS) : DOS_ERROR_OF(errno));
     return OK(0);

@@ -1,8 +1,10 @@
 #include "platform/host.h"
 
+#include <cerrno>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fcntl.h>
 #include <string>
 #include <unistd.h>
@@ -16,6 +18,27 @@ namespace {
 std::string CURRENTDIR() {
     char buf[PATH_MAX];
     return getcwd(buf, sizeof buf) ? std::string(buf) : std::string();
+}
+
+// A standard stream that was closed would be the next file the program opens, and the keys,
+// the outcome line or a message would come from or go into a game file. Input then reads as
+// ended; output, opened for reading only, still fails as a closed one does.
+void OPEN_STANDARD_STREAMS() {
+    for (int fd = 0; fd <= 2; fd++) {
+        if (fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+        int got = open("/dev/null", fd == 2 ? O_WRONLY : O_RDONLY);
+        if (got >= 0 && got != fd) {
+            dup2(got, fd);
+            close(got);
+        }
+    }
+}
+
+// The outcome line is the program's answer to a script: a failure to deliver it is said.
+void FLUSH_OUTCOME() {
+    if (std::fflush(stdout) == 0 && !std::ferror(stdout)) return;
+    std::fprintf(stderr, "harvox-setup: cannot write to standard output: %s\n",
+                 std::strerror(errno));
 }
 
 } // namespace
@@ -46,15 +69,26 @@ bool HOST_LOAD(int argc, char **argv) {
 }
 
 int HOST_MAIN(int argc, char **argv, int (*entry)()) {
+    OPEN_STANDARD_STREAMS();
     if (!HOST_LOAD(argc, argv)) return 4;
     // The screen goes to the controlling terminal even when the keys come from a file.
-    TERMINAL_START(open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC));
+    bool shown = TERMINAL_START(open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC));
+    if (!shown && isatty(STDIN_FILENO)) {
+        // Keys typed at a menu the user cannot see would choose blindly.
+        TERMINAL_END();
+        const char *term = std::getenv("TERM");
+        std::fprintf(
+            stderr,
+            "harvox-setup: TERM=%s cannot show the menu (keys may come on standard input)\n",
+            term ? term : "");
+        return 5;
+    }
     if (isatty(STDIN_FILENO))
         KEYBOARD_FROM_TERMINAL(STDIN_FILENO);
     else
         KEYBOARD_FROM_FD(STDIN_FILENO);
     int status = MACHINE_RUN(entry);
     TERMINAL_END();
-    std::fflush(stdout);
+    FLUSH_OUTCOME();
     return status;
 }

@@ -6,5 +6,6 @@
 bool HOST_LOAD(int argc, char **argv);
 
 // HOST_LOAD, then `entry` run with the terminal taken over for the screen and the keys: its
-// exit status, or 4 when the program could not be loaded.
+// exit status, 4 when the program could not be loaded, or 5 when the keys would come from a
+// terminal that cannot show the screen.
 int HOST_MAIN(int argc, char **argv, int (*entry)());

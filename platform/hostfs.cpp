@@ -5,6 +5,7 @@
 #include <cstring>
 #include <dirent.h>
 #include <sys/xattr.h>
+#include <unistd.h>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -272,6 +273,13 @@ uint16_t DOS_RESOLVE(const char *path, bool pattern, dospath &out) {
 
 std::string HOST_JOIN(const std::string &dir, const std::string &name) {
     return dir.ends_with('/') ? dir + name : dir + "/" + name;
+}
+
+long DIRECTORY_CHANGE(long result, const std::string &hostdir) {
+    if (result >= 0 || (errno != EACCES && errno != EPERM)) return result;
+    int err = errno;
+    errno = access(hostdir.c_str(), W_OK) != 0 && errno == EACCES ? EROFS : err;
+    return result;
 }
 
 bool HOST_LOOKUP(const std::string &hostdir, const std::string &name, hostentry &out) {

@@ -57,6 +57,10 @@ std::string HOST_JOIN(const std::string &dir, const std::string &name);
 // order whose DOS name it is. false, with errno, when there is none.
 bool HOST_LOOKUP(const std::string &hostdir, const std::string &name, hostentry &out);
 
+// The result of a host call that changes the entries of `hostdir`. A directory the user may not
+// change fails it with EROFS: to DOS a write-protected disk, which the user can mend and retry.
+long DIRECTORY_CHANGE(long result, const std::string &hostdir);
+
 // Every entry DOS sees in a host directory whose name matches `pattern`, in directory order.
 // false, with errno, when the directory cannot be read.
 bool HOST_MATCHES(const std::string &hostdir, const std::string &pattern,

@@ -316,7 +316,7 @@ std::string LEFTOVER() {
 
 } // namespace
 
-void TERMINAL_START(int ttyfd) {
+bool TERMINAL_START(int ttyfd) {
     std::setlocale(LC_ALL, "");
     UTF8 = std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
     CATCH(SIGWINCH, ONRESIZE);
@@ -324,18 +324,18 @@ void TERMINAL_START(int ttyfd) {
     TTYFD = ttyfd;
     if (TTYFD < 0 || tcgetattr(TTYFD, &SAVED) != 0) {
         TTYFD = -1;
-        return;
+        return true;
     }
     HAVESAVED = true;
-    if (OPEN_SCREEN()) {
+    bool shown = OPEN_SCREEN();
+    if (shown) {
         // The outcome line must wait for the user's screen to come back.
         if (isatty(STDOUT_FILENO)) std::setvbuf(stdout, nullptr, _IOFBF, BUFSIZ);
     } else {
         RAWKEYS();
-        std::fprintf(stderr, "harvox-setup: this terminal (TERM=%s) cannot show the screen\n",
-                     std::getenv("TERM") ? std::getenv("TERM") : "");
     }
     ACTIVE = 1;
+    return shown;
 }
 
 void TERMINAL_SHOW() {

@@ -7,8 +7,9 @@
 
 // Takes over the terminal `ttyfd` (-1: there is none, the screen stays in memory): raw keys,
 // and the screen drawn there when the terminal can show it. Hang-up, SIGTERM, SIGINT and a
-// crash restore the terminal on their way to ending the program.
-void TERMINAL_START(int ttyfd);
+// crash restore the terminal on their way to ending the program. false when there is a terminal
+// and it cannot show the screen (no TERM, or one that cannot place the cursor).
+bool TERMINAL_START(int ttyfd);
 
 // Brings the terminal up to date with the text page and the BIOS cursor, sending only what
 // changed.

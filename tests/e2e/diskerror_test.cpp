@@ -3,7 +3,6 @@
 #include <unistd.h>
 
 #include <cstdlib>
-#include <filesystem>
 #include <gtest/gtest.h>
 #include <thread>
 
@@ -33,7 +32,7 @@ struct ReadOnlyGame : testing::Test {
 
     void SetUp() override {
         GAME_FILL(dir);
-        std::filesystem::create_symlink(HARVOX_EXE, dir.at("harvox-setup"));
+        LINK_PROGRAM(dir);
         untouched = dir.state();
         std::string why = NO_READONLY_MOUNT(dir.path);
         if (!why.empty()) GTEST_SKIP() << "skipped: " << why;

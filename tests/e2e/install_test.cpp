@@ -18,7 +18,7 @@ struct game {
     tempdir dir;
     game() {
         GAME_FILL(dir);
-        std::filesystem::create_symlink(HARVOX_EXE, dir.at("harvox-setup"));
+        LINK_PROGRAM(dir);
     }
 
     // Down to the entry at `index` of the menu, then Enter.

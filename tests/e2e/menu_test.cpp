@@ -1,9 +1,9 @@
 // The driver menu of the real program in an 80x25 terminal: the main screen, the list box and
 // its bar, moved and scrolled with the arrow keys, and the way out by Esc.
 #include <cstdio>
-#include <filesystem>
 #include <gtest/gtest.h>
 
+#include "tests/support/gamedir.h"
 #include "tests/support/tempdir.h"
 #include "tests/support/tmux.h"
 
@@ -31,7 +31,7 @@ struct game {
             dir.write(std::string(name) + ".ADD", TITLE(i) + "\r\n");
             dir.write(std::string(name) + ".ADV", name);
         }
-        std::filesystem::create_symlink(HARVOX_EXE, dir.at("harvox-setup"));
+        LINK_PROGRAM(dir);
     }
     paneopts pane() const {
         return paneopts{

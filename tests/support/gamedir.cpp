@@ -1,5 +1,6 @@
 #include "tests/support/gamedir.h"
 
+#include <filesystem>
 #include <gtest/gtest.h>
 
 const char *const GAME_DRIVERS[7] = {"BEEPER", "CARDA", "CARDB", "FMCARD",
@@ -12,6 +13,10 @@ const char *const PARTS[] = {"ZTA-", "ZT1-", "ZT2-"};
 const char *const MUSIC[] = {"TITLE.XMI", "LAUNCH.XMI", "ZT.XMI"};
 
 } // namespace
+
+void LINK_PROGRAM(const tempdir &dir) {
+    std::filesystem::create_symlink(HARVOX_EXE, dir.at("harvox-setup"));
+}
 
 void GAME_FILL(const tempdir &dir, bool titleon) {
     for (const char *d : GAME_DRIVERS) {

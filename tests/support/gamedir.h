@@ -9,6 +9,9 @@
 extern const char *const GAME_DRIVERS[7];
 extern const char *const GAME_SETS[3];
 
+// The built program linked into `dir` as ./harvox-setup, as a user places it in a game.
+void LINK_PROGRAM(const tempdir &dir);
+
 // Every driver and music source, each holding its own name, an installed state from before
 // (driver, driver music, three music names) and the title sound switched on or off.
 void GAME_FILL(const tempdir &dir, bool titleon = true);

@@ -1,0 +1,324 @@
+// What real directories, terminals and streams bring, run as a user runs the program: each gets
+// a defined outcome, the terminal comes back as it was, and no file is lost.
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <csignal>
+#include <cstdio>
+#include <filesystem>
+#include <gtest/gtest.h>
+#include <thread>
+
+#include "tests/platform/dosfs.h"
+#include "tests/support/gamedir.h"
+#include "tests/support/runprog.h"
+#include "tests/support/tempdir.h"
+#include "tests/support/tmux.h"
+
+namespace {
+
+const std::string DOWN("\0P", 2);
+
+std::string DOWNS(int n) {
+    std::string s;
+    for (int i = 0; i < n; i++) s += DOWN;
+    return s;
+}
+
+// A driver `name`: its descriptor holding `title` and its driver file holding its name.
+void DRIVER(const tempdir &dir, const std::string &name, const std::string &title) {
+    dir.write(name + ".ADD", title);
+    dir.write(name + ".ADV", name);
+}
+
+runresult RUN(const tempdir &dir, const std::string &keys) {
+    return RUN_PROGRAM({.exe = "./harvox-setup", .cwd = dir.path, .input = keys});
+}
+
+void MAKE_SOCKET(const std::string &path) {
+    int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+    ASSERT_GE(fd, 0);
+    sockaddr_un addr{};
+    addr.sun_family = AF_UNIX;
+    ASSERT_LT(path.size(), sizeof addr.sun_path);
+    std::snprintf(addr.sun_path, sizeof addr.sun_path, "%s", path.c_str());
+    ASSERT_EQ(bind(fd, reinterpret_cast<sockaddr *>(&addr), sizeof addr), 0);
+    close(fd);
+}
+
+// Binary bytes, a descriptor of 1 MB, a link that loops, a FIFO, a socket and a driver file that
+// is a directory, beside a good driver.
+struct strange {
+    tempdir dir;
+    strange() {
+        DRIVER(dir, "GOOD", "GOOD driver\r\n");
+        std::string binary;
+        for (int b = 0x80; b < 0x80 + 39; b++) binary += char(b);
+        DRIVER(dir, "BIN", binary + std::string("\0tail\r\n", 7));
+        DRIVER(dir, "BIG", std::string(1 << 20, 'B'));
+        dir.write("DIRDRV.ADD", "Directory driver\r\n");
+        dir.mkdir("DIRDRV.ADV");
+        dir.write("DIRDRV.ADV/INSIDE", "kept");
+        std::filesystem::create_symlink("LOOP.ADD", dir.at("LOOP.ADD"));
+        EXPECT_EQ(mkfifo(dir.at("FIFO.ADD").c_str(), 0644), 0);
+        MAKE_SOCKET(dir.at("SOCK.ADD"));
+        dir.write("HARVOX.ADV", "old driver");
+        LINK_PROGRAM(dir);
+    }
+};
+
+TEST(BadDescriptors, OnlyFilesAreListedAndEachShowsItsFirstLine) {
+    strange g;
+    tmuxpane pane(paneopts{.command = "./harvox-setup", .cwd = g.dir.path, .term = NOBCE});
+    ASSERT_TRUE(pane.waitfor("GOOD driver")) << JOIN_ROWS(pane.text());
+    std::string all = JOIN_ROWS(pane.text());
+    EXPECT_NE(all.find(" " + std::string(39, 'B') + "  ║"), std::string::npos) << all;
+    EXPECT_NE(all.find("Directory driver"), std::string::npos) << all;
+    // Code page 437 from 80h: the glyphs, never the terminal's control codes.
+    EXPECT_NE(all.find("ÇüéâäàåçêëèïîìÄÅÉæÆôöòûùÿÖÜ¢£¥₧ƒáíóúñÑª"), std::string::npos) << all;
+    EXPECT_EQ(all.find("tail"), std::string::npos) << all;
+    pane.keys({"Escape"});
+    EXPECT_EQ(pane.waitexit(), 1);
+    EXPECT_EQ(pane.stty_after(), pane.stty_before());
+}
+
+TEST(BadDescriptors, TheListHoldsTheFourFilesAndNeverWaitsOnTheOthers) {
+    // Sorted: the B's, "Directory driver", "GOOD driver", then the bytes from 80h.
+    struct row {
+        int downs;
+        const char *active; // what HARVOX.ADV then holds; nullptr: absent
+    } rows[] = {{0, "BIG"}, {1, nullptr}, {2, "GOOD"}, {3, "BIN"}, {9, "BIN"}};
+    for (const row &r : rows) {
+        strange g;
+        std::string what = std::to_string(r.downs) + " times Down";
+        runresult out = RUN(g.dir, DOWNS(r.downs) + "\r");
+        EXPECT_EQ(out.status, 0) << what << ": " << out.err;
+        if (r.active) {
+            EXPECT_EQ(g.dir.read("HARVOX.ADV"), r.active) << what;
+        } else {
+            // As a missing driver file: the old one is gone and nothing replaces it.
+            EXPECT_FALSE(g.dir.exists("HARVOX.ADV")) << what;
+        }
+        EXPECT_EQ(g.dir.read("DIRDRV.ADV/INSIDE"), "kept") << what;
+        EXPECT_EQ(std::filesystem::read_symlink(g.dir.at("LOOP.ADD")), "LOOP.ADD") << what;
+        EXPECT_TRUE(std::filesystem::is_fifo(g.dir.at("FIFO.ADD"))) << what;
+        EXPECT_TRUE(std::filesystem::is_socket(g.dir.at("SOCK.ADD"))) << what;
+    }
+}
+
+TEST(BadDescriptors, OfAHundredAndFiftyTheFirstHundredFoundAreListed) {
+    tempdir dir;
+    for (int i = 0; i < 150; i++) {
+        char name[8];
+        std::snprintf(name, sizeof name, "D%03d", (i * 37) % 150);
+        DRIVER(dir, name, std::string("Driver ") + name + "\r\n");
+    }
+    LINK_PROGRAM(dir);
+    // DOS finds them in the host directory's order; the menu sorts the hundred it keeps.
+    std::string last;
+    int found = 0;
+    for (const std::string &name : HOST_ORDER(dir.path)) {
+        if (name.size() != 8 || name.substr(4) != ".ADD") continue;
+        if (found++ < 100) last = std::max(last, name.substr(0, 4));
+    }
+    ASSERT_EQ(found, 150);
+    runresult out = RUN(dir, DOWNS(149) + "\r");
+    EXPECT_EQ(out.status, 0) << out.err;
+    EXPECT_EQ(dir.read("HARVOX.ADV"), last);
+}
+
+TEST(BadDirectories, NamesWithNoDosFormAreLeftOut) {
+    tempdir dir;
+    DRIVER(dir, "GOOD", "GOOD driver\r\n");
+    // Each sorts before GOOD, so the first entry tells whether any is listed.
+    for (const char *name : {"My Driver", "Ünïcode", "longdrivername", "two.dots", "A+B"})
+        DRIVER(dir, name, "A bad one\r\n");
+    std::string before = dir.state();
+    LINK_PROGRAM(dir);
+    runresult out = RUN(dir, "\r");
+    EXPECT_EQ(out.status, 0) << out.err;
+    EXPECT_EQ(dir.read("HARVOX.ADV"), "GOOD");
+    for (const char *name : {"My Driver", "Ünïcode", "longdrivername", "two.dots", "A+B"}) {
+        EXPECT_EQ(dir.read(std::string(name) + ".ADD"), "A bad one\r\n") << name;
+        EXPECT_EQ(dir.read(std::string(name) + ".ADV"), name) << name;
+    }
+}
+
+// The program run by a user who owns nothing in the game directory: as root, through setpriv as
+// nobody; otherwise as the user, the directory's permissions taken away.
+struct unprivileged {
+    std::string skip; // why the machine does not allow it
+    runspec spec;
+    explicit unprivileged(const tempdir &dir) {
+        spec.cwd = dir.path;
+        chmod(dir.path.c_str(), 0755);
+        if (geteuid() != 0) {
+            spec.exe = "./harvox-setup";
+            return;
+        }
+        spec.exe = "setpriv";
+        spec.args = {"--reuid=nobody", "--regid=nogroup", "--clear-groups", "./harvox-setup"};
+        runresult probe =
+            RUN_PROGRAM({.exe = "setpriv",
+                         .cwd = dir.path,
+                         .args = {"--reuid=nobody", "--regid=nogroup", "--clear-groups", "true"}});
+        if (probe.status != 0) skip = "cannot run as nobody here: " + probe.err;
+    }
+    runresult run(const tempdir &dir, mode_t mode, const std::string &keys) {
+        chmod(dir.path.c_str(), mode);
+        spec.input = keys;
+        runresult r = RUN_PROGRAM(spec);
+        chmod(dir.path.c_str(), 0755);
+        return r;
+    }
+};
+
+TEST(BadDirectories, ADirectoryTheUserMayNotChangeAsksAsAWriteProtectedDisk) {
+    tempdir dir;
+    GAME_FILL(dir);
+    LINK_PROGRAM(dir);
+    unprivileged user(dir);
+    if (!user.skip.empty()) GTEST_SKIP() << user.skip;
+    std::string before = dir.state();
+    // TONEA, then the prompt: R meets the same error again, and the end of input is Esc.
+    for (const std::string &answer : {std::string("\x1B"), std::string("R")}) {
+        runresult r = user.run(dir, 0555, DOWNS(4) + "\r" + answer);
+        EXPECT_EQ(r.status, 3) << r.err;
+        EXPECT_EQ(r.out, "Installation terminated!\n");
+        EXPECT_EQ(dir.state(), before);
+    }
+}
+
+TEST(BadDirectories, ADirectoryTheUserMayNotReadHoldsNoDrivers) {
+    tempdir dir;
+    GAME_FILL(dir);
+    LINK_PROGRAM(dir);
+    unprivileged user(dir);
+    if (!user.skip.empty()) GTEST_SKIP() << user.skip;
+    std::string before = dir.state();
+    runresult r = user.run(dir, 0311, "\r");
+    EXPECT_EQ(r.status, 2) << r.err;
+    EXPECT_EQ(r.out, "No music drivers found.\n");
+    EXPECT_EQ(dir.state(), before);
+}
+
+TEST(BadStreams, ClosedOrFullStandardStreams) {
+    struct row {
+        const char *redirect, *what;
+        int status;
+        const char *out, *err;
+    } rows[] = {
+        {"<&-", "standard input closed", 1, "No driver selected.\n", ""},
+        {"</dev/null >&-", "standard output closed", 1, "",
+         "harvox-setup: cannot write to standard output: Bad file descriptor\n"},
+        {"</dev/null >/dev/full", "standard output full", 1, "",
+         "harvox-setup: cannot write to standard output: No space left on device\n"},
+        {"</dev/null 2>&-", "standard error closed", 1, "No driver selected.\n", ""},
+    };
+    for (const row &r : rows) {
+        tempdir dir;
+        GAME_FILL(dir);
+        LINK_PROGRAM(dir);
+        std::string before = dir.state();
+        runresult out =
+            RUN_PROGRAM({.exe = "sh",
+                         .cwd = dir.path,
+                         .args = {"-c", std::string("exec ./harvox-setup ") + r.redirect}});
+        EXPECT_EQ(out.status, r.status) << r.what;
+        EXPECT_EQ(out.out, r.out) << r.what;
+        EXPECT_EQ(out.err, r.err) << r.what;
+        EXPECT_EQ(dir.state(), before) << r.what;
+    }
+}
+
+TEST(BadStreams, StandardOutputClosedInATerminalIsNotTakenForTheTerminal) {
+    tempdir dir;
+    GAME_FILL(dir);
+    LINK_PROGRAM(dir);
+    tmuxpane pane(paneopts{.command = "./harvox-setup >&-", .cwd = dir.path});
+    ASSERT_TRUE(pane.waitfor("Midi Drivers Available")) << JOIN_ROWS(pane.text());
+    pane.keys({"Escape"});
+    EXPECT_EQ(pane.waitexit(), 1);
+    EXPECT_EQ(pane.text().at(0),
+              "harvox-setup: cannot write to standard output: Bad file descriptor")
+        << JOIN_ROWS(pane.text());
+    EXPECT_EQ(pane.stty_after(), pane.stty_before());
+}
+
+TEST(BadTerminals, ATerminalThatCannotShowTheMenuIsRefusedUnlessTheKeysAreScripted) {
+    tempdir dir;
+    GAME_FILL(dir);
+    LINK_PROGRAM(dir);
+    std::string before = dir.state();
+    for (const char *term : {"", "dumb", "no-such-terminal"}) {
+        std::string env = *term ? std::string("env TERM=") + term : "env -u TERM";
+        tmuxpane pane(paneopts{.command = env + " ./harvox-setup", .cwd = dir.path});
+        EXPECT_EQ(pane.waitexit(), 5) << term;
+        std::string line = "harvox-setup: TERM=" + std::string(term) +
+                           " cannot show the menu (keys may come on standard input)";
+        std::string shown;
+        for (const std::string &row : pane.text()) shown += row; // the line may wrap
+        EXPECT_EQ(shown, line) << JOIN_ROWS(pane.text());
+        EXPECT_EQ(pane.stty_after(), pane.stty_before()) << term;
+
+        tmuxpane scripted(
+            paneopts{.command = "printf '\\033' | " + env + " ./harvox-setup", .cwd = dir.path});
+        EXPECT_EQ(scripted.waitexit(), 1) << term;
+        EXPECT_EQ(scripted.text().at(0), "No driver selected.") << JOIN_ROWS(scripted.text());
+        EXPECT_EQ(scripted.stty_after(), scripted.stty_before()) << term;
+    }
+    EXPECT_EQ(dir.state(), before);
+}
+
+TEST(BadTerminals, ASmallTerminalShowsWhatFitsUntilItGrows) {
+    tempdir dir;
+    GAME_FILL(dir);
+    LINK_PROGRAM(dir);
+    tmuxpane pane(paneopts{.command = "./harvox-setup", .cwd = dir.path, .cols = 20, .rows = 5});
+    ASSERT_TRUE(pane.waitfor("The screen needs 80x")) << JOIN_ROWS(pane.text());
+    EXPECT_EQ(pane.text().at(0), "┌──────────────────") << JOIN_ROWS(pane.text());
+    pane.resize(80, 25);
+    ASSERT_TRUE(pane.waitfor("Midi Drivers Available")) << JOIN_ROWS(pane.text());
+    std::vector<std::string> rows = pane.text();
+    EXPECT_EQ(rows.at(24).substr(0, 3), "└");
+    EXPECT_NE(rows.at(0).find(" HARVOX Setup - Music Driver Installation "), std::string::npos)
+        << JOIN_ROWS(rows);
+    pane.keys({"Escape"});
+    EXPECT_EQ(pane.waitexit(), 1);
+    EXPECT_EQ(pane.stty_after(), pane.stty_before());
+}
+
+TEST(BadTerminals, ResizeSignalsDuringAScrollLoseNoKey) {
+    tempdir dir;
+    for (int i = 0; i < 20; i++) {
+        char name[8];
+        std::snprintf(name, sizeof name, "D%02d", i);
+        DRIVER(dir, name, std::string("Driver ") + name + "\r\n");
+    }
+    LINK_PROGRAM(dir);
+    tmuxpane pane(paneopts{.command = "./harvox-setup", .cwd = dir.path});
+    ASSERT_TRUE(pane.waitfor("Driver D00")) << JOIN_ROWS(pane.text());
+    std::atomic<bool> done{false};
+    int pid = pane.pid();
+    std::thread storm([&] {
+        while (!done) {
+            kill(pid, SIGWINCH);
+            usleep(500);
+        }
+    });
+    for (int i = 0; i < 19; i++) pane.keys({"Down"});
+    bool last = pane.waitfor("Driver D19");
+    pane.keys({"Enter"});
+    int status = pane.waitexit();
+    done = true;
+    storm.join();
+    EXPECT_TRUE(last) << JOIN_ROWS(pane.text());
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(dir.read("HARVOX.ADV"), "D19");
+    EXPECT_EQ(pane.stty_after(), pane.stty_before());
+}
+
+} // namespace
