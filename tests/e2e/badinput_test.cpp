@@ -147,25 +147,15 @@ TEST(BadDirectories, NamesWithNoDosFormAreLeftOut) {
     }
 }
 
-// The program run by a user who owns nothing in the game directory: as root, through setpriv as
-// nobody; otherwise as the user, the directory's permissions taken away.
+// The program run by a user who owns nothing in the game directory, with the directory's mode
+// set to `mode` for the run.
 struct unprivileged {
     std::string skip; // why the machine does not allow it
     runspec spec;
     explicit unprivileged(const tempdir &dir) {
+        spec.exe = "./harvox-setup";
         spec.cwd = dir.path;
-        chmod(dir.path.c_str(), 0755);
-        if (geteuid() != 0) {
-            spec.exe = "./harvox-setup";
-            return;
-        }
-        spec.exe = "setpriv";
-        spec.args = {"--reuid=nobody", "--regid=nogroup", "--clear-groups", "./harvox-setup"};
-        runresult probe =
-            RUN_PROGRAM({.exe = "setpriv",
-                         .cwd = dir.path,
-                         .args = {"--reuid=nobody", "--regid=nogroup", "--clear-groups", "true"}});
-        if (probe.status != 0) skip = "cannot run as nobody here: " + probe.err;
+        skip = UNPRIVILEGED(spec);
     }
     runresult run(const tempdir &dir, mode_t mode, const std::string &keys) {
         chmod(dir.path.c_str(), mode);

@@ -76,11 +76,13 @@ TEST(Dirsum, TakesAPatternWithADirectory) {
 }
 
 TEST(Dirsum, NamesAFileItMayNotRead) {
-    if (geteuid() == 0) GTEST_SKIP() << "root reads every file";
     tempdir dir;
     dir.write("LOCKED.TXT", "secret");
     ASSERT_EQ(chmod(dir.at("LOCKED.TXT").c_str(), 0), 0);
-    runresult r = DIRSUM(dir);
+    ASSERT_EQ(chmod(dir.path.c_str(), 0755), 0);
+    runspec run{.exe = DIRSUM_EXE, .cwd = dir.path};
+    if (std::string why = UNPRIVILEGED(run); !why.empty()) GTEST_SKIP() << why;
+    runresult r = RUN_PROGRAM(run);
     EXPECT_EQ(r.out, "LOCKED.TXT    cannot be read\n1 file(s), 0 bytes\n");
     EXPECT_EQ(r.status, 0);
 }

@@ -99,3 +99,18 @@ runresult RUN_PROGRAM(const runspec &run) {
     result.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
     return result;
 }
+
+std::string UNPRIVILEGED(runspec &run) {
+    if (geteuid() != 0) return "";
+    const std::vector<std::string> nobody = {"--reuid=nobody", "--regid=nogroup", "--clear-groups"};
+    runspec probe{.exe = "setpriv", .cwd = run.cwd, .args = nobody};
+    probe.args.emplace_back("true");
+    runresult r = RUN_PROGRAM(probe);
+    if (r.status != 0) return "cannot run as nobody here (setpriv: " + r.err + ")";
+    std::vector<std::string> args = nobody;
+    args.push_back(run.exe);
+    args.insert(args.end(), run.args.begin(), run.args.end());
+    run.exe = "setpriv";
+    run.args = args;
+    return "";
+}
