@@ -134,14 +134,13 @@ TEST(BadDirectories, NamesWithNoDosFormAreLeftOut) {
     tempdir dir;
     DRIVER(dir, "GOOD", "GOOD driver\r\n");
     // Each sorts before GOOD, so the first entry tells whether any is listed.
-    for (const char *name : {"My Driver", "Ünïcode", "longdrivername", "two.dots", "A+B"})
-        DRIVER(dir, name, "A bad one\r\n");
-    std::string before = dir.state();
+    const char *const bad[] = {"My Driver", "Ü", "\xE9t\xE9", "longdrivername", "two.dots", "A+B"};
+    for (const char *name : bad) DRIVER(dir, name, "A bad one\r\n");
     LINK_PROGRAM(dir);
     runresult out = RUN(dir, "\r");
     EXPECT_EQ(out.status, 0) << out.err;
     EXPECT_EQ(dir.read("HARVOX.ADV"), "GOOD");
-    for (const char *name : {"My Driver", "Ünïcode", "longdrivername", "two.dots", "A+B"}) {
+    for (const char *name : bad) {
         EXPECT_EQ(dir.read(std::string(name) + ".ADD"), "A bad one\r\n") << name;
         EXPECT_EQ(dir.read(std::string(name) + ".ADV"), name) << name;
     }
