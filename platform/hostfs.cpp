@@ -19,8 +19,9 @@ std::string CWDS[NDRIVES];
 int CURDRIVE = 0;
 
 bool NAMECHAR(unsigned char c) {
+    // strchr finds a NUL too: the string's own terminator.
     return (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
-           std::strchr("!#$%&'()-@^_`{}~", c) != nullptr;
+           (c != 0 && std::strchr("!#$%&'()-@^_`{}~", c) != nullptr);
 }
 
 char UPPER(char c) {

@@ -2,15 +2,18 @@
 # Build and run all tests.
 #   tests/run.sh             normal build in build/
 #   tests/run.sh --sanitize  AddressSanitizer + UBSan build in build-sanitize/
+#   tests/run.sh --fuzz      a short run of each libFuzzer target, built by clang in build-fuzz/
 # HARVOX_WERROR=1 turns compiler warnings into errors.
 set -euo pipefail
 
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+usage="usage: tests/run.sh [--sanitize | --fuzz]"
 
 if [[ $# -gt 1 ]]; then
-    echo "usage: tests/run.sh [--sanitize]" >&2
+    echo "$usage" >&2
     exit 2
 fi
+compilers=()
 case "${1-}" in
 "")
     build="$root/build"
@@ -20,8 +23,13 @@ case "${1-}" in
     build="$root/build-sanitize"
     config=(-DCMAKE_BUILD_TYPE=Debug -DHARVOX_SANITIZE=ON)
     ;;
+--fuzz)
+    build="$root/build-fuzz"
+    config=(-DCMAKE_BUILD_TYPE=RelWithDebInfo -DHARVOX_FUZZ=ON -DHARVOX_TESTS=OFF)
+    compilers=(CC=clang CXX=clang++)
+    ;;
 *)
-    echo "usage: tests/run.sh [--sanitize]" >&2
+    echo "$usage" >&2
     exit 2
     ;;
 esac
@@ -34,6 +42,6 @@ else
 fi
 
 jobs="$(nproc)"
-cmake -S "$root" -B "$build" "${config[@]}"
+env "${compilers[@]}" cmake -S "$root" -B "$build" "${config[@]}"
 cmake --build "$build" -j"$jobs"
 exec ctest --test-dir "$build" --output-on-failure -j"$jobs"

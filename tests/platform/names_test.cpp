@@ -35,6 +35,13 @@ TEST(DosNames, HostNamesVisibleOnlyWhenTheyAreDos83Names) {
     for (const auto &t : cases) EXPECT_EQ(DOSNAME_OF(t.host), t.dos) << "host name " << t.host;
 }
 
+TEST(DosNames, ANulIsNoNameCharacter) {
+    std::string withnul("a\0b.txt", 7);
+    EXPECT_EQ(DOSNAME_OF(withnul), "");
+    EXPECT_EQ(DOS_COMPONENT(withnul, false), "");
+    EXPECT_EQ(DOS_COMPONENT(withnul, true), "");
+}
+
 TEST(DosNames, ProgramNamesCutTo83AsDosCutsThem) {
     struct {
         const char *in;
