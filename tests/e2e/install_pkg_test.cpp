@@ -1,0 +1,92 @@
+// The package as `cmake --install` lays it out under a prefix: the program and its manual page,
+// nothing else, and both of them work from there.
+#include <filesystem>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <set>
+#include <sstream>
+
+#include "tests/support/gamedir.h"
+#include "tests/support/runprog.h"
+#include "tests/support/tempdir.h"
+
+namespace {
+
+const char *const PROGRAM = "bin/harvox-setup";
+const char *const MANPAGE = "share/man/man6/harvox-setup.6";
+
+// The build tree installed under a prefix of its own.
+struct package {
+    tempdir prefix;
+    runresult install;
+    // An outer DESTDIR would put the files elsewhere.
+    package()
+        : install(RUN_PROGRAM({.exe = "cmake",
+                               .args = {"--install", HARVOX_BINARY_DIR, "--prefix", prefix.path},
+                               .env = {"DESTDIR="}})) {}
+
+    // Every file and link below the prefix, relative to it.
+    std::set<std::string> files() const {
+        std::set<std::string> found;
+        for (const auto &entry : std::filesystem::recursive_directory_iterator(prefix.path))
+            if (!entry.is_directory() || entry.is_symlink())
+                found.insert(std::filesystem::relative(entry.path(), prefix.path).string());
+        return found;
+    }
+};
+
+TEST(Package, InstallsTheProgramAndItsManualPageOnly) {
+    package p;
+    ASSERT_EQ(p.install.status, 0) << p.install.out << p.install.err;
+    EXPECT_EQ(p.files(), (std::set<std::string>{PROGRAM, MANPAGE}));
+    auto perms = std::filesystem::status(p.prefix.at(PROGRAM)).permissions();
+    EXPECT_NE(perms & std::filesystem::perms::others_exec, std::filesystem::perms::none);
+    std::ostringstream source;
+    source << std::ifstream(HARVOX_SOURCE_DIR "/docs/harvox-setup.6").rdbuf();
+    EXPECT_EQ(p.prefix.read(MANPAGE), source.str());
+}
+
+TEST(Package, TheInstalledProgramRunsLinkedIntoAGame) {
+    package p;
+    ASSERT_EQ(p.install.status, 0) << p.install.out << p.install.err;
+    struct row {
+        std::string keys;
+        const char *out;
+        int status;
+        const char *active; // what HARVOX.ADV then holds
+    } rows[] = {
+        {"\x1B", "No driver selected.\n", 1, "old driver"},
+        {std::string("\0P\r", 3), "", 0, "CARDA"}, // the second entry
+    };
+    for (const row &r : rows) {
+        tempdir game;
+        GAME_FILL(game);
+        std::filesystem::create_symlink(p.prefix.at(PROGRAM), game.at("setup"));
+        runresult run = RUN_PROGRAM({.exe = "./setup", .cwd = game.path, .input = r.keys});
+        EXPECT_EQ(run.status, r.status) << r.out << run.err;
+        EXPECT_EQ(run.out, r.out);
+        EXPECT_EQ(game.read("HARVOX.ADV"), r.active) << r.out;
+    }
+}
+
+TEST(Package, TheInstalledManualPageRendersAndNamesTheProgram) {
+    package p;
+    ASSERT_EQ(p.install.status, 0) << p.install.out << p.install.err;
+    std::string page = p.prefix.at(MANPAGE);
+    runresult man = RUN_PROGRAM({.exe = "man",
+                                 .args = {"--warnings", "-l", page},
+                                 .env = {"MANWIDTH=80", "LANG=C", "LC_ALL=C"}});
+    if (man.status == 127) GTEST_SKIP() << "man is not installed (Debian's man-db)";
+    EXPECT_EQ(man.status, 0);
+    EXPECT_EQ(man.err, "") << "warnings while rendering";
+    for (const char *section :
+         {"NAME", "SYNOPSIS", "DESCRIPTION", "MENU", "DISK ERRORS", "KEYS ON STANDARD INPUT",
+          "FILES", "ENVIRONMENT", "EXIT STATUS", "EXAMPLES"})
+        EXPECT_NE(man.out.find(std::string("\n") + section + "\n"), std::string::npos) << section;
+    // The whatis database is built from what lexgrog reads.
+    runresult whatis = RUN_PROGRAM({.exe = "lexgrog", .args = {page}});
+    EXPECT_EQ(whatis.status, 0);
+    EXPECT_NE(whatis.out.find("\"harvox-setup - "), std::string::npos) << whatis.out;
+}
+
+} // namespace
