@@ -21,9 +21,9 @@
 #include <unistd.h>
 #include <vector>
 
+#include "bench/benchlib.h"
 #include "copyeng/filecopy.h"
 #include "platform/critical.h"
-#include "platform/machine.h"
 #include "setup/setzt.h"
 
 namespace {
@@ -100,18 +100,10 @@ void BYCP(const std::string &src, const std::string &dst) {
     RUN({"cp", "--preserve=timestamps", src, dst}, "", "/dev/null");
 }
 
-void BOOT(const std::string &dir) {
-    bootinfo boot;
-    boot.progdir = dir;
-    boot.progname = "INSTALL.EXE";
-    boot.startdir = dir;
-    MACHINE_BOOT(boot);
-}
-
 // The child's side of the memory figure: an installation of the first tone driver, as the flow
 // runs it once a driver is chosen.
 int INSTALLONLY(const std::string &gamedir) {
-    BOOT(gamedir);
+    BENCH_BOOT(gamedir);
     int16_t n = GETSOUNDFILES();
     SOUND = -1;
     for (int16_t i = 0; i < n; i++)
@@ -134,7 +126,7 @@ int main(int argc, char **argv) {
     std::string src = work + "/SRC.BIN", dst = work + "/DST.BIN";
     MAKESOURCE(src, mib);
     PLAINLOOP(src, dst); // the destination exists for every timed copy
-    BOOT(work);
+    BENCH_BOOT(work);
 
     const char *names[3] = {"FILECOPY", "cp --preserve=timestamps", "plain 65,024-byte loop"};
     void (*copies[3])(const std::string &, const std::string &) = {BYFILECOPY, BYCP, PLAINLOOP};

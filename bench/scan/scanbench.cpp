@@ -22,7 +22,7 @@
 #include <unistd.h>
 #include <vector>
 
-#include "platform/machine.h"
+#include "bench/benchlib.h"
 #include "setup/setzt.h"
 
 namespace {
@@ -74,14 +74,6 @@ void MAKEDIR(const std::string &dir, int count) {
         PUT(dir + "/" + adv, "driver");
     }
     for (int i = 2 * DESCRIPTORS; i < count; i++) PUT(dir + "/" + ORDINARY(i), "");
-}
-
-void BOOT(const std::string &dir) {
-    bootinfo boot;
-    boot.progdir = dir;
-    boot.progname = "INSTALL.EXE";
-    boot.startdir = dir;
-    MACHINE_BOOT(boot);
 }
 
 bool SCANNED_ALL() {
@@ -138,7 +130,7 @@ double BYLS(const std::string &dir, int count) {
 }
 
 double BYSCAN(const std::string &dir, int) {
-    BOOT(dir);
+    BENCH_BOOT(dir);
     auto start = std::chrono::steady_clock::now();
     bool all = SCANNED_ALL();
     double s = SINCE(start);
@@ -151,15 +143,6 @@ double BYPROCESS(const std::string &dir, int) {
     double s = RUNTIMED({"/proc/self/exe", "--scan", dir}, lines, status);
     if (status != 0) DIE("the scanning process failed");
     return s;
-}
-
-struct figures {
-    double median, min, max;
-};
-
-figures SUMMARY(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    return figures{v[v.size() / 2], v.front(), v.back()};
 }
 
 void PRINT(const char *what, const figures &f) {
@@ -201,7 +184,7 @@ results MEASURE(const std::string &dir, int count, int reps) {
 
 int main(int argc, char **argv) {
     if (argc == 3 && std::strcmp(argv[1], "--scan") == 0) {
-        BOOT(argv[2]);
+        BENCH_BOOT(argv[2]);
         return SCANNED_ALL() ? 0 : 1;
     }
     if (argc < 4) {

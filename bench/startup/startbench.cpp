@@ -28,6 +28,8 @@
 #include <unistd.h>
 #include <vector>
 
+#include "bench/benchlib.h"
+
 namespace {
 
 using clock_type = std::chrono::steady_clock;
@@ -128,15 +130,6 @@ double TPUT_CLEAR(const std::string &dir) {
     pid_t pid = START(dir, "/usr/bin/tput", "clear", master);
     if (REAP(pid, master) != 0) DIE("tput clear failed");
     return MS(start, clock_type::now());
-}
-
-struct figures {
-    double median, min, max;
-};
-
-figures SUMMARY(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    return figures{v[v.size() / 2], v.front(), v.back()};
 }
 
 void PRINT(const char *what, const figures &f) {
