@@ -146,49 +146,40 @@ TEST(BadDirectories, NamesWithNoDosFormAreLeftOut) {
     }
 }
 
-// The program run by a user who owns nothing in the game directory, with the directory's mode
-// set to `mode` for the run.
-struct unprivileged {
-    std::string skip; // why the machine does not allow it
-    runspec spec;
-    explicit unprivileged(const tempdir &dir) {
-        spec.exe = "./harvox-setup";
-        spec.cwd = dir.path;
-        skip = UNPRIVILEGED(spec);
+// A game run by a user who owns nothing in its directory, the directory's mode set for the run.
+struct Unprivileged : testing::Test {
+    tempdir dir;
+    runspec program{.exe = "./harvox-setup", .cwd = dir.path};
+    std::string before; // the directory's state before the run
+
+    void SetUp() override {
+        GAME_FILL(dir);
+        LINK_PROGRAM(dir);
+        if (std::string why = UNPRIVILEGED(program); !why.empty()) GTEST_SKIP() << why;
+        before = dir.state();
     }
-    runresult run(const tempdir &dir, mode_t mode, const std::string &keys) {
+
+    runresult RUN_AS(mode_t mode, const std::string &keys) {
         chmod(dir.path.c_str(), mode);
-        spec.input = keys;
-        runresult r = RUN_PROGRAM(spec);
+        program.input = keys;
+        runresult r = RUN_PROGRAM(program);
         chmod(dir.path.c_str(), 0755);
         return r;
     }
 };
 
-TEST(BadDirectories, ADirectoryTheUserMayNotChangeAsksAsAWriteProtectedDisk) {
-    tempdir dir;
-    GAME_FILL(dir);
-    LINK_PROGRAM(dir);
-    unprivileged user(dir);
-    if (!user.skip.empty()) GTEST_SKIP() << user.skip;
-    std::string before = dir.state();
+TEST_F(Unprivileged, ADirectoryTheUserMayNotChangeAsksAsAWriteProtectedDisk) {
     // TONEA, then the prompt: R meets the same error again, and the end of input is Esc.
     for (const std::string &answer : {std::string("\x1B"), std::string("R")}) {
-        runresult r = user.run(dir, 0555, DOWNS(4) + "\r" + answer);
+        runresult r = RUN_AS(0555, DOWNS(4) + "\r" + answer);
         EXPECT_EQ(r.status, 3) << r.err;
         EXPECT_EQ(r.out, "Installation terminated!\n");
         EXPECT_EQ(dir.state(), before);
     }
 }
 
-TEST(BadDirectories, ADirectoryTheUserMayNotReadHoldsNoDrivers) {
-    tempdir dir;
-    GAME_FILL(dir);
-    LINK_PROGRAM(dir);
-    unprivileged user(dir);
-    if (!user.skip.empty()) GTEST_SKIP() << user.skip;
-    std::string before = dir.state();
-    runresult r = user.run(dir, 0311, "\r");
+TEST_F(Unprivileged, ADirectoryTheUserMayNotReadHoldsNoDrivers) {
+    runresult r = RUN_AS(0311, "\r");
     EXPECT_EQ(r.status, 2) << r.err;
     EXPECT_EQ(r.out, "No music drivers found.\n");
     EXPECT_EQ(dir.state(), before);

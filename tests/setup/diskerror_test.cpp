@@ -19,6 +19,7 @@
 #include "tests/support/boot.h"
 #include "tests/support/gamedir.h"
 #include "tests/support/screen.h"
+#include "tests/support/setuprun.h"
 #include "tests/support/tempdir.h"
 #include "textwin/conio.h"
 

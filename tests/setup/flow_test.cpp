@@ -6,6 +6,7 @@
 #include "setup/setzt.h"
 #include "tests/support/boot.h"
 #include "tests/support/screen.h"
+#include "tests/support/setuprun.h"
 #include "tests/support/tempdir.h"
 
 namespace {
