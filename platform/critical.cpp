@@ -12,6 +12,8 @@ namespace {
 
 uint8_t CURFUNCTION = 0;
 bool INHANDLER = false; // DOS takes no second critical error while the handler runs
+diskfault ENDFAULT;
+bool ENDEDBYFAULT = false;
 
 struct fault {
     bool armed = false;
@@ -64,7 +66,7 @@ bool CRITICAL_ERRNO(int err) {
     }
 }
 
-uint8_t RAISE_CRITICAL(int err, bool writing) {
+uint8_t RAISE_CRITICAL(int err, bool writing, const std::string &path) {
     intregs regs{};
     // Retry and fail allowed, ignore not; bit 0 tells a write; area: the file data.
     regs.ax = uint16_t((0x18 | 0x04 | (writing ? 0x01 : 0x00)) << 8 | CURRENT_DRIVE());
@@ -78,8 +80,22 @@ uint8_t RAISE_CRITICAL(int err, bool writing) {
     INHANDLER = false;
     CURFUNCTION = function;
     uint8_t action = uint8_t(regs.ax);
-    if (action == CRIT_TERMINATE) DOS_EXIT(3);
+    if (action == CRIT_TERMINATE) {
+        ENDFAULT = diskfault{err, path};
+        ENDEDBYFAULT = true;
+        DOS_EXIT(3);
+    }
     return action == CRIT_RETRY ? CRIT_RETRY : CRIT_FAIL;
+}
+
+const diskfault *TERMINATING_FAULT() {
+    return ENDEDBYFAULT ? &ENDFAULT : nullptr;
+}
+
+void CRITICAL_RESET() {
+    INHANDLER = false;
+    ENDFAULT = diskfault{};
+    ENDEDBYFAULT = false;
 }
 
 void FAULT_INJECT(uint8_t function, unsigned nth, int err) {

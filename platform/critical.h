@@ -3,6 +3,7 @@
 #pragma once
 #include <cerrno>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "platform/memory.h"
@@ -15,9 +16,20 @@ constexpr int EFAIL24 = ECANCELED;
 // Host errors that raise the critical error.
 bool CRITICAL_ERRNO(int err);
 
-// Calls the handler at the vector of interrupt 24h and acts on its answer: gives CRIT_RETRY or
-// CRIT_FAIL; ends the program on CRIT_TERMINATE.
-uint8_t RAISE_CRITICAL(int err, bool writing);
+// Calls the handler at the vector of interrupt 24h for the host error `err` met at the host path
+// `path`, and acts on its answer: gives CRIT_RETRY or CRIT_FAIL; ends the program on
+// CRIT_TERMINATE.
+uint8_t RAISE_CRITICAL(int err, bool writing, const std::string &path);
+
+// The disk error after which the user ended the program at the prompt: the host's error and the
+// host path it was met at, so that the user can be told what to mend; nullptr when the program
+// did not end that way.
+struct diskfault {
+    int err;
+    std::string path;
+};
+const diskfault *TERMINATING_FAULT();
+void CRITICAL_RESET(); // no handler running, no fault that ended the program
 
 // The DOS function under way, set by each service as it starts: the critical error reports it
 // and the test switch below selects by it.
@@ -41,8 +53,9 @@ void TRANSFERS_RECORD(bool on);
 const std::vector<dostransfer> &TRANSFERS();
 void TRANSFER_NOTE(uint8_t function, uint16_t count, uint16_t moved); // by the services
 
-// One host operation of the DOS function under way: `op` gives a result >= 0, or -1 with errno.
-template <class F> long HOST_CALL(bool writing, F op) {
+// One host operation of the DOS function under way, on the host path `path`: `op` gives a result
+// >= 0, or -1 with errno.
+template <class F> long HOST_CALL(bool writing, const std::string &path, F op) {
     for (;;) {
         int err = 0;
         long result;
@@ -54,7 +67,7 @@ template <class F> long HOST_CALL(bool writing, F op) {
         }
         if (result >= 0 || !CRITICAL_ERRNO(errno)) return result;
         int cause = errno;
-        if (RAISE_CRITICAL(cause, writing) != CRIT_RETRY) {
+        if (RAISE_CRITICAL(cause, writing, path) != CRIT_RETRY) {
             errno = EFAIL24;
             return -1;
         }

@@ -22,6 +22,7 @@ struct dosfile {
     bool device = false;
     dev_t dev = 0; // the host file a file handle holds
     ino_t ino = 0;
+    std::string path; // where the host opened it, for a disk error's report
 };
 dosfile FILES[NHANDLES];
 
@@ -60,14 +61,14 @@ bool HELD(const struct stat &st) {
 }
 
 // Puts a freshly opened host file under a handle; only a regular file is one.
-dosret TAKE(int handle, long fd, uint8_t access) {
+dosret TAKE(int handle, long fd, uint8_t access, const std::string &path) {
     struct stat st {};
     if (fstat(int(fd), &st) != 0 || !S_ISREG(st.st_mode)) {
         close(int(fd));
         return FAIL(DOSERR_NOFILE);
     }
     fcntl(int(fd), F_SETFL, fcntl(int(fd), F_GETFL) & ~O_NONBLOCK);
-    FILES[handle] = dosfile{int(fd), true, access, false, st.st_dev, st.st_ino};
+    FILES[handle] = dosfile{int(fd), true, access, false, st.st_dev, st.st_ino, path};
     return OK(uint16_t(handle));
 }
 
@@ -105,7 +106,7 @@ void DOSFILE_RESET() {
         FILES[h] = dosfile{};
     }
     const int hostfds[NSTANDARD] = {0, 1, 2, -1, -1};
-    for (int h = 0; h < NSTANDARD; h++) FILES[h] = dosfile{hostfds[h], true, 2, true};
+    for (int h = 0; h < NSTANDARD; h++) FILES[h] = dosfile{hostfds[h], true, 2, true, 0, 0, ""};
 }
 
 dosret DOS_OPEN(farptr name, uint8_t mode) {
@@ -126,10 +127,10 @@ dosret DOS_OPEN(farptr name, uint8_t mode) {
                                : O_RDWR) |
                 O_NOCTTY | O_NONBLOCK | O_CLOEXEC | (writing ? O_NOFOLLOW : 0);
     std::string path = HOST_JOIN(dp.hostdir, e.host);
-    long fd = HOST_CALL(writing, [&]() -> long { return open(path.c_str(), flags); });
+    long fd = HOST_CALL(writing, path, [&]() -> long { return open(path.c_str(), flags); });
     if (fd < 0)
         return FAIL(errno == ELOOP && writing ? uint16_t(DOSERR_ACCESS) : DOS_ERROR_OF(errno));
-    return TAKE(handle, fd, access);
+    return TAKE(handle, fd, access, path);
 }
 
 dosret DOS_CREATE(farptr name, uint16_t attrib) {
@@ -153,7 +154,7 @@ dosret DOS_CREATE(farptr name, uint16_t attrib) {
                 (exists ? O_TRUNC : O_CREAT | O_EXCL);
     mode_t mode = (attrib & FA_RDONLY) ? 0444 : 0666;
     std::string path = HOST_JOIN(dp.hostdir, exists ? e.host : dp.name);
-    long fd = HOST_CALL(true, [&]() -> long {
+    long fd = HOST_CALL(true, path, [&]() -> long {
         return DIRECTORY_CHANGE(open(path.c_str(), flags, mode), dp.hostdir);
     });
     if (fd < 0) {
@@ -161,7 +162,7 @@ dosret DOS_CREATE(farptr name, uint16_t attrib) {
         return FAIL(refused ? uint16_t(DOSERR_ACCESS) : DOS_ERROR_OF(errno));
     }
     if (!exists) SETATTRIB(int(fd), attrib);
-    return TAKE(handle, fd, 2);
+    return TAKE(handle, fd, 2, path);
 }
 
 dosret DOS_CLOSE(uint16_t handle) {
@@ -174,7 +175,7 @@ dosret DOS_CLOSE(uint16_t handle) {
     // The descriptor is gone after the first close, whatever it answered: a retry has
     // nothing more to do.
     bool closed = false;
-    long r = HOST_CALL(false, [&]() -> long {
+    long r = HOST_CALL(false, file.path, [&]() -> long {
         if (closed) return 0;
         closed = true;
         return close(file.fd);
@@ -191,7 +192,7 @@ dosret DOS_READ(uint16_t handle, farptr buffer, uint16_t count) {
     uint8_t *dst = FARADDR(buffer);
     int fd = f->fd;
     bool device = f->device;
-    long n = HOST_CALL(false, [&]() -> long {
+    long n = HOST_CALL(false, f->path, [&]() -> long {
         size_t got = 0;
         while (got < count) {
             ssize_t r = read(fd, dst + got, count - got);
@@ -220,7 +221,7 @@ dosret DOS_WRITE(uint16_t handle, farptr buffer, uint16_t count) {
     }
     long n;
     if (count == 0) {
-        n = HOST_CALL(true, [&]() -> long {
+        n = HOST_CALL(true, f->path, [&]() -> long {
             off_t pos = lseek(fd, 0, SEEK_CUR);
             return pos < 0 ? -1 : ftruncate(fd, pos);
         });
@@ -228,7 +229,7 @@ dosret DOS_WRITE(uint16_t handle, farptr buffer, uint16_t count) {
         // What was written stays written when a retry goes on after a disk error.
         const uint8_t *src = FARADDR(buffer);
         size_t put = 0;
-        n = HOST_CALL(true, [&]() -> long {
+        n = HOST_CALL(true, f->path, [&]() -> long {
             while (put < count) {
                 ssize_t r = write(fd, src + put, count - put);
                 if (r < 0 && errno == EINTR) continue;
@@ -271,7 +272,7 @@ dosret DOS_DELETE(farptr name) {
     if (e.attrib & FA_RDONLY) return FAIL(DOSERR_ACCESS);
     std::string path = HOST_JOIN(dp.hostdir, e.host);
     long r = HOST_CALL(
-        true, [&]() -> long { return DIRECTORY_CHANGE(unlink(path.c_str()), dp.hostdir); });
+        true, path, [&]() -> long { return DIRECTORY_CHANGE(unlink(path.c_str()), dp.hostdir); });
     return r < 0 ? FAIL(DOS_ERROR_OF(errno)) : OK(0);
 }
 
@@ -307,7 +308,7 @@ dosret DOS_RENAME(farptr oldname, farptr newname) {
 
     // The new name is made in DOS's form, and never replaces a host entry that DOS does not see.
     std::string src = HOST_JOIN(from.hostdir, e.host), dst = HOST_JOIN(to.hostdir, to.name);
-    long r = HOST_CALL(true, [&]() -> long {
+    long r = HOST_CALL(true, src, [&]() -> long {
         return DIRECTORY_CHANGE(DIRECTORY_CHANGE(HOST_RENAME(src, dst), from.hostdir), to.hostdir);
     });
     if (r < 0) return FAIL(errno == EEXIST ? uint16_t(DOSERR_ACCESS) : DOS_ERROR_OF(errno));
@@ -322,7 +323,7 @@ dosret DOS_GETFTIME(uint16_t handle) {
     if (f->fd >= 0) {
         struct stat st {};
         int fd = f->fd;
-        if (HOST_CALL(false, [&]() -> long { return fstat(fd, &st); }) < 0)
+        if (HOST_CALL(false, f->path, [&]() -> long { return fstat(fd, &st); }) < 0)
             return FAIL(DOS_ERROR_OF(errno));
         t = st.st_mtime;
     }
@@ -337,6 +338,6 @@ dosret DOS_SETFTIME(uint16_t handle, uint16_t time, uint16_t date) {
     struct tm tm = LOCALTM(time, date);
     const timespec times[2] = {{0, UTIME_OMIT}, {mktime(&tm), 0}};
     int fd = f->fd;
-    long r = HOST_CALL(true, [&]() -> long { return futimens(fd, times); });
+    long r = HOST_CALL(true, f->path, [&]() -> long { return futimens(fd, times); });
     return r < 0 ? FAIL(DOS_ERROR_OF(errno)) : OK(0);
 }

@@ -9,11 +9,14 @@
 #include <string>
 #include <unistd.h>
 
+#include "platform/critical.h"
 #include "platform/keyboard.h"
 #include "platform/machine.h"
 #include "platform/terminal.h"
 
 namespace {
+
+bootinfo BOOT;
 
 std::string CURRENTDIR() {
     char buf[PATH_MAX];
@@ -41,10 +44,35 @@ void FLUSH_OUTCOME() {
                  std::strerror(errno));
 }
 
+// After Terminate at the disk-error prompt: what the user has to mend, in the host's words.
+void SAY_TERMINATING_FAULT() {
+    const diskfault *fault = TERMINATING_FAULT();
+    if (!fault) return;
+    std::string words = std::strerror(fault->err);
+    if (!words.empty() && words[0] >= 'A' && words[0] <= 'Z') words[0] = char(words[0] - 'A' + 'a');
+    if (fault->path.empty())
+        std::fprintf(stderr, "harvox-setup: %s\n", words.c_str());
+    else
+        std::fprintf(stderr, "harvox-setup: %s: %s\n", HOST_SHOWN(fault->path).c_str(),
+                     words.c_str());
+}
+
 } // namespace
 
+std::string HOST_SHOWN(const std::string &text) {
+    std::string shown = text;
+    for (char &c : shown)
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = '?';
+    return shown;
+}
+
+const bootinfo &HOST_BOOT() {
+    return BOOT;
+}
+
 bool HOST_LOAD(int argc, char **argv) {
-    bootinfo boot;
+    bootinfo &boot = BOOT;
+    boot = bootinfo{};
     boot.startdir = CURRENTDIR();
     std::string argv0 = argc > 0 ? argv[0] : "";
     const char *path = std::getenv("PATH");
@@ -90,5 +118,7 @@ int HOST_MAIN(int argc, char **argv, int (*entry)()) {
     int status = MACHINE_RUN(entry);
     TERMINAL_END();
     FLUSH_OUTCOME();
+    SAY_TERMINATING_FAULT();
+    std::fflush(stderr);
     return status;
 }

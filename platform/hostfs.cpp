@@ -86,7 +86,8 @@ bool SETTLED(const timespec &changed, const timespec &now) {
 // The names of a host directory that are DOS names; nullptr, with errno, when it cannot be read.
 const listing *READNAMES(const std::string &hostdir) {
     struct stat st {};
-    if (HOST_CALL(false, [&]() -> long { return stat(hostdir.c_str(), &st); }) != 0) return nullptr;
+    if (HOST_CALL(false, hostdir, [&]() -> long { return stat(hostdir.c_str(), &st); }) != 0)
+        return nullptr;
     for (const listing &l : LISTINGS)
         if (l.settled && l.hostdir == hostdir && SAMEDIR(l.st, st)) return &l;
     listing &l = LISTINGS[NEXTLISTING];
@@ -94,7 +95,7 @@ const listing *READNAMES(const std::string &hostdir) {
     l = listing{};
     timespec now{};
     clock_gettime(CLOCK_REALTIME, &now);
-    long ok = HOST_CALL(false, [&]() -> long {
+    long ok = HOST_CALL(false, hostdir, [&]() -> long {
         l.names.clear();
         DIR *d = opendir(hostdir.c_str());
         if (!d) return -1;
@@ -123,7 +124,8 @@ const listing *READNAMES(const std::string &hostdir) {
 bool VISIBLE(const std::string &hostdir, const dirname &name, hostentry &out) {
     std::string path = HOST_JOIN(hostdir, name.host);
     struct stat st {};
-    if (HOST_CALL(false, [&]() -> long { return stat(path.c_str(), &st); }) != 0) return false;
+    if (HOST_CALL(false, path, [&]() -> long { return stat(path.c_str(), &st); }) != 0)
+        return false;
     if (!S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode)) {
         errno = ENOENT;
         return false;

@@ -105,6 +105,7 @@ void MACHINE_BOOT(const bootinfo &boot) {
     TIMER_STOP();
     MEMORY_RESET();
     FAULT_CLEAR();
+    CRITICAL_RESET();
     setvect(0x24, HANDLER_ADDRESS(DEFAULT_CRITICAL));
     TIMER_START();
     VIDEO_RESET();

@@ -10,6 +10,7 @@
 #include "platform/alloc.h"
 #include "platform/dir.h"
 #include "platform/io.h"
+#include "platform/rtl.h"
 #include "setup/crit.h"
 #include "textwin/conio.h"
 #include "textwin/window.h"
@@ -246,25 +247,120 @@ int16_t CLASSIFY() {
     return Roland;
 }
 
-void INSTALL(int16_t Roland) {
+MISSEDFILE MISSED[MAXMISSED];
+int16_t NMISSED = 0;
+
+namespace {
+
+farptr FARNAME(const char *name) {
+    static farptr scratch = FARDATA(13);
+    std::snprintf(reinterpret_cast<char *>(FARADDR(scratch)), 13, "%s", name);
+    return scratch;
+}
+
+// The attributes of an ordinary file as the directory search gives them; -1 when there is none.
+int ATTRIBUTES(const char *name) {
+    ffblk fb;
+    return findfirst(name, &fb, 0) == 0 ? static_cast<unsigned char>(fb.ff_attrib) : -1;
+}
+
+bool READONLY(const char *name) {
+    int attrib = ATTRIBUTES(name);
+    return attrib != -1 && (attrib & FA_RDONLY) != 0;
+}
+
+void MISS(const char *name, const char *format, const char *what = "") {
+    if (NMISSED == MAXMISSED) return;
+    MISSEDFILE &m = MISSED[NMISSED++];
+    std::snprintf(m.name, sizeof m.name, "%s", name);
+    std::snprintf(m.why, sizeof m.why, format, what);
+}
+
+// Why a copy of `source` to `destination` failed with the DOS error `error`, in the player's
+// words. Looked into only after a failure, so that a whole installation costs nothing more.
+void MISSEDCOPY(const char *source, const char *destination, int error) {
+    if (error == -1) {
+        MISS(destination, "not installed whole: the disk is full");
+    } else if (ATTRIBUTES(source) == -1) {
+        MISS(destination, "not installed: %s is missing", source);
+    } else if (READONLY(destination)) {
+        MISS(destination, "not installed: the file is read-only");
+    } else if (!IFEXISTS(FARNAME(source))) {
+        MISS(destination, "not installed: %s cannot be read", source);
+    } else if (error == DOSERR_SHARING) {
+        MISS(destination, "not installed: the file is in use");
+    } else if (error == DOSERR_NOMEMORY) {
+        MISS(destination, "not installed: not enough memory");
+    } else if (error == DOSERR_ACCESS) {
+        MISS(destination, "not installed: the file cannot be written");
+    } else {
+        MISS(destination, "not installed: the disk could not be read or written");
+    }
+}
+
+void INSTALLCOPY(const char *source, const char *destination) {
+    int error = COPY(source, destination);
+    if (error != 0) MISSEDCOPY(source, destination, error);
+}
+
+// A file the installation removes, and what keeps it.
+void REMOVE(farptr farname, const char *name) {
+    if (MDELETE(farname) || ATTRIBUTES(name) == -1) return;
+    MISS(name, READONLY(name) ? "not removed: the file is read-only" : "not removed");
+}
+
+// The title sound under the one name that says on or off. A game without one has nothing to
+// switch.
+void CHECKTITLESOUND(bool on) {
+    const char *want = on ? TITLEON : TITLEOFF, *other = on ? TITLEOFF : TITLEON;
+    if (ATTRIBUTES(other) == -1) return;
+    if (ATTRIBUTES(want) != -1) {
+        MISS(other, "not renamed to %s, which is there too", want);
+    } else {
+        const char *still = on ? "the title sound is still off" : "the title sound is still on";
+        MISS(other,
+             READONLY(other) ? "%s: the file is read-only" : "%s: the file could not be renamed",
+             still);
+    }
+}
+
+} // namespace
+
+int16_t INSTALL(int16_t Roland) {
     const char *F = MD[SOUND].file;
+    NMISSED = 0;
     // A driver chosen under the active driver's own name is already in place; deleting the
     // active driver first would lose it.
     bool inplace = SAMENAME(F, ACTIVEDRIVER);
+    bool copied = BEEPER == 0 && !inplace;
+    // Without the driver to copy, deleting the active one would leave the game without any.
+    if (copied && !IFEXISTS(FARNAME(F))) {
+        MISS(ACTIVEDRIVER,
+             ATTRIBUTES(F) == -1 ? "not installed: %s is missing; no file was changed"
+                                 : "not installed: %s cannot be read; no file was changed",
+             F);
+        return NMISSED;
+    }
     if (IFEXISTS(FARTITLEOFF)) rtl::rename(TITLEOFF, TITLEON);
-    MDELETE(FARMUSICDRIVER);
-    if (!inplace) MDELETE(FARACTIVEDRIVER);
-    if (BEEPER == 0 && !inplace) COPY(F, ACTIVEDRIVER);
-    if (!SAMENAME(F, "CARDA.ADV") && !SAMENAME(F, "CARDB.ADV") && IFEXISTS(FARTITLEON))
-        rtl::rename(TITLEON, TITLEOFF);
+    REMOVE(FARMUSICDRIVER, "HARVOX.XMI");
+    if (copied) {
+        MDELETE(FARACTIVEDRIVER);
+        INSTALLCOPY(F, ACTIVEDRIVER);
+    } else if (!inplace) {
+        REMOVE(FARACTIVEDRIVER, ACTIVEDRIVER);
+    }
+    bool titleon = SAMENAME(F, "CARDA.ADV") || SAMENAME(F, "CARDB.ADV");
+    if (!titleon && IFEXISTS(FARTITLEON)) rtl::rename(TITLEON, TITLEOFF);
     if (Roland != 0) rtl::rename(TITLEON, TITLEOFF);
+    CHECKTITLESOUND(titleon);
     const musicset &music = Roland == 1 ? MT32 : Roland == 2 ? SCC1 : HARV;
-    COPY(music.title, "TITLE.XMI");
-    COPY(music.launch, "LAUNCH.XMI");
-    COPY(music.game, "ZT.XMI");
+    INSTALLCOPY(music.title, "TITLE.XMI");
+    INSTALLCOPY(music.launch, "LAUNCH.XMI");
+    INSTALLCOPY(music.game, "ZT.XMI");
+    return NMISSED;
 }
 
-void COPY(const char *source, const char *destination) {
+int COPY(const char *source, const char *destination) {
     char drive[MAXDRIVE], dir[MAXDIR], file[MAXFILE], ext[MAXEXT];
     // A prefix and a file name always fit in a full name.
     char srcpath[MAXDRIVE + MAXDIR - 1], dstpath[MAXDRIVE + MAXDIR - 1];
@@ -277,10 +373,14 @@ void COPY(const char *source, const char *destination) {
     std::snprintf(tfname, sizeof tfname, "%s%s", file, ext);
     std::snprintf(dstname, sizeof dstname, "%s%s", dstpath, tfname);
     ffblk fb;
+    int error = DOSERR_NOFILE;
     for (int done = findfirst(source, &fb, 0); !done; done = findnext(&fb)) {
         std::snprintf(srcname, sizeof srcname, "%s%s", srcpath, fb.ff_name);
-        FILECOPY(srcname, dstname);
+        // The buffer is the one failure that leaves no DOS error behind.
+        _doserrno = DOSERR_NOMEMORY;
+        error = FILECOPY(srcname, dstname) == 0 ? 0 : _doserrno;
     }
+    return error;
 }
 
 namespace {
@@ -365,9 +465,13 @@ int MAIN() {
         if (ABORTED == 1) {
             std::printf("No driver selected.\n");
             status = 1;
-        } else {
-            INSTALL(Roland);
+        } else if (INSTALL(Roland) == 0) {
             status = 0;
+        } else {
+            std::printf("Installation incomplete!\n");
+            for (int16_t i = 0; i < NMISSED; i++)
+                std::fprintf(stderr, "harvox-setup: %s: %s\n", MISSED[i].name, MISSED[i].why);
+            status = 6;
         }
     }
     CHANGEDIRECTORY(SAVEDIR);

@@ -29,19 +29,32 @@ int16_t SELECTSOUND(int x1, int y1, int x2, int y2, int16_t cur, int16_t num);
 // class, 2 the SCC1 class) and sets BEEPER.
 int16_t CLASSIFY();
 
+// A file the installation did not leave as it should be, and why, in the player's words.
+struct MISSEDFILE {
+    char name[13];
+    char why[80];
+};
+constexpr int MAXMISSED = 8;
+extern MISSEDFILE MISSED[MAXMISSED];
+extern int16_t NMISSED;
+
 // Makes MD[SOUND] the active driver, copies the music set of its class and switches the title
-// sound on or off as the driver demands. Nothing is reported: a step that fails leaves its file
-// as it was (a copy cut short keeps what it wrote), and the next step follows.
-void INSTALL(int16_t Roland);
+// sound on or off as the driver demands. A step that fails leaves its file as it was (a copy cut
+// short keeps what it wrote), and the next step follows; when the driver file cannot be read,
+// nothing is changed. Gives the number of files not left as they should be, noted in MISSED.
+int16_t INSTALL(int16_t Roland);
 
 // Copies every file that matches `source` (which may hold a drive, a directory and wildcards) to
-// the one file `destination`, in directory order; nothing is reported.
-void COPY(const char *source, const char *destination);
+// the one file `destination`, in directory order. Gives 0 when every match was copied, else the
+// DOS error of the last copy that failed: file not found when nothing matched, -1 for a short
+// write (the disk is full).
+int COPY(const char *source, const char *destination);
 
 // The disk-error prompt over whatever is on the screen: gives 1 for Retry; for Terminate,
 // leaves "Installation terminated!" on a cleared screen, the root directory current, and gives 2.
 uint8_t ERROR_MESSAGE();
 
-// The whole run; gives the exit status: 0 installed, 1 no driver selected, 2 none found. A disk
-// error ends it with DOS's terminate when the user asks for it.
+// The whole run; gives the exit status: 0 installed, 1 no driver selected, 2 none found, 6 an
+// installation that left files as they should not be (each said on standard error). A disk error
+// ends it with DOS's terminate when the user asks for it.
 int MAIN();

@@ -66,6 +66,7 @@ struct strange {
         EXPECT_EQ(mkfifo(dir.at("FIFO.ADD").c_str(), 0644), 0);
         MAKE_SOCKET(dir.at("SOCK.ADD"));
         dir.write("HARVOX.ADV", "old driver");
+        GAME_MUSIC(dir);
         LINK_PROGRAM(dir);
     }
 };
@@ -89,19 +90,16 @@ TEST(BadDescriptors, TheListHoldsTheFourFilesAndNeverWaitsOnTheOthers) {
     // Sorted: the B's, "Directory driver", "GOOD driver", then the bytes from 80h.
     struct row {
         int downs;
-        const char *active; // what HARVOX.ADV then holds; nullptr: absent
-    } rows[] = {{0, "BIG"}, {1, nullptr}, {2, "GOOD"}, {3, "BIN"}, {9, "BIN"}};
+        const char *active; // what HARVOX.ADV then holds
+        int status;
+    } rows[] = {{0, "BIG", 0}, {1, "old driver", 6}, {2, "GOOD", 0}, {3, "BIN", 0}, {9, "BIN", 0}};
     for (const row &r : rows) {
         strange g;
         std::string what = std::to_string(r.downs) + " times Down";
         runresult out = RUN(g.dir, DOWNS(r.downs) + "\r");
-        EXPECT_EQ(out.status, 0) << what << ": " << out.err;
-        if (r.active) {
-            EXPECT_EQ(g.dir.read("HARVOX.ADV"), r.active) << what;
-        } else {
-            // As a missing driver file: the old one is gone and nothing replaces it.
-            EXPECT_FALSE(g.dir.exists("HARVOX.ADV")) << what;
-        }
+        EXPECT_EQ(out.status, r.status) << what << ": " << out.err;
+        // A driver file that is a directory is as a missing one: nothing changes.
+        EXPECT_EQ(g.dir.read("HARVOX.ADV"), r.active) << what;
         EXPECT_EQ(g.dir.read("DIRDRV.ADV/INSIDE"), "kept") << what;
         EXPECT_EQ(std::filesystem::read_symlink(g.dir.at("LOOP.ADD")), "LOOP.ADD") << what;
         EXPECT_TRUE(std::filesystem::is_fifo(g.dir.at("FIFO.ADD"))) << what;
@@ -116,6 +114,7 @@ TEST(BadDescriptors, OfAHundredAndFiftyTheFirstHundredFoundAreListed) {
         std::snprintf(name, sizeof name, "D%03d", (i * 37) % 150);
         DRIVER(dir, name, std::string("Driver ") + name + "\r\n");
     }
+    GAME_MUSIC(dir);
     LINK_PROGRAM(dir);
     // DOS finds them in the host directory's order; the menu sorts the hundred it keeps.
     std::string last;
@@ -136,6 +135,7 @@ TEST(BadDirectories, NamesWithNoDosFormAreLeftOut) {
     // Each sorts before GOOD, so the first entry tells whether any is listed.
     const char *const bad[] = {"My Driver", "Ü", "\xE9t\xE9", "longdrivername", "two.dots", "A+B"};
     for (const char *name : bad) DRIVER(dir, name, "A bad one\r\n");
+    GAME_MUSIC(dir);
     LINK_PROGRAM(dir);
     runresult out = RUN(dir, "\r");
     EXPECT_EQ(out.status, 0) << out.err;
@@ -278,6 +278,7 @@ TEST(BadTerminals, ResizeSignalsDuringAScrollLoseNoKey) {
         std::snprintf(name, sizeof name, "D%02d", i);
         DRIVER(dir, name, std::string("Driver ") + name + "\r\n");
     }
+    GAME_MUSIC(dir);
     LINK_PROGRAM(dir);
     tmuxpane pane(paneopts{.command = "./harvox-setup", .cwd = dir.path});
     ASSERT_TRUE(pane.waitfor("Driver D00")) << JOIN_ROWS(pane.text());

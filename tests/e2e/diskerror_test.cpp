@@ -111,7 +111,9 @@ TEST_F(ReadOnlyGame, EscEndsTheProgramWithItsLastLineOnTheUsersScreen) {
     std::vector<std::string> rows = pane->text();
     EXPECT_EQ(rows.at(0), "earlier");
     EXPECT_EQ(rows.at(1), "Installation terminated!");
-    for (size_t i = 2; i < rows.size(); i++) EXPECT_EQ(rows[i], "") << JOIN_ROWS(rows);
+    // The first change the installation makes, and the host's words for what stopped it.
+    EXPECT_EQ(rows.at(2), "harvox-setup: " + dir.at("HARVOX.XMI") + ": read-only file system");
+    for (size_t i = 3; i < rows.size(); i++) EXPECT_EQ(rows[i], "") << JOIN_ROWS(rows);
     EXPECT_EQ(pane->stty_after(), pane->stty_before());
 }
 

@@ -84,21 +84,6 @@ TEST(Installing, TheTitleSoundFollowsEachNewChoice) {
     EXPECT_INSTALLED(g.dir, "CARDA", true, "HARV", "then CARDA again");
 }
 
-TEST(Installing, MissingAndDoubledFilesLoseNoData) {
-    game g;
-    g.dir.write("ZTTITLE.HLD", "held sound");
-    std::filesystem::remove(g.dir.at("TONEB.ADV"));
-    std::filesystem::remove(g.dir.at("ZT1-SCC1.XMI"));
-    EXPECT_SILENT_SUCCESS(g.choose("TONEB"), "TONEB");
-    // No driver to copy; the launch music keeps what it held; neither title sound is renamed.
-    EXPECT_FALSE(g.dir.exists("HARVOX.ADV"));
-    EXPECT_EQ(g.dir.read("TITLE.XMI"), "ZTA-SCC1");
-    EXPECT_EQ(g.dir.read("LAUNCH.XMI"), "old music");
-    EXPECT_EQ(g.dir.read("ZT.XMI"), "ZT2-SCC1");
-    EXPECT_EQ(g.dir.read("ZTTITLE.SND"), "sound");
-    EXPECT_EQ(g.dir.read("ZTTITLE.HLD"), "held sound");
-}
-
 TEST(Installing, TheActiveDriverChosenUnderItsOwnNameIsKept) {
     game g;
     // "Active ..." sorts first.

@@ -23,12 +23,42 @@ struct game {
     }
 };
 
+// The line that says where the program looked for drivers.
+std::string SEARCHED(const std::string &dir) {
+    return "harvox-setup: no driver descriptors (*.ADD) in " +
+           std::filesystem::canonical(dir).string() + ", the directory the program lies in";
+}
+
 TEST(Start, ReportsNoDriversInAnEmptyDirectory) {
     game g(false);
     runresult r = RUN_PROGRAM({.exe = "./harvox-setup", .cwd = g.dir.path});
     EXPECT_EQ(r.out, NONE_FOUND);
-    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.err, SEARCHED(g.dir.path) + "\n");
     EXPECT_EQ(r.status, 2);
+}
+
+// Installed on PATH and run by its bare name in a game: it says how to link it into the game,
+// and the command it shows works as it stands, also for a directory name with a blank and a quote.
+TEST(Start, RunFromPathInAGameItShowsHowToLinkItThere) {
+    game bin(false);
+    tempdir parent;
+    parent.mkdir("the player's game");
+    std::string gamedir = parent.at("the player's game");
+    parent.write("the player's game/TONEA.ADD", "Tone module A\r\n");
+    runresult r = RUN_PROGRAM(
+        {.exe = "harvox-setup", .cwd = gamedir, .env = {"PATH=/nonexistent:" + bin.dir.path}});
+    EXPECT_EQ(r.out, NONE_FOUND);
+    EXPECT_EQ(r.status, 2);
+    std::string hint = "; the current directory holds some: link the program into it and run the "
+                       "link: ";
+    ASSERT_TRUE(r.err.starts_with(SEARCHED(bin.dir.path) + hint)) << r.err;
+    ASSERT_TRUE(r.err.ends_with("\n")) << r.err;
+    std::string command = r.err.substr(SEARCHED(bin.dir.path).size() + hint.size());
+    command.pop_back();
+    runresult linked = RUN_PROGRAM({.exe = "/bin/sh", .cwd = parent.path, .args = {"-c", command}});
+    EXPECT_EQ(linked.out, NOT_SELECTED) << command << "\n" << linked.err;
+    EXPECT_EQ(linked.status, 1);
+    EXPECT_TRUE(std::filesystem::is_symlink(gamedir + "/harvox-setup"));
 }
 
 TEST(Start, ActsOnItsOwnDirectoryWhenStartedByPathFromElsewhere) {
@@ -41,6 +71,8 @@ TEST(Start, ActsOnItsOwnDirectoryWhenStartedByPathFromElsewhere) {
     EXPECT_EQ(r.status, 1);
     r = RUN_PROGRAM({.exe = without.dir.at("harvox-setup"), .cwd = elsewhere.path});
     EXPECT_EQ(r.out, NONE_FOUND);
+    EXPECT_TRUE(r.err.starts_with(SEARCHED(without.dir.path) + "; the current directory holds"))
+        << r.err;
     EXPECT_EQ(r.status, 2);
 }
 

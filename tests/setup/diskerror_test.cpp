@@ -177,6 +177,7 @@ TEST_F(Faults, RetryAtAnyHostOperationEndsAsARunWithoutFaults) {
         std::string what = "fault at host operation " + std::to_string(nth);
         EXPECT_EQ(RUN_WITH_FAULT(d, nth, keys, out), 0) << what;
         EXPECT_EQ(out, "") << what;
+        EXPECT_EQ(TERMINATING_FAULT(), nullptr) << what;
         EXPECT_EQ(ENTRIES(d), installed) << what;
         // Once the handler is in, the failed operation is made once more; before, DOS fails it.
         if (nth > before) {
@@ -197,6 +198,11 @@ TEST_F(Faults, EscAtAnyHostOperationEndsWithTheStepsDoneSoFar) {
         EXPECT_EQ(RUN_WITH_FAULT(d, nth, keys, out), 3) << what;
         EXPECT_EQ(out, "") << what;
         EXPECT_TERMINATED_SCREEN(what);
+        // What the user is told to mend: the host's error, and where in the game it was met.
+        const diskfault *fault = TERMINATING_FAULT();
+        ASSERT_NE(fault, nullptr) << what;
+        EXPECT_EQ(fault->err, CRITICAL_ERRNOS[nth % std::size(CRITICAL_ERRNOS)]) << what;
+        EXPECT_TRUE(fault->path.starts_with(d.path)) << what << ": " << fault->path;
 
         std::map<std::string, std::string> now = ENTRIES(d);
         std::set<std::string> names;

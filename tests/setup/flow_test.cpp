@@ -5,6 +5,7 @@
 #include "platform/hostfs.h"
 #include "setup/setzt.h"
 #include "tests/support/boot.h"
+#include "tests/support/gamedir.h"
 #include "tests/support/screen.h"
 #include "tests/support/setuprun.h"
 #include "tests/support/tempdir.h"
@@ -51,6 +52,7 @@ TEST_F(Flow, AChoiceInstallsAndLeavesTheScreenAsItWas) {
     game.write("TONEA.ADV", "driver A");
     game.write("CARDA.ADD", "Card A\r\n");
     game.write("CARDA.ADV", "driver C");
+    GAME_MUSIC(game);
     // Card A sorts first: Down, then Enter.
     BOOT_FOR_TEST(game.path, std::string("\0P\r", 3));
     std::vector<uint16_t> before = USERPAGE();

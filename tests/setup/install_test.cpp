@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include "platform/hostfs.h"
 #include "setup/setzt.h"
@@ -86,13 +87,61 @@ TEST(Install, BothTitleSoundFilesStayWhenBothArePresent) {
     }
 }
 
-TEST(Install, AMissingDriverFileLeavesNoActiveDriver) {
-    game g;
-    std::remove(g.dir.at("TONEB.ADV").c_str());
-    g.INSTALL_CHOSEN("TONEB.ADV");
-    EXPECT_FALSE(g.dir.exists("HARVOX.ADV"));
-    EXPECT_TITLE_SOUND(g.dir, false, "TONEB");
-    EXPECT_MUSIC_SET(g.dir, "SCC1", "TONEB");
+// The files an installation did not leave as it should, each with why, as the flow words them.
+std::string MISSED_LINES() {
+    std::string lines;
+    for (int16_t i = 0; i < NMISSED; i++)
+        lines += std::string(MISSED[i].name) + ": " + MISSED[i].why + "\n";
+    return lines;
+}
+
+void MAKE_READONLY(const tempdir &dir) {
+    for (const std::string &name : HOST_ORDER(dir.path)) chmod(dir.at(name).c_str(), 0444);
+}
+
+TEST(Install, EachFileNotInstalledIsNamedWithWhy) {
+    struct row {
+        const char *what, *chosen;
+        void (*spoil)(const tempdir &);
+        const char *lines;
+        bool unchanged; // no file of the game changed
+    } rows[] = {
+        {"a full installation", "TONEA.ADV", [](const tempdir &) {}, "", false},
+        {"the driver file missing", "TONEB.ADV",
+         [](const tempdir &d) { std::remove(d.at("TONEB.ADV").c_str()); },
+         "HARVOX.ADV: not installed: TONEB.ADV is missing; no file was changed\n", true},
+        {"a music source missing", "TONEA.ADV",
+         [](const tempdir &d) { std::remove(d.at("ZT1-MT32.XMI").c_str()); },
+         "LAUNCH.XMI: not installed: ZT1-MT32.XMI is missing\n", false},
+        {"both title sounds, switching off", "TONEA.ADV",
+         [](const tempdir &d) { d.write("ZTTITLE.HLD", "held sound"); },
+         "ZTTITLE.SND: not renamed to ZTTITLE.HLD, which is there too\n", false},
+        {"both title sounds, switching on", "CARDA.ADV",
+         [](const tempdir &d) { d.write("ZTTITLE.HLD", "held sound"); },
+         "ZTTITLE.HLD: not renamed to ZTTITLE.SND, which is there too\n", false},
+        // As a copy from a CD leaves a game.
+        {"every file read-only", "TONEA.ADV", MAKE_READONLY,
+         "HARVOX.XMI: not removed: the file is read-only\n"
+         "HARVOX.ADV: not installed: the file is read-only\n"
+         "ZTTITLE.SND: the title sound is still on: the file is read-only\n"
+         "TITLE.XMI: not installed: the file is read-only\n"
+         "LAUNCH.XMI: not installed: the file is read-only\n"
+         "ZT.XMI: not installed: the file is read-only\n",
+         true},
+        {"the speaker driver over a read-only driver", "BEEPER.ADV",
+         [](const tempdir &d) { chmod(d.at("HARVOX.ADV").c_str(), 0444); },
+         "HARVOX.ADV: not removed: the file is read-only\n", false},
+    };
+    for (const row &r : rows) {
+        game g;
+        r.spoil(g.dir);
+        std::string before = g.dir.state();
+        g.INSTALL_CHOSEN(r.chosen);
+        EXPECT_EQ(MISSED_LINES(), r.lines) << r.what;
+        if (r.unchanged) {
+            EXPECT_EQ(g.dir.state(), before) << r.what;
+        }
+    }
 }
 
 TEST(Install, AMissingMusicSourceKeepsItsMusicNamesOldContents) {

@@ -18,14 +18,18 @@ void LINK_PROGRAM(const tempdir &dir) {
     std::filesystem::create_symlink(HARVOX_EXE, dir.at("harvox-setup"));
 }
 
+void GAME_MUSIC(const tempdir &dir) {
+    for (const char *set : GAME_SETS)
+        for (const char *part : PARTS)
+            dir.write(part + std::string(set) + ".XMI", part + std::string(set));
+}
+
 void GAME_FILL(const tempdir &dir, bool titleon) {
     for (const char *d : GAME_DRIVERS) {
         dir.write(std::string(d) + ".ADD", std::string(d) + " driver\r\n");
         dir.write(std::string(d) + ".ADV", d);
     }
-    for (const char *set : GAME_SETS)
-        for (const char *part : PARTS)
-            dir.write(part + std::string(set) + ".XMI", part + std::string(set));
+    GAME_MUSIC(dir);
     for (const char *m : MUSIC) dir.write(m, "old music");
     dir.write("HARVOX.ADV", "old driver");
     dir.write("HARVOX.XMI", "old driver music");

@@ -12,6 +12,9 @@ extern const char *const GAME_SETS[3];
 // The built program linked into `dir` as ./harvox-setup, as a user places it in a game.
 void LINK_PROGRAM(const tempdir &dir);
 
+// The music sources of every set, each holding its own name.
+void GAME_MUSIC(const tempdir &dir);
+
 // Every driver and music source, each holding its own name, an installed state from before
 // (driver, driver music, three music names) and the title sound switched on or off.
 void GAME_FILL(const tempdir &dir, bool titleon = true);

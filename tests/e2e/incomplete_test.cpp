@@ -1,0 +1,133 @@
+// Installations that cannot be done whole, run as a user runs the program: each says so in one
+// line, names every file not installed and why, ends with status 6, and loses no data for nothing.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <gtest/gtest.h>
+#include <iostream>
+
+#include "tests/support/gamedir.h"
+#include "tests/support/runprog.h"
+#include "tests/support/tempdir.h"
+
+namespace {
+
+const char *const INCOMPLETE = "Installation incomplete!\n";
+
+// Down to the entry of `driver` in the menu, then Enter.
+std::string CHOOSE(const std::string &driver) {
+    std::string keys;
+    for (int i = 0; GAME_DRIVERS[i] != driver; i++) keys += std::string("\0P", 2);
+    return keys + "\r";
+}
+
+void READONLY_FILES(const tempdir &dir) {
+    for (const auto &e : std::filesystem::directory_iterator(dir.path))
+        if (!e.is_symlink()) chmod(e.path().c_str(), 0444);
+}
+
+const char *const READONLY_LINES =
+    "harvox-setup: HARVOX.XMI: not removed: the file is read-only\n"
+    "harvox-setup: HARVOX.ADV: not installed: the file is read-only\n"
+    "harvox-setup: ZTTITLE.SND: the title sound is still on: the "
+    "file is read-only\n"
+    "harvox-setup: TITLE.XMI: not installed: the file is read-only\n"
+    "harvox-setup: LAUNCH.XMI: not installed: the file is read-only\n"
+    "harvox-setup: ZT.XMI: not installed: the file is read-only\n";
+
+TEST(Incomplete, EachFileNotInstalledIsNamed) {
+    struct row {
+        const char *what, *chosen;
+        void (*spoil)(const tempdir &);
+        const char *err;
+        bool unprivileged; // run as a user who owns nothing in the game
+        bool unchanged;    // every file as it was: contents, permissions and time stamps
+    } rows[] = {
+        // A game copied from a CD: every file read-only, the directory the user's own.
+        {"read-only files", "TONEA", READONLY_FILES, READONLY_LINES, false, true},
+        {"read-only files, as a user", "TONEA", READONLY_FILES, READONLY_LINES, true, true},
+        {"the driver file missing", "TONEB",
+         [](const tempdir &d) { std::filesystem::remove(d.at("TONEB.ADV")); },
+         "harvox-setup: HARVOX.ADV: not installed: TONEB.ADV is missing; no file was changed\n",
+         false, true},
+        {"a music source missing and both title sounds", "TONEA",
+         [](const tempdir &d) {
+             std::filesystem::remove(d.at("ZT1-MT32.XMI"));
+             d.write("ZTTITLE.HLD", "held sound");
+         },
+         "harvox-setup: ZTTITLE.SND: not renamed to ZTTITLE.HLD, which is there too\n"
+         "harvox-setup: LAUNCH.XMI: not installed: ZT1-MT32.XMI is missing\n",
+         false, false},
+    };
+    for (const row &r : rows) {
+        tempdir dir;
+        GAME_FILL(dir);
+        LINK_PROGRAM(dir);
+        r.spoil(dir);
+        std::string before = dir.state();
+        runspec run{.exe = "./harvox-setup", .cwd = dir.path, .input = CHOOSE(r.chosen)};
+        if (r.unprivileged) {
+            if (std::string why = UNPRIVILEGED(run); !why.empty()) {
+                std::cout << "[ SKIPPED  ] " << r.what << ": " << why << "\n";
+                continue;
+            }
+            chmod(dir.path.c_str(), 0777);
+        }
+        runresult out = RUN_PROGRAM(run);
+        EXPECT_EQ(out.status, 6) << r.what;
+        EXPECT_EQ(out.out, INCOMPLETE) << r.what;
+        EXPECT_EQ(out.err, r.err) << r.what;
+        if (r.unchanged) {
+            chmod(dir.path.c_str(), 0700);
+            EXPECT_EQ(dir.state(), before) << r.what;
+        }
+    }
+    // What the rules could still do was done.
+    tempdir dir;
+    GAME_FILL(dir);
+    LINK_PROGRAM(dir);
+    rows[3].spoil(dir);
+    RUN_PROGRAM({.exe = "./harvox-setup", .cwd = dir.path, .input = CHOOSE("TONEA")});
+    EXPECT_EQ(dir.read("HARVOX.ADV"), "TONEA");
+    EXPECT_EQ(dir.read("TITLE.XMI"), "ZTA-MT32");
+    EXPECT_EQ(dir.read("LAUNCH.XMI"), "old music");
+    EXPECT_EQ(dir.read("ZT.XMI"), "ZT2-MT32");
+    EXPECT_EQ(dir.read("ZTTITLE.SND"), "sound");
+    EXPECT_EQ(dir.read("ZTTITLE.HLD"), "held sound");
+}
+
+// Why the machine does not let a test mount a small tmpfs of its own; "" when it does.
+std::string NO_TMPFS(const std::string &dir) {
+    if (geteuid() != 0) return "mounting a tmpfs needs root";
+    std::string probe =
+        "unshare -m sh -c 'mount -t tmpfs -o size=64k tmpfs \"" + dir + "\"' >/dev/null 2>&1";
+    if (std::system(probe.c_str()) != 0) return "no private mount namespace here (unshare -m)";
+    return "";
+}
+
+TEST(Incomplete, AFullDiskIsNamed) {
+    tempdir game, disk, after;
+    GAME_FILL(game);
+    LINK_PROGRAM(game);
+    game.write("TONEA.ADV", std::string(20000, 'T'));
+    if (std::string why = NO_TMPFS(disk.path); !why.empty()) GTEST_SKIP() << why;
+    // The game on a disk of its own, filled to the last block before the run; what the run left
+    // is copied out before the disk goes with its namespace.
+    std::string script = "mount -t tmpfs -o size=256k tmpfs \"$1\" && cp -a \"$2\"/. \"$1\" && "
+                         "cd \"$1\" && { dd if=/dev/zero of=FILLER bs=4096 2>/dev/null; true; } && "
+                         "./harvox-setup; status=$?; rm FILLER; cp -a . \"$3\" && exit $status";
+    runresult out =
+        RUN_PROGRAM({.exe = "unshare",
+                     .cwd = game.path,
+                     .args = {"-m", "sh", "-c", script, "sh", disk.path, game.path, after.path},
+                     .input = CHOOSE("TONEA")});
+    EXPECT_EQ(out.status, 6) << out.err;
+    EXPECT_EQ(out.out, INCOMPLETE);
+    EXPECT_NE(out.err.find("harvox-setup: HARVOX.ADV: not installed whole: the disk is full\n"),
+              std::string::npos)
+        << out.err;
+    EXPECT_LT(after.read("HARVOX.ADV").size(), 20000u);
+}
+
+} // namespace
