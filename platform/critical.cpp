@@ -40,7 +40,8 @@ std::mutex REGISTERING;
 // The error code DOS hands the handler in the low byte of DI.
 uint16_t CRITICAL_CODE(int err, bool writing) {
     switch (err) {
-    case EROFS: return 0x00;                // write-protected
+    case EROFS:
+    case EDIRDENIED: return 0x00;           // write-protected
     case EIO: return writing ? 0x0A : 0x0B; // write fault, read fault
     default: return 0x02;                   // drive not ready
     }
@@ -55,6 +56,7 @@ void DOS_FUNCTION(uint8_t function) {
 bool CRITICAL_ERRNO(int err) {
     switch (err) {
     case EROFS:
+    case EDIRDENIED:
     case ENOMEDIUM:
     case ENXIO:
     case ENODEV:

@@ -13,6 +13,10 @@ enum : uint8_t { CRIT_IGNORE = 0, CRIT_RETRY = 1, CRIT_TERMINATE = 2, CRIT_FAIL 
 // The errno a host operation gives when the critical-error handler failed the call.
 constexpr int EFAIL24 = ECANCELED;
 
+// The errno of a change to a directory the user may not change: to DOS a write-protected disk,
+// which the user can mend and retry; to the user, permission denied. No host call gives it.
+constexpr int EDIRDENIED = -EACCES;
+
 // Host errors that raise the critical error.
 bool CRITICAL_ERRNO(int err);
 

@@ -48,7 +48,7 @@ void FLUSH_OUTCOME() {
 void SAY_TERMINATING_FAULT() {
     const diskfault *fault = TERMINATING_FAULT();
     if (!fault) return;
-    std::string words = std::strerror(fault->err);
+    std::string words = std::strerror(fault->err == EDIRDENIED ? EACCES : fault->err);
     if (!words.empty() && words[0] >= 'A' && words[0] <= 'Z') words[0] = char(words[0] - 'A' + 'a');
     if (fault->path.empty())
         std::fprintf(stderr, "harvox-setup: %s\n", words.c_str());

@@ -281,7 +281,7 @@ std::string HOST_JOIN(const std::string &dir, const std::string &name) {
 long DIRECTORY_CHANGE(long result, const std::string &hostdir) {
     if (result >= 0 || (errno != EACCES && errno != EPERM)) return result;
     int err = errno;
-    errno = access(hostdir.c_str(), W_OK) != 0 && errno == EACCES ? EROFS : err;
+    errno = access(hostdir.c_str(), W_OK) != 0 && errno == EACCES ? EDIRDENIED : err;
     return result;
 }
 
@@ -348,7 +348,8 @@ uint16_t DOS_ERROR_OF(int err) {
     case EBADF: return DOSERR_BADHANDLE;
     case ENOMEM: return DOSERR_NOMEMORY;
     case EEXIST: return DOSERR_EXISTS;
-    case EROFS: return DOSERR_WRITEPROTECT;
+    case EROFS:
+    case EDIRDENIED: return DOSERR_WRITEPROTECT;
     case ENOMEDIUM:
     case ENXIO:
     case ENODEV:

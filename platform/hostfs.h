@@ -58,7 +58,8 @@ std::string HOST_JOIN(const std::string &dir, const std::string &name);
 bool HOST_LOOKUP(const std::string &hostdir, const std::string &name, hostentry &out);
 
 // The result of a host call that changes the entries of `hostdir`. A directory the user may not
-// change fails it with EROFS: to DOS a write-protected disk, which the user can mend and retry.
+// change fails it with EDIRDENIED: to DOS a write-protected disk, which the user can mend and
+// retry.
 long DIRECTORY_CHANGE(long result, const std::string &hostdir);
 
 // Every entry DOS sees in a host directory whose name matches `pattern`, in directory order.

@@ -174,6 +174,8 @@ TEST_F(Unprivileged, ADirectoryTheUserMayNotChangeAsksAsAWriteProtectedDisk) {
         runresult r = RUN_AS(0555, DOWNS(4) + "\r" + answer);
         EXPECT_EQ(r.status, 3) << r.err;
         EXPECT_EQ(r.out, "Installation terminated!\n");
+        // The first change the installation makes, and what the user has to mend.
+        EXPECT_EQ(r.err, "harvox-setup: " + dir.at("HARVOX.XMI") + ": permission denied\n");
         EXPECT_EQ(dir.state(), before);
     }
 }
