@@ -1,9 +1,13 @@
 #include "platform/hostfs.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <dirent.h>
+#include <limits>
+#include <linux/magic.h>
+#include <sys/statfs.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 #include <unordered_map>
@@ -57,19 +61,72 @@ struct dirname {
 // The DOS names of a host directory, kept while the directory stays as it was: a big game
 // directory is read once, not once for every file the program opens.
 struct listing {
-    std::string hostdir; // "" for a free slot
-    struct stat st {};   // of the directory, when it was read
-    bool settled = false;
+    std::string hostdir;        // "" for a free slot
+    struct stat st {};          // of the directory, as the names stand
+    long long step = 0;         // of the directory's time stamps, in ns
+    long long trusted = 0;      // the names stand until this time, in ns, while the stamps stay
     std::vector<dirname> names; // in directory order
     std::unordered_map<std::string, std::vector<size_t>> bydos;
 };
 constexpr int NLISTINGS = 4;
 listing LISTINGS[NLISTINGS];
 int NEXTLISTING = 0;
+unsigned READS = 0;
+long long ROUNDING = 0; // of the test switch; 0 when off
 
-// Directory time stamps move in coarse steps: a listing read this soon after the directory's
-// last change might miss a second change within the same step, so it is not kept.
-constexpr long SETTLE_NS = 50'000'000;
+constexpr long long FOREVER = std::numeric_limits<long long>::max();
+constexpr long long COARSEST = 2'000'000'000; // FAT's two seconds
+
+long long NS(const timespec &t) {
+    return t.tv_sec * 1'000'000'000LL + t.tv_nsec;
+}
+
+// The kernel stamps files from its coarse clock: time is compared on that clock.
+long long NOW() {
+    timespec t{};
+    clock_gettime(CLOCK_REALTIME_COARSE, &t);
+    return NS(t);
+}
+
+// A directory's stat; the test switch rounds its time stamps down.
+int DIRSTAT(const std::string &hostdir, struct stat &st) {
+    if (stat(hostdir.c_str(), &st) != 0) return -1;
+    if (ROUNDING > 0)
+        for (timespec *t : {&st.st_mtim, &st.st_ctim}) {
+            long long ns = NS(*t) / ROUNDING * ROUNDING;
+            *t = timespec{ns / 1'000'000'000, ns % 1'000'000'000};
+        }
+    return 0;
+}
+
+long long LASTCHANGE(const struct stat &st) {
+    return std::max(NS(st.st_mtim), NS(st.st_ctim));
+}
+
+// File systems that stamp with the kernel's clock as it stands.
+bool FINESTAMPS(__fsword_t type) {
+    static const __fsword_t fine[] = {TMPFS_MAGIC,          RAMFS_MAGIC,     EXT4_SUPER_MAGIC,
+                                      BTRFS_SUPER_MAGIC,    XFS_SUPER_MAGIC, F2FS_SUPER_MAGIC,
+                                      OVERLAYFS_SUPER_MAGIC};
+    return std::find(std::begin(fine), std::end(fine), type) != std::end(fine);
+}
+
+// How far apart two changes of a directory must lie to leave it different time stamps. Whole
+// seconds (ext4 of small inodes, which its type does not tell) and unknown file systems are
+// taken at the coarsest step there is.
+long long STEP(int dirfd, const struct stat &st) {
+    if (ROUNDING > 0) return ROUNDING;
+    struct statfs fs {};
+    if ((st.st_mtim.tv_nsec == 0 && st.st_ctim.tv_nsec == 0) || fstatfs(dirfd, &fs) != 0 ||
+        !FINESTAMPS(fs.f_type))
+        return COARSEST;
+    static const long long tick = [] {
+        timespec res{};
+        clock_getres(CLOCK_REALTIME_COARSE, &res);
+        return NS(res);
+    }();
+    return tick;
+}
 
 bool SAMEDIR(const struct stat &a, const struct stat &b) {
     return a.st_dev == b.st_dev && a.st_ino == b.st_ino && a.st_mtim.tv_sec == b.st_mtim.tv_sec &&
@@ -77,47 +134,56 @@ bool SAMEDIR(const struct stat &a, const struct stat &b) {
            a.st_ctim.tv_nsec == b.st_ctim.tv_nsec;
 }
 
-bool SETTLED(const timespec &changed, const timespec &now) {
-    long long ns =
-        (now.tv_sec - changed.tv_sec) * 1'000'000'000LL + (now.tv_nsec - changed.tv_nsec);
-    return ns > SETTLE_NS;
+// Reads the names of `hostdir`, of stat `st`, at time `now` into `out`; -1, with errno, when it
+// cannot be read. A reading a step past the last change is kept while the stamps stay: a later
+// change moves them. One nearer to it is taken again at every look-up until then, since a
+// second change within the step would leave the stamps as they are.
+long READ(const std::string &hostdir, const struct stat &st, long long now, listing &out) {
+    DIR *d = opendir(hostdir.c_str());
+    if (!d) return -1;
+    listing l;
+    l.hostdir = hostdir;
+    l.st = st;
+    errno = 0;
+    while (dirent *e = readdir(d)) {
+        std::string dos = DOSNAME_OF(e->d_name);
+        if (!dos.empty()) l.names.push_back(dirname{e->d_name, dos});
+    }
+    int err = errno;
+    l.step = STEP(dirfd(d), st);
+    closedir(d);
+    errno = err;
+    if (err) return -1;
+    for (size_t i = 0; i < l.names.size(); i++) l.bydos[l.names[i].dos].push_back(i);
+    l.trusted = now >= LASTCHANGE(st) + l.step ? FOREVER : 0;
+    out = std::move(l);
+    READS++;
+    return 0;
 }
 
 // The names of a host directory that are DOS names; nullptr, with errno, when it cannot be read.
+// Checking a kept listing and reading it afresh are one host operation, so that a sequence of
+// DOS calls makes the same host operations whatever the timing.
 const listing *READNAMES(const std::string &hostdir) {
-    struct stat st {};
-    if (HOST_CALL(false, hostdir, [&]() -> long { return stat(hostdir.c_str(), &st); }) != 0)
-        return nullptr;
-    for (const listing &l : LISTINGS)
-        if (l.settled && l.hostdir == hostdir && SAMEDIR(l.st, st)) return &l;
-    listing &l = LISTINGS[NEXTLISTING];
-    NEXTLISTING = (NEXTLISTING + 1) % NLISTINGS;
-    l = listing{};
-    timespec now{};
-    clock_gettime(CLOCK_REALTIME, &now);
+    listing *l = std::find_if(std::begin(LISTINGS), std::end(LISTINGS),
+                              [&](const listing &k) { return k.hostdir == hostdir; });
+    if (l == std::end(LISTINGS)) {
+        l = &LISTINGS[NEXTLISTING];
+        NEXTLISTING = (NEXTLISTING + 1) % NLISTINGS;
+        *l = listing{};
+    }
     long ok = HOST_CALL(false, hostdir, [&]() -> long {
-        l.names.clear();
-        DIR *d = opendir(hostdir.c_str());
-        if (!d) return -1;
-        errno = 0;
-        while (dirent *e = readdir(d)) {
-            std::string dos = DOSNAME_OF(e->d_name);
-            if (!dos.empty()) l.names.push_back(dirname{e->d_name, dos});
-        }
-        int err = errno;
-        closedir(d);
-        errno = err;
-        return err ? -1 : 0;
+        long long now = NOW();
+        struct stat st {};
+        if (DIRSTAT(hostdir, st) != 0) return -1;
+        if (l->hostdir == hostdir && SAMEDIR(l->st, st) && now < l->trusted) return 0;
+        return READ(hostdir, st, now, *l);
     });
     if (ok != 0) {
-        l = listing{};
+        *l = listing{};
         return nullptr;
     }
-    for (size_t i = 0; i < l.names.size(); i++) l.bydos[l.names[i].dos].push_back(i);
-    l.hostdir = hostdir;
-    l.st = st;
-    l.settled = SETTLED(st.st_mtim, now) && SETTLED(st.st_ctim, now);
-    return &l;
+    return l;
 }
 
 // A host entry is visible when it is (or links to) a regular file or a directory.
@@ -141,6 +207,7 @@ bool VISIBLE(const std::string &hostdir, const dirname &name, hostentry &out) {
 
 void DRIVES_RESET() {
     for (listing &l : LISTINGS) l = listing{};
+    READS = 0;
     for (int i = 0; i < NDRIVES; i++) {
         ROOTS[i].clear();
         CWDS[i].clear();
@@ -316,6 +383,14 @@ bool HOST_MATCHES(const std::string &hostdir, const std::string &pattern,
         }
     }
     return true;
+}
+
+void DIRSTAMPS_ROUNDED(std::chrono::nanoseconds step) {
+    ROUNDING = step.count();
+}
+
+unsigned DIRECTORY_READS() {
+    return READS;
 }
 
 uint8_t HOST_ATTRIB(const std::string &hostpath, const struct stat &st) {

@@ -2,6 +2,7 @@
 // are DOS 8.3 names are visible to DOS; they match without regard to case and are reported in
 // upper case. Only regular files and directories are visible.
 #pragma once
+#include <chrono>
 #include <cstdint>
 #include <ctime>
 #include <string>
@@ -66,6 +67,12 @@ long DIRECTORY_CHANGE(long result, const std::string &hostdir);
 // false, with errno, when the directory cannot be read.
 bool HOST_MATCHES(const std::string &hostdir, const std::string &pattern,
                   std::vector<hostentry> &out);
+
+// Test switch: the time stamps of directories rounded down to multiples of `step`, as a file
+// system of coarse stamps keeps them, and `step` taken as the file system's; 0 turns it off.
+void DIRSTAMPS_ROUNDED(std::chrono::nanoseconds step);
+// Test switch: the readings of a whole directory made since the drives were reset.
+unsigned DIRECTORY_READS();
 
 // The DOS attributes of a host file: read-only when the owner may not write it, hidden and
 // system from its user.DOSATTRIB extended attribute where it has one.

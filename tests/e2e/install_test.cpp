@@ -1,8 +1,14 @@
 // Installing a driver with the real program: chosen in the menu with keys on standard input, and
-// once in a terminal; what each choice leaves in the game directory.
+// once in a terminal; what each choice leaves in the game directory, also on a file system of
+// whole-second time stamps.
 #include <fcntl.h>
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <gtest/gtest.h>
 
@@ -13,6 +19,20 @@
 
 namespace {
 
+// The program run in the game directory `dir`: down to the entry at `index` of the menu, then
+// Enter.
+runresult CHOOSE(const tempdir &dir, int index) {
+    std::string keys;
+    for (int i = 0; i < index; i++) keys += std::string("\0P", 2);
+    return RUN_PROGRAM({.exe = "./harvox-setup", .cwd = dir.path, .input = keys + "\r"});
+}
+
+runresult CHOOSE(const tempdir &dir, const std::string &driver) {
+    int index = 0;
+    while (GAME_DRIVERS[index] != driver) index++;
+    return CHOOSE(dir, index);
+}
+
 // A game directory as an installation finds it, with the program linked into it.
 struct game {
     tempdir dir;
@@ -20,19 +40,8 @@ struct game {
         GAME_FILL(dir);
         LINK_PROGRAM(dir);
     }
-
-    // Down to the entry at `index` of the menu, then Enter.
-    runresult choose(int index) const {
-        std::string keys;
-        for (int i = 0; i < index; i++) keys += std::string("\0P", 2);
-        return RUN_PROGRAM({.exe = "./harvox-setup", .cwd = dir.path, .input = keys + "\r"});
-    }
-
-    runresult choose(const std::string &driver) const {
-        int index = 0;
-        while (GAME_DRIVERS[index] != driver) index++;
-        return choose(index);
-    }
+    runresult choose(int index) const { return CHOOSE(dir, index); }
+    runresult choose(const std::string &driver) const { return CHOOSE(dir, driver); }
 };
 
 void EXPECT_SILENT_SUCCESS(const runresult &r, const std::string &what) {
@@ -41,19 +50,21 @@ void EXPECT_SILENT_SUCCESS(const runresult &r, const std::string &what) {
     EXPECT_EQ(r.err, "") << what;
 }
 
+struct choice {
+    const char *chosen;
+    const char *active; // what HARVOX.ADV holds; nullptr: absent
+    bool titleon;
+    const char *set;
+};
+const choice CLASSES[] = {
+    {"TONEA", "TONEA", false, "MT32"},   {"TONEB", "TONEB", false, "SCC1"},
+    {"TONEC", "TONEC", false, "SCC1"},   {"CARDA", "CARDA", true, "HARV"},
+    {"CARDB", "CARDB", true, "HARV"},    {"BEEPER", nullptr, false, "HARV"},
+    {"FMCARD", "FMCARD", false, "HARV"},
+};
+
 TEST(Installing, EachDriverClassLeavesItsState) {
-    struct row {
-        const char *chosen;
-        const char *active; // what HARVOX.ADV holds; nullptr: absent
-        bool titleon;
-        const char *set;
-    } rows[] = {
-        {"TONEA", "TONEA", false, "MT32"},   {"TONEB", "TONEB", false, "SCC1"},
-        {"TONEC", "TONEC", false, "SCC1"},   {"CARDA", "CARDA", true, "HARV"},
-        {"CARDB", "CARDB", true, "HARV"},    {"BEEPER", nullptr, false, "HARV"},
-        {"FMCARD", "FMCARD", false, "HARV"},
-    };
-    for (const row &r : rows) {
+    for (const choice &r : CLASSES) {
         game g;
         EXPECT_SILENT_SUCCESS(g.choose(r.chosen), r.chosen);
         EXPECT_INSTALLED(g.dir, r.active, r.titleon, r.set, r.chosen);
@@ -103,6 +114,44 @@ TEST(Installing, InATerminalTheUsersScreenComesBackWithoutALine) {
     EXPECT_EQ(rows.at(0), "earlier");
     for (size_t i = 1; i < rows.size(); i++) EXPECT_EQ(rows[i], "") << JOIN_ROWS(rows);
     EXPECT_EQ(pane.stty_after(), pane.stty_before());
+}
+
+// A game directory on an ext4 of whole-second time stamps (as 128-byte inodes keep them),
+// loop-mounted in a mount namespace of the test's own, so that nothing outside sees it.
+struct WholeSecondStamps : testing::Test {
+    tempdir work, dir;
+    bool mounted = false;
+
+    void SetUp() override {
+        if (geteuid() != 0) GTEST_SKIP() << "skipped: a loop mount needs root";
+        std::string image = work.at("disk.img");
+        std::string mkfs = "mkfs.ext4 -q -I 128 \"" + image + "\" 8M >/dev/null 2>&1";
+        if (std::system(mkfs.c_str()) != 0) GTEST_SKIP() << "skipped: no mkfs.ext4 here";
+        if (unshare(CLONE_NEWNS) != 0 || mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr))
+            GTEST_SKIP() << "skipped: no mount namespace of our own here (" << std::strerror(errno)
+                         << ")";
+        std::string loop = "mount -o loop \"" + image + "\" \"" + dir.path + "\" 2>/dev/null";
+        if (std::system(loop.c_str()) != 0) GTEST_SKIP() << "skipped: no loop mount here";
+        mounted = true;
+        GAME_FILL(dir);
+        LINK_PROGRAM(dir);
+        struct stat st {};
+        ASSERT_EQ(stat(dir.path.c_str(), &st), 0);
+        ASSERT_EQ(st.st_mtim.tv_nsec, 0) << "the time stamps are finer than whole seconds";
+    }
+    void TearDown() override {
+        if (mounted) umount(dir.path.c_str());
+    }
+};
+
+// Each installation changes the directory several times within one second, the next one starts
+// within the same second: each must still see the names as the last one left them.
+TEST_F(WholeSecondStamps, EachChoiceInTurnLeavesItsState) {
+    for (int round = 0; round < 2; round++)
+        for (const choice &r : CLASSES) {
+            EXPECT_SILENT_SUCCESS(CHOOSE(dir, r.chosen), r.chosen);
+            EXPECT_INSTALLED(dir, r.active, r.titleon, r.set, r.chosen);
+        }
 }
 
 } // namespace

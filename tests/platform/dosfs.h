@@ -3,13 +3,16 @@
 #pragma once
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdint>
 #include <cstring>
 #include <ctime>
 #include <dirent.h>
+#include <functional>
 #include <string>
 #include <sys/stat.h>
 #include <sys/xattr.h>
+#include <thread>
 #include <vector>
 
 #include "platform/dos.h"
@@ -85,4 +88,25 @@ inline time_t LOCAL(int year, int month, int day, int hour, int min, int sec) {
     tm.tm_sec = sec;
     tm.tm_isdst = -1;
     return mktime(&tm);
+}
+
+// Whether `done` came true, asked every millisecond for up to half a minute.
+inline bool WAIT_FOR(const std::function<bool()> &done) {
+    for (int i = 0; i < 30'000; i++) {
+        if (done()) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return false;
+}
+
+// Waits until DOS keeps the listing of the host directory `dir` it reads, as it does once the
+// directory's last change lies a step of its time stamps back; false when it never does.
+inline bool WAIT_UNTIL_KEPT(const std::string &dir) {
+    return WAIT_FOR([&] {
+        hostentry e;
+        HOST_LOOKUP(dir, "NONE", e);
+        unsigned reads = DIRECTORY_READS();
+        HOST_LOOKUP(dir, "NONE", e);
+        return DIRECTORY_READS() == reads;
+    });
 }

@@ -16,6 +16,7 @@
 #include "platform/video.h"
 #include "setup/crit.h"
 #include "setup/setzt.h"
+#include "tests/platform/dosfs.h"
 #include "tests/support/boot.h"
 #include "tests/support/gamedir.h"
 #include "tests/support/screen.h"
@@ -158,6 +159,17 @@ struct Faults : testing::Test {
         ASSERT_GT(ops, before + 40);
     }
 
+    void TearDown() override { DIRSTAMPS_ROUNDED(std::chrono::seconds(0)); }
+
+    // A run without faults in `d`: its host operations, and its directory readings in `reads`.
+    static unsigned RUN_COUNTED(const tempdir &d, unsigned &reads) {
+        BOOT_FOR_TEST(d.path, CHOOSE);
+        std::string out;
+        EXPECT_EQ(RUN_SETUP(out), 0);
+        reads = DIRECTORY_READS();
+        return FAULT_COUNT();
+    }
+
     // A run with the host operation `nth` failing once with a disk error.
     int RUN_WITH_FAULT(const tempdir &d, unsigned nth, const std::string &keys, std::string &out) {
         BOOT_FOR_TEST(d.path, keys);
@@ -223,8 +235,26 @@ TEST_F(Faults, EscAtAnyHostOperationEndsWithTheStepsDoneSoFar) {
     }
 }
 
+// A look-up that finds the directory's listing kept and one that reads it again make one host
+// operation alike, so that a fault lands where it did whatever the timing.
+TEST_F(Faults, ARunMakesTheSameHostOperationsWhetherListingsAreKeptOrNot) {
+    tempdir kept, unkept;
+    FILL(kept);
+    FILL(unkept);
+    ASSERT_TRUE(WAIT_UNTIL_KEPT(kept.path));
+    unsigned keptreads = 0, unkeptreads = 0;
+    EXPECT_EQ(RUN_COUNTED(kept, keptreads), ops);
+    // Stamps of whole days: every reading lies within the step of the directory's last change,
+    // so that each look-up before the run's first change reads the directory again.
+    DIRSTAMPS_ROUNDED(std::chrono::days(1));
+    EXPECT_EQ(RUN_COUNTED(unkept, unkeptreads), ops);
+    EXPECT_GT(unkeptreads, keptreads) << "the two runs read the directory as often";
+    EXPECT_EQ(ENTRIES(kept), installed);
+    EXPECT_EQ(ENTRIES(unkept), installed);
+}
+
 TEST_F(Faults, RetryDuringTheScanGivesTheMenuTheWholeCatalogue) {
-    // The directory's own look-up, its reading and the first match's.
+    // The directory's reading and the first two matches'.
     for (unsigned nth = 1; nth <= 3; nth++) {
         tempdir d;
         FILL(d);

@@ -14,6 +14,8 @@
 
 namespace {
 
+using namespace std::chrono_literals;
+
 // A game directory on C: as an installation finds it.
 struct game {
     tempdir dir;
@@ -31,37 +33,54 @@ struct game {
     }
 };
 
+struct choice {
+    const char *chosen;
+    const char *active; // what HARVOX.ADV holds; nullptr: absent
+    bool titleon;
+    const char *set;
+};
+const choice CLASSES[] = {
+    {"TONEA.ADV", "TONEA", false, "MT32"},
+    {"TONEB.ADV", "TONEB", false, "SCC1"},
+    {"TONEC.ADV", "TONEC", false, "SCC1"},
+    {"CARDA.ADV", "CARDA", true, "HARV"},
+    {"CARDB.ADV", "CARDB", true, "HARV"},
+    {"BEEPER.ADV", nullptr, false, "HARV"},
+    {"FMCARD.ADV", "FMCARD", false, "HARV"},
+    // Names as a platform with lower-case names would give them: the class names are exact,
+    // the title sound rule is not.
+    {"tonea.adv", "TONEA", false, "HARV"},
+    {"beeper.adv", "BEEPER", false, "HARV"},
+    {"carda.adv", "CARDA", true, "HARV"},
+};
+
+void EXPECT_CHOICE(game &g, const choice &r, const std::string &what) {
+    g.INSTALL_CHOSEN(r.chosen);
+    EXPECT_INSTALLED(g.dir, r.active, r.titleon, r.set, what);
+    EXPECT_EQ(HOST_ORDER(g.dir.path).size(), 2 * 7 + 9 + 3 + 1 + (r.active ? 1 : 0)) << what;
+}
+
 TEST(Install, EachDriverClassLeavesItsState) {
-    struct row {
-        const char *chosen;
-        const char *active; // what HARVOX.ADV holds; nullptr: absent
-        bool titleon;
-        const char *set;
-    };
-    const row rows[] = {
-        {"TONEA.ADV", "TONEA", false, "MT32"},
-        {"TONEB.ADV", "TONEB", false, "SCC1"},
-        {"TONEC.ADV", "TONEC", false, "SCC1"},
-        {"CARDA.ADV", "CARDA", true, "HARV"},
-        {"CARDB.ADV", "CARDB", true, "HARV"},
-        {"BEEPER.ADV", nullptr, false, "HARV"},
-        {"FMCARD.ADV", "FMCARD", false, "HARV"},
-        // Names as a platform with lower-case names would give them: the class names are exact,
-        // the title sound rule is not.
-        {"tonea.adv", "TONEA", false, "HARV"},
-        {"beeper.adv", "BEEPER", false, "HARV"},
-        {"carda.adv", "CARDA", true, "HARV"},
-    };
-    for (const row &r : rows) {
+    for (const choice &r : CLASSES) {
         for (bool titleon : {true, false}) {
-            std::string name = std::string(r.chosen) + (titleon ? " from on" : " from off");
             game g(titleon);
-            g.INSTALL_CHOSEN(r.chosen);
-            EXPECT_INSTALLED(g.dir, r.active, r.titleon, r.set, name);
-            EXPECT_EQ(HOST_ORDER(g.dir.path).size(), 2 * 7 + 9 + 3 + 1 + (r.active ? 1 : 0))
-                << name;
+            EXPECT_CHOICE(g, r, std::string(r.chosen) + (titleon ? " from on" : " from off"));
         }
     }
+}
+
+// Directory time stamps rounded down as a file system of coarse stamps keeps them.
+struct CoarseStamps : testing::Test {
+    void TearDown() override { DIRSTAMPS_ROUNDED(0ms); }
+};
+
+// In two-second steps, as FAT keeps them: the changes of one installation, and of the next,
+// fall within one step and leave the directory's stamps as they were.
+TEST_F(CoarseStamps, EachChoiceInTurnLeavesItsState) {
+    DIRSTAMPS_ROUNDED(2s);
+    game g;
+    for (int round = 0; round < 2; round++)
+        for (const choice &r : CLASSES) EXPECT_CHOICE(g, r, std::string(r.chosen) + " in turn");
 }
 
 TEST(Install, TheTitleSoundFollowsEachNewChoice) {
