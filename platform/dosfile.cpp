@@ -161,7 +161,10 @@ dosret DOS_CREATE(farptr name, uint16_t attrib) {
         bool refused = errno == ELOOP || errno == EEXIST;
         return FAIL(refused ? uint16_t(DOSERR_ACCESS) : DOS_ERROR_OF(errno));
     }
-    if (!exists) SETATTRIB(int(fd), attrib);
+    if (!exists) {
+        LISTING_ADDED(dp.hostdir, dp.name);
+        SETATTRIB(int(fd), attrib);
+    }
     return TAKE(handle, fd, 2, path);
 }
 
@@ -273,7 +276,9 @@ dosret DOS_DELETE(farptr name) {
     std::string path = HOST_JOIN(dp.hostdir, e.host);
     long r = HOST_CALL(
         true, path, [&]() -> long { return DIRECTORY_CHANGE(unlink(path.c_str()), dp.hostdir); });
-    return r < 0 ? FAIL(DOS_ERROR_OF(errno)) : OK(0);
+    if (r < 0) return FAIL(DOS_ERROR_OF(errno));
+    LISTING_REMOVED(dp.hostdir, e.host);
+    return OK(0);
 }
 
 namespace {
@@ -312,6 +317,8 @@ dosret DOS_RENAME(farptr oldname, farptr newname) {
         return DIRECTORY_CHANGE(DIRECTORY_CHANGE(HOST_RENAME(src, dst), from.hostdir), to.hostdir);
     });
     if (r < 0) return FAIL(errno == EEXIST ? uint16_t(DOSERR_ACCESS) : DOS_ERROR_OF(errno));
+    LISTING_REMOVED(from.hostdir, e.host);
+    LISTING_ADDED(to.hostdir, to.name);
     return OK(0);
 }
 

@@ -65,7 +65,7 @@ struct listing {
     struct stat st {};          // of the directory, as the names stand
     long long step = 0;         // of the directory's time stamps, in ns
     long long trusted = 0;      // the names stand until this time, in ns, while the stamps stay
-    std::vector<dirname> names; // in directory order
+    std::vector<dirname> names; // in directory order; one the DOS side removed is left empty
     std::unordered_map<std::string, std::vector<size_t>> bydos;
 };
 constexpr int NLISTINGS = 4;
@@ -184,6 +184,29 @@ const listing *READNAMES(const std::string &hostdir) {
         return nullptr;
     }
     return l;
+}
+
+// The listing of `hostdir` after the DOS side changed it, with the directory's stat after the
+// change, or nullptr when there is none to keep; any other listing of that directory is
+// dropped. It stands until a step past the change: a change from outside within that step
+// leaves the stamps as they are, and is seen at the first look-up after it.
+listing *CHANGED(const std::string &hostdir) {
+    struct stat st {};
+    bool known = DIRSTAT(hostdir, st) == 0; // bookkeeping, no operation of DOS's
+    listing *kept = nullptr;
+    for (listing &l : LISTINGS) {
+        bool same = l.hostdir == hostdir;
+        bool alias =
+            known && !l.hostdir.empty() && l.st.st_dev == st.st_dev && l.st.st_ino == st.st_ino;
+        if (same && alias) {
+            l.st = st;
+            l.trusted = LASTCHANGE(st) + l.step;
+            kept = &l;
+        } else if (same || alias) {
+            l = listing{};
+        }
+    }
+    return kept;
 }
 
 // A host entry is visible when it is (or links to) a regular file or a directory.
@@ -373,7 +396,7 @@ bool HOST_MATCHES(const std::string &hostdir, const std::string &pattern,
     if (!l) return false;
     std::unordered_set<std::string> seen; // of two names that differ in case, DOS sees the first
     for (const dirname &n : l->names) {
-        if (!DOS_MATCH(pattern, n.dos) || seen.contains(n.dos)) continue;
+        if (n.dos.empty() || !DOS_MATCH(pattern, n.dos) || seen.contains(n.dos)) continue;
         hostentry e;
         if (VISIBLE(hostdir, n, e)) {
             seen.insert(n.dos);
@@ -383,6 +406,32 @@ bool HOST_MATCHES(const std::string &hostdir, const std::string &pattern,
         }
     }
     return true;
+}
+
+void LISTING_ADDED(const std::string &hostdir, const std::string &hostname) {
+    listing *l = CHANGED(hostdir);
+    std::string dos = DOSNAME_OF(hostname);
+    if (!l || dos.empty()) return;
+    l->bydos[dos].push_back(l->names.size());
+    l->names.push_back(dirname{hostname, dos}); // where readdir shows a new entry
+}
+
+void LISTING_REMOVED(const std::string &hostdir, const std::string &hostname) {
+    listing *l = CHANGED(hostdir);
+    if (!l) return;
+    auto found = l->bydos.find(DOSNAME_OF(hostname));
+    if (found != l->bydos.end()) {
+        std::vector<size_t> &at = found->second;
+        auto i = std::find_if(at.begin(), at.end(),
+                              [&](size_t k) { return l->names[k].host == hostname; });
+        if (i != at.end()) {
+            l->names[*i] = dirname{}; // left in place, so that the later names keep theirs
+            at.erase(i);
+            if (at.empty()) l->bydos.erase(found);
+            return;
+        }
+    }
+    *l = listing{}; // it did not hold the name: it was not as the directory stood
 }
 
 void DIRSTAMPS_ROUNDED(std::chrono::nanoseconds step) {

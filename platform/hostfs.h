@@ -63,6 +63,12 @@ bool HOST_LOOKUP(const std::string &hostdir, const std::string &name, hostentry 
 // retry.
 long DIRECTORY_CHANGE(long result, const std::string &hostdir);
 
+// The DOS side made the host name `hostname` in `hostdir`, or removed it from there: the
+// directory's listing follows at once, since a change within one step of the file system's time
+// stamps leaves them as they were.
+void LISTING_ADDED(const std::string &hostdir, const std::string &hostname);
+void LISTING_REMOVED(const std::string &hostdir, const std::string &hostname);
+
 // Every entry DOS sees in a host directory whose name matches `pattern`, in directory order.
 // false, with errno, when the directory cannot be read.
 bool HOST_MATCHES(const std::string &hostdir, const std::string &pattern,

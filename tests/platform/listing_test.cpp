@@ -1,10 +1,13 @@
 // DOS keeps the names of a directory it has read while the directory stays as it was; a change
-// made behind its back must still be seen at once, also where the directory's time stamps move
-// in steps coarser than the time between two changes.
+// made behind its back must still be seen at once, and its own changes too, also where the
+// directory's time stamps move in steps coarser than the time between two changes.
+#include <algorithm>
 #include <gtest/gtest.h>
+#include <map>
 #include <unistd.h>
 
 #include "doscalls/doscalls.h"
+#include "platform/critical.h"
 #include "tests/platform/dosfs.h"
 
 namespace {
@@ -60,6 +63,98 @@ TEST_P(Listing, AFileMadeBesideTheProgramDuringAFindLoopIsSeen) {
     EXPECT_EQ(found, 3) << "the match list is the one read at find first";
     EXPECT_EQ(READ_DOS("NEW.ADD").data, "new");
     EXPECT_EQ(LIST_DOS("*.ADD").size(), 4u);
+}
+
+// Within the step of the program's own change, a change from outside leaves the stamps as they
+// were; once the step has passed, DOS reads the directory again.
+TEST_P(Listing, AChangeFromOutsideRightAfterAnOwnOneIsSeenOnceTheStepHasPassed) {
+    ASSERT_TRUE(WAIT_UNTIL_KEPT(c.path));
+    dosret h = DOS_CREATE(TESTSTR("OWN.TMP"), 0);
+    ASSERT_FALSE(h.cf);
+    DOS_CLOSE(h.ax);
+    c.write("OUTSIDE.TMP", "outside");
+    EXPECT_TRUE(WAIT_FOR([] { return IFEXISTS(TESTSTR("OUTSIDE.TMP")) == 1; }));
+    EXPECT_EQ(LIST_DOS("*.TMP").size(), 2u);
+}
+
+// Stamps of two-second steps, as FAT keeps them: every change below lies within one step.
+struct CoarseStamps : DosFs {
+    void SetUp() override {
+        DosFs::SetUp();
+        DIRSTAMPS_ROUNDED(2s);
+    }
+    void TearDown() override { DIRSTAMPS_ROUNDED(0ms); }
+};
+
+// What DOS shows of the directory `sub` of C: ("" for the root) against the host: each of
+// `names` opened reads as the host's first file of that DOS name, or is not found, and a search
+// lists just those there.
+void EXPECT_AS_ON_THE_HOST(const tempdir &c, const std::string &sub,
+                           const std::vector<std::string> &names, const std::string &what) {
+    std::string inside = sub.empty() ? "" : sub + "/";
+    std::string dosdir = sub.empty() ? "" : sub + "\\";
+    std::map<std::string, std::string> host; // DOS name -> contents of the first host file
+    for (const std::string &h : HOST_ORDER(c.at(sub))) {
+        std::string dos = DOSNAME_OF(h);
+        if (!dos.empty() && !host.contains(dos)) host[dos] = c.read(inside + h);
+    }
+    std::vector<std::string> listed;
+    for (const std::string &name : names) {
+        opened o = READ_DOS(dosdir + name);
+        if (host.contains(name)) {
+            EXPECT_EQ(o.err, 0) << what << ": " << dosdir << name;
+            EXPECT_EQ(o.data, host[name]) << what << ": " << dosdir << name;
+            listed.push_back(name);
+        } else {
+            EXPECT_EQ(o.err, DOSERR_NOFILE) << what << ": " << dosdir << name;
+        }
+    }
+    std::vector<std::string> searched = LIST_DOS(dosdir + "*.TMP");
+    std::sort(searched.begin(), searched.end());
+    std::sort(listed.begin(), listed.end());
+    EXPECT_EQ(searched, listed) << what << ": " << dosdir;
+}
+
+TEST_F(CoarseStamps, EachOwnChangeIsSeenAtOnce) {
+    c.mkdir("SUB");
+    c.write("twin.tmp", "one");
+    c.write("TWIN.tmp", "other");
+    auto create = [](const char *name) {
+        dosret h = DOS_CREATE(TESTSTR(name), 0);
+        return !h.cf && !DOS_CLOSE(h.ax).cf;
+    };
+    auto rename = [](const char *from, const char *to) {
+        return !DOS_RENAME(TESTSTR(from), TESTSTR(to, 1)).cf;
+    };
+    auto remove = [](const char *name) { return !DOS_DELETE(TESTSTR(name)).cf; };
+    struct change {
+        const char *what;
+        std::function<bool()> make;
+    } changes[] = {
+        {"create NEW.TMP", [&] { return create("NEW.TMP"); }},
+        {"rename it OLD.TMP", [&] { return rename("NEW.TMP", "OLD.TMP"); }},
+        {"move it into SUB", [&] { return rename("OLD.TMP", "SUB\\OLD.TMP"); }},
+        {"move it back as NEW.TMP", [&] { return rename("SUB\\OLD.TMP", "NEW.TMP"); }},
+        {"delete it", [&] { return remove("NEW.TMP"); }},
+        {"delete the first of two case twins", [&] { return remove("TWIN.TMP"); }},
+        {"delete the other", [&] { return remove("TWIN.TMP"); }},
+        {"create their name anew", [&] { return create("TWIN.TMP"); }},
+    };
+    const std::vector<std::string> names = {"NEW.TMP", "OLD.TMP", "TWIN.TMP"};
+    EXPECT_AS_ON_THE_HOST(c, "", names, "at first");
+    for (const change &ch : changes) {
+        ASSERT_TRUE(ch.make()) << ch.what;
+        FAULT_CLEAR();
+        EXPECT_AS_ON_THE_HOST(c, "", names, ch.what);
+        EXPECT_AS_ON_THE_HOST(c, "SUB", names, ch.what);
+        unsigned ops = FAULT_COUNT();
+        // Read afresh, the directories give the same answers with the same host operations.
+        BOOT_FOR_TEST(c.path);
+        FAULT_CLEAR();
+        EXPECT_AS_ON_THE_HOST(c, "", names, std::string(ch.what) + ", read afresh");
+        EXPECT_AS_ON_THE_HOST(c, "SUB", names, std::string(ch.what) + ", read afresh");
+        EXPECT_EQ(FAULT_COUNT(), ops) << ch.what;
+    }
 }
 
 } // namespace

@@ -192,6 +192,20 @@ TEST(Install, TheActiveDriverChosenUnderItsOwnNameIsKept) {
     EXPECT_EQ(g.dir.read("HARVOX.ADV"), "old driver");
 }
 
+// In steps short enough to pass between the changes of one installation, in a big directory.
+TEST_F(CoarseStamps, AnInstallationReadsTheDirectoryAgainAtMostOncePerChange) {
+    DIRSTAMPS_ROUNDED(1ms);
+    game g;
+    for (int i = 0; i < 2000; i++) g.dir.write("F" + std::to_string(i) + ".DAT", "");
+    ASSERT_TRUE(WAIT_UNTIL_KEPT(g.dir.path));
+    unsigned before = DIRECTORY_READS();
+    // Four changes: the driver music and the active driver deleted, the active driver created,
+    // the title sound renamed.
+    g.INSTALL_CHOSEN("TONEA.ADV");
+    EXPECT_INSTALLED(g.dir, "TONEA", false, "MT32", "TONEA");
+    EXPECT_LE(DIRECTORY_READS() - before, 4u);
+}
+
 struct Copy : DosFs {};
 
 TEST_F(Copy, AWildcardSourceEndsAsItsLastMatchInDirectoryOrder) {
