@@ -50,24 +50,11 @@ void EXPECT_SILENT_SUCCESS(const runresult &r, const std::string &what) {
     EXPECT_EQ(r.err, "") << what;
 }
 
-struct choice {
-    const char *chosen;
-    const char *active; // what HARVOX.ADV holds; nullptr: absent
-    bool titleon;
-    const char *set;
-};
-const choice CLASSES[] = {
-    {"TONEA", "TONEA", false, "MT32"},   {"TONEB", "TONEB", false, "SCC1"},
-    {"TONEC", "TONEC", false, "SCC1"},   {"CARDA", "CARDA", true, "HARV"},
-    {"CARDB", "CARDB", true, "HARV"},    {"BEEPER", nullptr, false, "HARV"},
-    {"FMCARD", "FMCARD", false, "HARV"},
-};
-
 TEST(Installing, EachDriverClassLeavesItsState) {
-    for (const choice &r : CLASSES) {
+    for (const gamechoice &r : GAME_CHOICES) {
         game g;
-        EXPECT_SILENT_SUCCESS(g.choose(r.chosen), r.chosen);
-        EXPECT_INSTALLED(g.dir, r.active, r.titleon, r.set, r.chosen);
+        EXPECT_SILENT_SUCCESS(g.choose(r.driver), r.driver);
+        EXPECT_INSTALLED(g.dir, r.active, r.titleon, r.set, r.driver);
     }
 }
 
@@ -148,9 +135,9 @@ struct WholeSecondStamps : testing::Test {
 // within the same second: each must still see the names as the last one left them.
 TEST_F(WholeSecondStamps, EachChoiceInTurnLeavesItsState) {
     for (int round = 0; round < 2; round++)
-        for (const choice &r : CLASSES) {
-            EXPECT_SILENT_SUCCESS(CHOOSE(dir, r.chosen), r.chosen);
-            EXPECT_INSTALLED(dir, r.active, r.titleon, r.set, r.chosen);
+        for (const gamechoice &r : GAME_CHOICES) {
+            EXPECT_SILENT_SUCCESS(CHOOSE(dir, r.driver), r.driver);
+            EXPECT_INSTALLED(dir, r.active, r.titleon, r.set, r.driver);
         }
 }
 

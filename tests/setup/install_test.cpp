@@ -33,38 +33,35 @@ struct game {
     }
 };
 
+// A driver file as the selector gives it, and what choosing it leaves.
 struct choice {
-    const char *chosen;
-    const char *active; // what HARVOX.ADV holds; nullptr: absent
-    bool titleon;
-    const char *set;
-};
-const choice CLASSES[] = {
-    {"TONEA.ADV", "TONEA", false, "MT32"},
-    {"TONEB.ADV", "TONEB", false, "SCC1"},
-    {"TONEC.ADV", "TONEC", false, "SCC1"},
-    {"CARDA.ADV", "CARDA", true, "HARV"},
-    {"CARDB.ADV", "CARDB", true, "HARV"},
-    {"BEEPER.ADV", nullptr, false, "HARV"},
-    {"FMCARD.ADV", "FMCARD", false, "HARV"},
-    // Names as a platform with lower-case names would give them: the class names are exact,
-    // the title sound rule is not.
-    {"tonea.adv", "TONEA", false, "HARV"},
-    {"beeper.adv", "BEEPER", false, "HARV"},
-    {"carda.adv", "CARDA", true, "HARV"},
+    std::string file;
+    gamechoice leaves;
 };
 
+// Each class by its driver, then names as a platform with lower-case names would give them: the
+// class names are exact, the title sound rule is not.
+std::vector<choice> CHOICES() {
+    std::vector<choice> rows;
+    for (const gamechoice &c : GAME_CHOICES) rows.push_back({std::string(c.driver) + ".ADV", c});
+    rows.push_back({"tonea.adv", {"TONEA", "TONEA", false, "HARV"}});
+    rows.push_back({"beeper.adv", {"BEEPER", "BEEPER", false, "HARV"}});
+    rows.push_back({"carda.adv", {"CARDA", "CARDA", true, "HARV"}});
+    return rows;
+}
+
 void EXPECT_CHOICE(game &g, const choice &r, const std::string &what) {
-    g.INSTALL_CHOSEN(r.chosen);
-    EXPECT_INSTALLED(g.dir, r.active, r.titleon, r.set, what);
-    EXPECT_EQ(HOST_ORDER(g.dir.path).size(), 2 * 7 + 9 + 3 + 1 + (r.active ? 1 : 0)) << what;
+    g.INSTALL_CHOSEN(r.file.c_str());
+    const gamechoice &c = r.leaves;
+    EXPECT_INSTALLED(g.dir, c.active, c.titleon, c.set, what);
+    EXPECT_EQ(HOST_ORDER(g.dir.path).size(), 2 * 7 + 9 + 3 + 1 + (c.active ? 1 : 0)) << what;
 }
 
 TEST(Install, EachDriverClassLeavesItsState) {
-    for (const choice &r : CLASSES) {
+    for (const choice &r : CHOICES()) {
         for (bool titleon : {true, false}) {
             game g(titleon);
-            EXPECT_CHOICE(g, r, std::string(r.chosen) + (titleon ? " from on" : " from off"));
+            EXPECT_CHOICE(g, r, r.file + (titleon ? " from on" : " from off"));
         }
     }
 }
@@ -80,7 +77,7 @@ TEST_F(CoarseStamps, EachChoiceInTurnLeavesItsState) {
     DIRSTAMPS_ROUNDED(2s);
     game g;
     for (int round = 0; round < 2; round++)
-        for (const choice &r : CLASSES) EXPECT_CHOICE(g, r, std::string(r.chosen) + " in turn");
+        for (const choice &r : CHOICES()) EXPECT_CHOICE(g, r, r.file + " in turn");
 }
 
 TEST(Install, TheTitleSoundFollowsEachNewChoice) {

@@ -6,6 +6,12 @@
 const char *const GAME_DRIVERS[7] = {"BEEPER", "CARDA", "CARDB", "FMCARD",
                                      "TONEA",  "TONEB", "TONEC"};
 const char *const GAME_SETS[3] = {"MT32", "SCC1", "HARV"};
+const gamechoice GAME_CHOICES[7] = {
+    {"TONEA", "TONEA", false, "MT32"},   {"TONEB", "TONEB", false, "SCC1"},
+    {"TONEC", "TONEC", false, "SCC1"},   {"CARDA", "CARDA", true, "HARV"},
+    {"CARDB", "CARDB", true, "HARV"},    {"BEEPER", nullptr, false, "HARV"},
+    {"FMCARD", "FMCARD", false, "HARV"},
+};
 
 namespace {
 

@@ -9,6 +9,16 @@
 extern const char *const GAME_DRIVERS[7];
 extern const char *const GAME_SETS[3];
 
+// What choosing a driver leaves, for each class of driver: the active driver holding `active`
+// (absent for nullptr), the title sound on or off and the music set.
+struct gamechoice {
+    const char *driver; // one of GAME_DRIVERS
+    const char *active;
+    bool titleon;
+    const char *set;
+};
+extern const gamechoice GAME_CHOICES[7];
+
 // The built program linked into `dir` as ./harvox-setup, as a user places it in a game.
 void LINK_PROGRAM(const tempdir &dir);
 
