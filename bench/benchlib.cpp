@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "platform/machine.h"
+#include "platform/host/loader.h"
 
 void BENCH_BOOT(const std::string &dir) {
     bootinfo boot;

@@ -2,8 +2,8 @@
 
 #include <cerrno>
 
-#include "platform/dos.h"
-#include "platform/rtl.h"
+#include "platform/dos/dos.h"
+#include "platform/rtl/rtl.h"
 
 namespace {
 

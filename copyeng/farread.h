@@ -3,7 +3,7 @@
 #pragma once
 #include <cstdint>
 
-#include "platform/memory.h"
+#include "platform/machine/memory.h"
 
 constexpr uint16_t FARFAIL = 0xFFFF; // -1 as a 16-bit word
 

@@ -3,8 +3,8 @@
 #include <cstdint>
 
 #include "copyeng/farread.h"
-#include "platform/alloc.h"
-#include "platform/io.h"
+#include "platform/rtl/alloc.h"
+#include "platform/rtl/io.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #pragma once
 #include <cstdint>
 
-#include "platform/memory.h"
+#include "platform/machine/memory.h"
 
 // Paths and directories. Paths are written as a drive letter, a colon, a backslash and the
 // directory's names from the root, without a trailing backslash: C:\ or C:\DEMO\MUSIC.

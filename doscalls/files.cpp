@@ -1,5 +1,5 @@
 #include "doscalls/doscalls.h"
-#include "platform/dos.h"
+#include "platform/dos/dos.h"
 
 uint16_t IFEXISTS(farptr FNAME) {
     dosret r = DOS_OPEN(FNAME, 0);

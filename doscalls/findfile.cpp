@@ -1,7 +1,7 @@
 #include <cstring>
 
 #include "doscalls/doscalls.h"
-#include "platform/dos.h"
+#include "platform/dos/dos.h"
 
 uint16_t FINDFILE(farptr SPEC, farptr DEST) {
     // The PSP is the 16 paragraphs before our own code segment.

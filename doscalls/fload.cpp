@@ -1,7 +1,7 @@
 #include <cstdint>
 
 #include "doscalls/doscalls.h"
-#include "platform/dos.h"
+#include "platform/dos/dos.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
 #include "doscalls/doscalls.h"
-#include "platform/dos.h"
+#include "platform/dos/dos.h"
 
 farptr FMALLOC(uint16_t SIZEL, uint16_t SIZEH) {
     int32_t n = int32_t(uint32_t(SIZEH) << 16 | SIZEL);

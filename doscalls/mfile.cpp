@@ -1,5 +1,5 @@
 #include "doscalls/doscalls.h"
-#include "platform/dos.h"
+#include "platform/dos/dos.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 #include <algorithm>
 
 #include "doscalls/doscalls.h"
-#include "platform/video.h"
+#include "platform/bios/video.h"
 
 namespace {
 

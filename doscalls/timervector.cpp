@@ -1,6 +1,7 @@
 #include "doscalls/doscalls.h"
-#include "platform/critical.h"
-#include "platform/timer.h"
+#include "platform/dos/critical.h"
+#include "platform/machine/timer.h"
+#include "platform/rtl/vectors.h"
 
 namespace {
 

@@ -9,8 +9,9 @@
 #include <vector>
 
 #include "fuzz/fuzz.h"
-#include "platform/memory.h"
-#include "platform/video.h"
+#include "platform/bios/video.h"
+#include "platform/machine/memory.h"
+#include "platform/rtl/rtl.h"
 #include "textwin/conio.h"
 #include "textwin/window.h"
 
@@ -166,6 +167,7 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     FuzzedDataProvider in(data, size);
     VIDEO_RESET();
+    CONIO_RESET();
     text_info saved;
     gettextinfo(&saved);
     while (in.remaining_bytes() > 0) {

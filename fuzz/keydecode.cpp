@@ -5,7 +5,7 @@
 #include <string>
 
 #include "fuzz/fuzz.h"
-#include "platform/keydecode.h"
+#include "platform/host/keydecode.h"
 
 namespace {
 

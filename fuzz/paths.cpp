@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "fuzz/fuzz.h"
-#include "platform/dos.h"
-#include "platform/hostfs.h"
+#include "platform/dos/dos.h"
+#include "platform/dos/hostfs.h"
 #include "tests/support/boot.h"
 #include "tests/support/tempdir.h"
 

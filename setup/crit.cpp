@@ -1,6 +1,7 @@
 #include "setup/crit.h"
 
-#include "platform/timer.h"
+#include "platform/machine/timer.h"
+#include "platform/machine/vectors.h"
 #include "setup/setzt.h"
 
 void CRITICAL_ERROR(intregs &regs) {

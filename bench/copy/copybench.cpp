@@ -23,7 +23,8 @@
 
 #include "bench/benchlib.h"
 #include "copyeng/filecopy.h"
-#include "platform/critical.h"
+#include "platform/dos/critical.h"
+#include "platform/dos/testswitch.h"
 #include "setup/setzt.h"
 
 namespace {

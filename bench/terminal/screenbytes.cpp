@@ -10,10 +10,11 @@
 #include <thread>
 #include <unistd.h>
 
-#include "platform/cp437.h"
-#include "platform/memory.h"
-#include "platform/terminal.h"
-#include "platform/video.h"
+#include "platform/bios/video.h"
+#include "platform/host/cp437.h"
+#include "platform/host/terminal.h"
+#include "platform/machine/memory.h"
+#include "platform/rtl/rtl.h"
 #include "textwin/conio.h"
 
 namespace {
@@ -111,6 +112,7 @@ int main() {
     std::thread reader(COUNT, master);
     MEMORY_RESET();
     VIDEO_RESET();
+    CONIO_RESET();
     TERMINAL_START(slave);
     long start = SETTLED();
     MENU();

@@ -9,10 +9,11 @@
 #include <string>
 
 #include "doscalls/doscalls.h"
-#include "platform/alloc.h"
-#include "platform/critical.h"
-#include "platform/host.h"
-#include "platform/timer.h"
+#include "platform/dos/critical.h"
+#include "platform/host/host.h"
+#include "platform/machine/timer.h"
+#include "platform/machine/vectors.h"
+#include "platform/rtl/alloc.h"
 
 namespace {
 

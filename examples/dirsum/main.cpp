@@ -6,9 +6,9 @@
 #include <string>
 
 #include "doscalls/doscalls.h"
-#include "platform/alloc.h"
-#include "platform/host.h"
-#include "platform/machine.h"
+#include "platform/host/host.h"
+#include "platform/host/loader.h"
+#include "platform/rtl/alloc.h"
 
 namespace {
 

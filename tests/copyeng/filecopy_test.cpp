@@ -12,10 +12,11 @@
 #include <unistd.h>
 
 #include "copyeng/filecopy.h"
-#include "platform/critical.h"
-#include "platform/dos.h"
-#include "platform/hostfs.h"
-#include "platform/rtl.h"
+#include "platform/dos/critical.h"
+#include "platform/dos/dos.h"
+#include "platform/dos/hostfs.h"
+#include "platform/dos/testswitch.h"
+#include "platform/rtl/rtl.h"
 #include "setup/setzt.h"
 #include "tests/support/boot.h"
 #include "tests/support/tempdir.h"

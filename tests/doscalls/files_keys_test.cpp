@@ -8,9 +8,10 @@
 #include <vector>
 
 #include "doscalls/doscalls.h"
-#include "platform/critical.h"
-#include "platform/dos.h"
-#include "platform/hostfs.h"
+#include "platform/dos/critical.h"
+#include "platform/dos/dos.h"
+#include "platform/dos/hostfs.h"
+#include "platform/dos/testswitch.h"
 #include "tests/support/boot.h"
 #include "tests/support/tempdir.h"
 

@@ -6,7 +6,9 @@
 #include <unistd.h>
 
 #include "doscalls/doscalls.h"
-#include "platform/critical.h"
+#include "platform/dos/critical.h"
+#include "platform/dos/testswitch.h"
+#include "platform/rtl/vectors.h"
 #include "tests/platform/dosfs.h"
 
 namespace {

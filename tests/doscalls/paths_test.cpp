@@ -5,9 +5,9 @@
 #include <vector>
 
 #include "doscalls/doscalls.h"
-#include "platform/dos.h"
-#include "platform/hostfs.h"
-#include "platform/machine.h"
+#include "platform/dos/dos.h"
+#include "platform/dos/hostfs.h"
+#include "platform/host/loader.h"
 #include "tests/support/boot.h"
 #include "tests/support/tempdir.h"
 

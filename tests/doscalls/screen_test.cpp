@@ -5,8 +5,9 @@
 #include <vector>
 
 #include "doscalls/doscalls.h"
-#include "platform/keyboard.h"
-#include "platform/video.h"
+#include "platform/bios/keyboard.h"
+#include "platform/bios/video.h"
+#include "platform/host/keysource.h"
 #include "tests/support/boot.h"
 #include "tests/support/tempdir.h"
 

@@ -5,7 +5,8 @@
 #include <thread>
 
 #include "doscalls/doscalls.h"
-#include "platform/critical.h"
+#include "platform/dos/critical.h"
+#include "platform/machine/vectors.h"
 #include "tests/support/boot.h"
 #include "tests/support/tempdir.h"
 

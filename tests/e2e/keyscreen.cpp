@@ -5,8 +5,8 @@
 #include <cstdio>
 
 #include "doscalls/doscalls.h"
-#include "platform/dos.h"
-#include "platform/host.h"
+#include "platform/dos/dos.h"
+#include "platform/host/host.h"
 #include "textwin/conio.h"
 
 namespace {

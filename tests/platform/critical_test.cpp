@@ -3,8 +3,10 @@
 // acts on its answer.
 #include <functional>
 
-#include "platform/critical.h"
-#include "platform/machine.h"
+#include "platform/dos/critical.h"
+#include "platform/dos/testswitch.h"
+#include "platform/host/loader.h"
+#include "platform/rtl/vectors.h"
 #include "tests/platform/dosfs.h"
 
 namespace {

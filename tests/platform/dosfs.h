@@ -15,8 +15,9 @@
 #include <thread>
 #include <vector>
 
-#include "platform/dos.h"
-#include "platform/hostfs.h"
+#include "platform/dos/dos.h"
+#include "platform/dos/hostfs.h"
+#include "platform/dos/testswitch.h"
 #include "tests/support/boot.h"
 #include "tests/support/tempdir.h"
 

@@ -8,8 +8,9 @@
 #include <sys/un.h>
 #include <unistd.h>
 
-#include "platform/critical.h"
-#include "platform/io.h"
+#include "platform/dos/critical.h"
+#include "platform/dos/testswitch.h"
+#include "platform/rtl/io.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include <map>
 #include <unistd.h>
 
-#include "platform/dir.h"
+#include "platform/rtl/dir.h"
 
 namespace {
 

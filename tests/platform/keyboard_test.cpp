@@ -4,7 +4,8 @@
 #include <unistd.h>
 
 #include "doscalls/doscalls.h"
-#include "platform/keyboard.h"
+#include "platform/bios/keyboard.h"
+#include "platform/host/keysource.h"
 
 namespace {
 

@@ -6,9 +6,10 @@
 #include <unistd.h>
 
 #include "doscalls/doscalls.h"
-#include "platform/cp437.h"
-#include "platform/keyboard.h"
-#include "platform/keydecode.h"
+#include "platform/bios/keyboard.h"
+#include "platform/host/cp437.h"
+#include "platform/host/keydecode.h"
+#include "platform/host/keysource.h"
 
 namespace {
 

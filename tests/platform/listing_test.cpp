@@ -7,7 +7,8 @@
 #include <unistd.h>
 
 #include "doscalls/doscalls.h"
-#include "platform/critical.h"
+#include "platform/dos/critical.h"
+#include "platform/dos/testswitch.h"
 #include "tests/platform/dosfs.h"
 
 namespace {

@@ -4,10 +4,12 @@
 #include <string>
 #include <vector>
 
-#include "platform/critical.h"
-#include "platform/dos.h"
-#include "platform/hostfs.h"
-#include "platform/machine.h"
+#include "platform/dos/critical.h"
+#include "platform/dos/dos.h"
+#include "platform/dos/hostfs.h"
+#include "platform/dos/testswitch.h"
+#include "platform/host/loader.h"
+#include "platform/rtl/vectors.h"
 #include "tests/support/boot.h"
 #include "tests/support/tempdir.h"
 

@@ -1,7 +1,7 @@
 // DOS memory blocks, the far heap on them, and moving the file position.
 #include "tests/platform/dosfs.h"
 
-#include "platform/alloc.h"
+#include "platform/rtl/alloc.h"
 
 namespace {
 

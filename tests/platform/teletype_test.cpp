@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 #include <string>
 
-#include "platform/video.h"
+#include "platform/bios/video.h"
 #include "tests/support/boot.h"
 #include "tests/support/tempdir.h"
 

@@ -8,10 +8,11 @@
 #include <thread>
 
 #include "doscalls/doscalls.h"
-#include "platform/critical.h"
-#include "platform/dos.h"
-#include "platform/machine.h"
-#include "platform/timer.h"
+#include "platform/dos/critical.h"
+#include "platform/dos/dos.h"
+#include "platform/host/loader.h"
+#include "platform/machine/timer.h"
+#include "platform/rtl/vectors.h"
 #include "tests/support/boot.h"
 #include "tests/support/tempdir.h"
 

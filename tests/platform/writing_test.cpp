@@ -7,10 +7,12 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include "platform/critical.h"
-#include "platform/dir.h"
-#include "platform/io.h"
-#include "platform/rtl.h"
+#include "platform/dos/critical.h"
+#include "platform/dos/testswitch.h"
+#include "platform/rtl/dir.h"
+#include "platform/rtl/io.h"
+#include "platform/rtl/rtl.h"
+#include "platform/rtl/vectors.h"
 
 namespace {
 

@@ -5,7 +5,8 @@
 #include <sys/xattr.h>
 #include <unistd.h>
 
-#include "platform/critical.h"
+#include "platform/dos/critical.h"
+#include "platform/dos/testswitch.h"
 #include "setup/setzt.h"
 #include "tests/support/boot.h"
 #include "tests/support/tempdir.h"

@@ -11,9 +11,10 @@
 #include <sstream>
 
 #include "doscalls/doscalls.h"
-#include "platform/critical.h"
-#include "platform/hostfs.h"
-#include "platform/video.h"
+#include "platform/bios/video.h"
+#include "platform/dos/critical.h"
+#include "platform/dos/hostfs.h"
+#include "platform/dos/testswitch.h"
 #include "setup/crit.h"
 #include "setup/setzt.h"
 #include "tests/platform/dosfs.h"

@@ -5,7 +5,8 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
-#include "platform/hostfs.h"
+#include "platform/dos/hostfs.h"
+#include "platform/dos/testswitch.h"
 #include "setup/setzt.h"
 #include "tests/platform/dosfs.h"
 #include "tests/support/boot.h"

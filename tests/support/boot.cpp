@@ -1,7 +1,7 @@
 #include "tests/support/boot.h"
 
-#include "platform/keyboard.h"
-#include "platform/machine.h"
+#include "platform/bios/keyboard.h"
+#include "platform/host/loader.h"
 
 void BOOT_FOR_TEST(const std::string &cdir, const std::string &keys) {
     bootinfo boot;

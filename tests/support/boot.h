@@ -2,7 +2,7 @@
 #pragma once
 #include <string>
 
-#include "platform/memory.h"
+#include "platform/machine/memory.h"
 
 // Drive C: is `cdir`, and C:\ is current; keys are the bytes of `keys`, then the end of input.
 void BOOT_FOR_TEST(const std::string &cdir, const std::string &keys = "");

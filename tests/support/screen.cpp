@@ -2,9 +2,9 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/cp437.h"
-#include "platform/memory.h"
-#include "platform/video.h"
+#include "platform/bios/video.h"
+#include "platform/host/cp437.h"
+#include "platform/machine/memory.h"
 #include "textwin/conio.h"
 
 namespace {

@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "doscalls/doscalls.h"
-#include "platform/machine.h"
+#include "platform/host/loader.h"
 #include "setup/setzt.h"
 #include "tests/support/boot.h"
 

@@ -1,7 +1,8 @@
 #include "textwin/conio.h"
 
-#include "platform/memory.h"
-#include "platform/video.h"
+#include "platform/bios/video.h"
+#include "platform/machine/memory.h"
+#include "platform/rtl/rtl.h"
 
 #include <gtest/gtest.h>
 
@@ -15,6 +16,7 @@ class Conio : public ::testing::Test {
     void SetUp() override {
         MEMORY_RESET();
         VIDEO_RESET();
+        CONIO_RESET();
     }
 };
 
@@ -77,6 +79,7 @@ TEST_F(Conio, ResetRestoresConsoleStateChangedByEarlierUse) {
     textattr(0x4E);
     _wscroll = 0;
     VIDEO_RESET();
+    CONIO_RESET();
     text_info ti;
     gettextinfo(&ti);
     EXPECT_EQ(ti.winleft, 1);

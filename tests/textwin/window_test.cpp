@@ -6,8 +6,9 @@
 
 #include <string>
 
-#include "platform/memory.h"
-#include "platform/video.h"
+#include "platform/bios/video.h"
+#include "platform/machine/memory.h"
+#include "platform/rtl/rtl.h"
 #include "tests/support/screen.h"
 
 namespace {
@@ -16,6 +17,7 @@ struct Window : testing::Test {
     void SetUp() override {
         MEMORY_RESET();
         VIDEO_RESET();
+        CONIO_RESET();
     }
 };
 
@@ -87,6 +89,7 @@ TEST_F(Window, AnyTwoOppositeCornersDrawTheSameWindow) {
     const int corners[][4] = {{63, 20, 16, 6}, {63, 6, 16, 20}, {16, 20, 63, 6}};
     for (const auto &c : corners) {
         VIDEO_RESET();
+        CONIO_RESET();
         NEWWINDOW(c[0], c[1], c[2], c[3], 7, 0, "Midi Drivers Available", 1);
         EXPECT_EQ(PAGE(), expected) << c[0] << "," << c[1] << " " << c[2] << "," << c[3];
     }
@@ -128,6 +131,7 @@ TEST_F(Window, TitlesAreCutAndPlacedByTheWindowsWidth) {
     };
     for (const row &r : rows) {
         VIDEO_RESET();
+        CONIO_RESET();
         NEWWINDOW(r.x1, 5, r.x2, 8, 4, 15, r.title, 0);
         EXPECT_EQ(GLYPHS(5, r.x1, r.x2), r.top) << "\"" << r.title << "\" " << r.x1 << "-" << r.x2;
     }
@@ -149,6 +153,7 @@ TEST_F(Window, AThinRectangleDrawsNothingAndChangesNoState) {
     const int corners[][4] = {{10, 5, 10, 9}, {10, 5, 20, 5}};
     for (const auto &c : corners) {
         VIDEO_RESET();
+        CONIO_RESET();
         std::vector<uint16_t> page = PAGE();
         state before = ODDSTATE();
         NEWWINDOW(c[0], c[1], c[2], c[3], 4, 15, "Title", 0);

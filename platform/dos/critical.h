@@ -1,0 +1,65 @@
+// Disk errors the user may fix, as DOS treats them: the failing service calls the handler of
+// interrupt 24h before it returns, and repeats the host operation when the handler says retry.
+#pragma once
+#include <cerrno>
+#include <cstdint>
+#include <string>
+
+enum : uint8_t { CRIT_IGNORE = 0, CRIT_RETRY = 1, CRIT_TERMINATE = 2, CRIT_FAIL = 3 };
+
+// The errno a host operation gives when the critical-error handler failed the call.
+constexpr int EFAIL24 = ECANCELED;
+
+// The errno of a change to a directory the user may not change: to DOS a write-protected disk,
+// which the user can mend and retry; to the user, permission denied. No host call gives it.
+constexpr int EDIRDENIED = -EACCES;
+
+// Host errors that raise the critical error.
+bool CRITICAL_ERRNO(int err);
+
+// Calls the handler at the vector of interrupt 24h for the host error `err` met at the host path
+// `path`, and acts on its answer: gives CRIT_RETRY or CRIT_FAIL; ends the program on
+// CRIT_TERMINATE.
+uint8_t RAISE_CRITICAL(int err, bool writing, const std::string &path);
+
+// The disk error after which the user ended the program at the prompt: the host's error and the
+// host path it was met at, so that the user can be told what to mend; nullptr when the program
+// did not end that way.
+struct diskfault {
+    int err;
+    std::string path;
+};
+const diskfault *TERMINATING_FAULT();
+// DOS's own handler at the vector of interrupt 24h (it fails the call), no handler running, no
+// fault that ended the program.
+void CRITICAL_RESET();
+
+// The DOS function under way, set by each service as it starts: the critical error reports it
+// and the test switch selects by it.
+void DOS_FUNCTION(uint8_t function);
+uint8_t CURRENT_FUNCTION();
+
+// The test switch's fault for the host operation about to be made, which it counts
+// (testswitch.h).
+bool FAULT_PENDING(int *err);
+
+// One host operation of the DOS function under way, on the host path `path`: `op` gives a result
+// >= 0, or -1 with errno.
+template <class F> long HOST_CALL(bool writing, const std::string &path, F op) {
+    for (;;) {
+        int err = 0;
+        long result;
+        if (FAULT_PENDING(&err)) {
+            errno = err;
+            result = -1;
+        } else {
+            result = op();
+        }
+        if (result >= 0 || !CRITICAL_ERRNO(errno)) return result;
+        int cause = errno;
+        if (RAISE_CRITICAL(cause, writing, path) != CRIT_RETRY) {
+            errno = EFAIL24;
+            return -1;
+        }
+    }
+}

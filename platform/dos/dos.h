@@ -1,0 +1,103 @@
+// The DOS services (interrupt 21h) the system calls, one function each, taking and giving
+// what the DOS function takes and gives. A failing service returns with the carry flag set
+// and the DOS error code in AX.
+#pragma once
+#include <cstdint>
+
+#include "platform/machine/memory.h"
+
+struct dosret {
+    bool cf; // carry: the call failed, ax holds the DOS error code
+    uint16_t ax;
+    uint16_t dx;
+    uint16_t cx = 0; // the few services that give a third word
+};
+
+enum : uint16_t {
+    DOSERR_BADFUNCTION = 0x01,
+    DOSERR_NOFILE = 0x02,
+    DOSERR_NOPATH = 0x03,
+    DOSERR_NOHANDLES = 0x04,
+    DOSERR_ACCESS = 0x05,
+    DOSERR_BADHANDLE = 0x06,
+    DOSERR_ARENA = 0x07, // the memory control block chain is broken
+    DOSERR_NOMEMORY = 0x08,
+    DOSERR_BADBLOCK = 0x09,
+    DOSERR_BADACCESS = 0x0C,
+    DOSERR_BADDRIVE = 0x0F,
+    DOSERR_NOTSAMEDEVICE = 0x11,
+    DOSERR_NOMOREFILES = 0x12,
+    DOSERR_WRITEPROTECT = 0x13,
+    DOSERR_NOTREADY = 0x15,
+    DOSERR_SEEK = 0x19,
+    DOSERR_WRITEFAULT = 0x1D,
+    DOSERR_READFAULT = 0x1E,
+    DOSERR_GENERAL = 0x1F,
+    DOSERR_SHARING = 0x20,
+    DOSERR_EXISTS = 0x50,
+    DOSERR_FAIL24 = 0x53, // the critical-error handler answered "fail"
+};
+
+// File attributes, in DOS's directory entries and search attributes.
+enum : uint8_t {
+    FA_RDONLY = 0x01,
+    FA_HIDDEN = 0x02,
+    FA_SYSTEM = 0x04,
+    FA_LABEL = 0x08,
+    FA_DIREC = 0x10,
+    FA_ARCH = 0x20,
+};
+
+// The record find first and find next write at the disk transfer address.
+constexpr uint16_t DTA_SIZE = 43;
+constexpr uint16_t DTA_ATTRIB = 0x15;
+constexpr uint16_t DTA_TIME = 0x16;
+constexpr uint16_t DTA_DATE = 0x18;
+constexpr uint16_t DTA_SIZEFIELD = 0x1A;
+constexpr uint16_t DTA_NAME = 0x1E;
+
+uint8_t DOS_CONIN();                 // 07h: a byte from standard input, no echo
+uint8_t DOS_SETDRIVE(uint8_t drive); // 0Eh: 0 = A; gives the number of drives
+uint8_t DOS_GETDRIVE();              // 19h: 0 = A
+void DOS_SETDTA(farptr dta);         // 1Ah
+farptr DOS_GETDTA();                 // 2Fh
+dosret DOS_CHDIR(farptr path);       // 3Bh
+// Create: a new file gets the attributes, an existing one is cut to length 0 (not one that a
+// handle holds open: a sharing violation); the handle reads and writes.
+dosret DOS_CREATE(farptr name, uint16_t attrib); // 3Ch: ax = handle
+dosret DOS_OPEN(farptr name, uint8_t mode);      // 3Dh: mode bits 0-2 are the access code
+dosret DOS_CLOSE(uint16_t handle);               // 3Eh
+dosret DOS_READ(uint16_t handle, farptr buffer, uint16_t count); // 3Fh: ax = bytes read
+// 40h: ax = bytes written; 0 bytes cuts the file at the current position (or extends it up to
+// there). A full disk is no error, but fewer bytes written.
+dosret DOS_WRITE(uint16_t handle, farptr buffer, uint16_t count);
+dosret DOS_DELETE(farptr name); // 41h
+// 42h: method 0 from the start, 1 from the current position, 2 from the end; dx:ax = the new
+// position.
+dosret DOS_SEEK(uint16_t handle, uint8_t method, uint32_t offset);
+dosret DOS_GETCWD(uint8_t drive, farptr buffer);       // 47h: drive 0 = default, 1 = A
+dosret DOS_FINDFIRST(farptr pattern, uint16_t attrib); // 4Eh: into the DTA
+dosret DOS_FINDNEXT();                                 // 4Fh: from the DTA
+// 56h: a file to a new name on the same drive, in any of its directories; refused when the new
+// name exists.
+dosret DOS_RENAME(farptr oldname, farptr newname);
+// 5700h and 5701h: a file's time stamp, in DOS's packed form (local time, two-second steps).
+dosret DOS_GETFTIME(uint16_t handle); // cx = time, dx = date
+dosret DOS_SETFTIME(uint16_t handle, uint16_t time, uint16_t date);
+dosret DOS_ALLOC(uint16_t paras);  // 48h: ax = the block's segment; on failure dx = the largest
+dosret DOS_FREE(uint16_t segment); // 49h
+[[noreturn]] void DOS_EXIT(uint8_t status); // 4Ch
+
+// The program's end: DOS_EXIT unwinds it with its status, which the loader takes.
+struct dosexit {
+    int status;
+};
+
+// The DOS side as a freshly loaded program finds it: no handler of its own for critical errors,
+// the test switches off, the environment's and the program's memory blocks and the rest free,
+// handles 0 to 4 the standard devices, no search under way with the DTA at offset 80h of the
+// PSP, and no drive mapped.
+void DOS_RESET();
+void DOSFILE_RESET();
+void DOSFIND_RESET();
+void DOSMEM_RESET();

@@ -1,0 +1,351 @@
+// The DOS handle file services on host file descriptors.
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/xattr.h>
+#include <unistd.h>
+
+#include "platform/dos/critical.h"
+#include "platform/dos/dos.h"
+#include "platform/dos/hostfs.h"
+#include "platform/dos/testswitch.h"
+
+namespace {
+
+constexpr int NHANDLES = 20;
+constexpr int NSTANDARD = 5; // input, output, error, auxiliary, printer
+
+struct dosfile {
+    int fd = -1; // -1 for a device that swallows output and gives no input
+    bool open = false;
+    uint8_t access = 0; // 0 read, 1 write, 2 both
+    bool device = false;
+    dev_t dev = 0; // the host file a file handle holds
+    ino_t ino = 0;
+    std::string path; // where the host opened it, for a disk error's report
+};
+dosfile FILES[NHANDLES];
+
+dosret OK(uint16_t ax) {
+    return dosret{false, ax, 0};
+}
+dosret FAIL(uint16_t code) {
+    return dosret{true, code, 0};
+}
+
+dosfile *HANDLE(uint16_t handle) {
+    return handle < NHANDLES && FILES[handle].open ? &FILES[handle] : nullptr;
+}
+
+// A file the DOS side may open: the entry DOS sees under the path's name, a regular file.
+uint16_t LOCATE(farptr name, dospath &dp, hostentry &e) {
+    if (uint16_t err = DOS_RESOLVE(FARSTR(name).c_str(), false, dp)) return err;
+    if (dp.name.empty()) return DOSERR_NOFILE;
+    // Not there gives "file not found"; a directory the host cannot read says so.
+    if (!HOST_LOOKUP(dp.hostdir, dp.name, e)) return DOS_ERROR_OF(errno);
+    if (S_ISDIR(e.st.st_mode)) return DOSERR_ACCESS;
+    return 0;
+}
+
+int FREEHANDLE() {
+    int handle = 0;
+    while (handle < NHANDLES && FILES[handle].open) handle++;
+    return handle < NHANDLES ? handle : -1;
+}
+
+// Whether a handle holds the host file open.
+bool HELD(const struct stat &st) {
+    for (const dosfile &f : FILES)
+        if (f.open && !f.device && f.dev == st.st_dev && f.ino == st.st_ino) return true;
+    return false;
+}
+
+// Puts a freshly opened host file under a handle; only a regular file is one.
+dosret TAKE(int handle, long fd, uint8_t access, const std::string &path) {
+    struct stat st {};
+    if (fstat(int(fd), &st) != 0 || !S_ISREG(st.st_mode)) {
+        close(int(fd));
+        return FAIL(DOSERR_NOFILE);
+    }
+    fcntl(int(fd), F_SETFL, fcntl(int(fd), F_GETFL) & ~O_NONBLOCK);
+    FILES[handle] = dosfile{int(fd), true, access, false, st.st_dev, st.st_ino, path};
+    return OK(uint16_t(handle));
+}
+
+// Disk space or a file size the host cannot give: DOS writes what fits.
+bool FULL(int err) {
+    return err == ENOSPC || err == EDQUOT || err == EFBIG;
+}
+
+// The hidden and system bits of a new file, kept where the host keeps them.
+void SETATTRIB(int fd, uint16_t attrib) {
+    unsigned bits = attrib & (FA_HIDDEN | FA_SYSTEM);
+    if (bits == 0) return;
+    char hex[8];
+    int n = std::snprintf(hex, sizeof hex, "0x%x", bits);
+    fsetxattr(fd, "user.DOSATTRIB", hex, size_t(n), 0);
+}
+
+struct tm LOCALTM(uint16_t time, uint16_t date) {
+    struct tm tm {};
+    tm.tm_year = 80 + (date >> 9);
+    tm.tm_mon = ((date >> 5) & 0x0F) - 1;
+    tm.tm_mday = date & 0x1F;
+    tm.tm_hour = time >> 11;
+    tm.tm_min = (time >> 5) & 0x3F;
+    tm.tm_sec = (time & 0x1F) * 2;
+    tm.tm_isdst = -1;
+    return tm;
+}
+
+} // namespace
+
+void DOSFILE_RESET() {
+    for (int h = 0; h < NHANDLES; h++) {
+        if (FILES[h].open && !FILES[h].device) close(FILES[h].fd);
+        FILES[h] = dosfile{};
+    }
+    const int hostfds[NSTANDARD] = {0, 1, 2, -1, -1};
+    for (int h = 0; h < NSTANDARD; h++) FILES[h] = dosfile{hostfds[h], true, 2, true, 0, 0, ""};
+}
+
+dosret DOS_OPEN(farptr name, uint8_t mode) {
+    DOS_FUNCTION(0x3D);
+    uint8_t access = mode & 7;
+    if (access > 2) return FAIL(DOSERR_BADACCESS);
+    dospath dp;
+    hostentry e;
+    if (uint16_t err = LOCATE(name, dp, e)) return FAIL(err);
+    bool writing = access != 0;
+    if (writing && (e.attrib & FA_RDONLY)) return FAIL(DOSERR_ACCESS);
+    int handle = FREEHANDLE();
+    if (handle < 0) return FAIL(DOSERR_NOHANDLES);
+
+    // Never wait on a FIFO or a device, and never write through a symbolic link.
+    int flags = (access == 0   ? O_RDONLY
+                 : access == 1 ? O_WRONLY
+                               : O_RDWR) |
+                O_NOCTTY | O_NONBLOCK | O_CLOEXEC | (writing ? O_NOFOLLOW : 0);
+    std::string path = HOST_JOIN(dp.hostdir, e.host);
+    long fd = HOST_CALL(writing, path, [&]() -> long { return open(path.c_str(), flags); });
+    if (fd < 0)
+        return FAIL(errno == ELOOP && writing ? uint16_t(DOSERR_ACCESS) : DOS_ERROR_OF(errno));
+    return TAKE(handle, fd, access, path);
+}
+
+dosret DOS_CREATE(farptr name, uint16_t attrib) {
+    DOS_FUNCTION(0x3C);
+    if (attrib & (FA_LABEL | FA_DIREC)) return FAIL(DOSERR_ACCESS);
+    dospath dp;
+    if (uint16_t err = DOS_RESOLVE(FARSTR(name).c_str(), false, dp)) return FAIL(err);
+    if (dp.name.empty()) return FAIL(DOSERR_NOPATH);
+    hostentry e;
+    bool exists = HOST_LOOKUP(dp.hostdir, dp.name, e);
+    if (!exists && errno != ENOENT) return FAIL(DOS_ERROR_OF(errno));
+    if (exists && (S_ISDIR(e.st.st_mode) || (e.attrib & FA_RDONLY))) return FAIL(DOSERR_ACCESS);
+    // Emptying the file a handle reads would lose it, as when a copy's two names meet in one file.
+    if (exists && HELD(e.st)) return FAIL(DOSERR_SHARING);
+    int handle = FREEHANDLE();
+    if (handle < 0) return FAIL(DOSERR_NOHANDLES);
+
+    // A new file takes the DOS name; neither it nor an existing one is reached through a
+    // symbolic link, and a new one never replaces a host entry that DOS does not see.
+    int flags = O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC | O_NOFOLLOW |
+                (exists ? O_TRUNC : O_CREAT | O_EXCL);
+    mode_t mode = (attrib & FA_RDONLY) ? 0444 : 0666;
+    std::string path = HOST_JOIN(dp.hostdir, exists ? e.host : dp.name);
+    long fd = HOST_CALL(true, path, [&]() -> long {
+        return DIRECTORY_CHANGE(open(path.c_str(), flags, mode), dp.hostdir);
+    });
+    if (fd < 0) {
+        bool refused = errno == ELOOP || errno == EEXIST;
+        return FAIL(refused ? uint16_t(DOSERR_ACCESS) : DOS_ERROR_OF(errno));
+    }
+    if (!exists) {
+        LISTING_ADDED(dp.hostdir, dp.name);
+        SETATTRIB(int(fd), attrib);
+    }
+    return TAKE(handle, fd, 2, path);
+}
+
+dosret DOS_CLOSE(uint16_t handle) {
+    DOS_FUNCTION(0x3E);
+    dosfile *f = HANDLE(handle);
+    if (!f) return FAIL(DOSERR_BADHANDLE);
+    dosfile file = *f;
+    *f = dosfile{};
+    if (file.device) return OK(0);
+    // The descriptor is gone after the first close, whatever it answered: a retry has
+    // nothing more to do.
+    bool closed = false;
+    long r = HOST_CALL(false, file.path, [&]() -> long {
+        if (closed) return 0;
+        closed = true;
+        return close(file.fd);
+    });
+    return r < 0 ? FAIL(DOS_ERROR_OF(errno)) : OK(0);
+}
+
+dosret DOS_READ(uint16_t handle, farptr buffer, uint16_t count) {
+    DOS_FUNCTION(0x3F);
+    dosfile *f = HANDLE(handle);
+    if (!f) return FAIL(DOSERR_BADHANDLE);
+    if (f->access == 1) return FAIL(DOSERR_ACCESS);
+    if (f->fd < 0) return OK(0);
+    uint8_t *dst = FARADDR(buffer);
+    int fd = f->fd;
+    bool device = f->device;
+    long n = HOST_CALL(false, f->path, [&]() -> long {
+        size_t got = 0;
+        while (got < count) {
+            ssize_t r = read(fd, dst + got, count - got);
+            if (r < 0 && errno == EINTR) continue;
+            if (r < 0) return got > 0 ? long(got) : -1;
+            if (r == 0) break;
+            got += size_t(r);
+            if (device) break; // a device gives what it has, as the console gives a line
+        }
+        return long(got);
+    });
+    if (n < 0) return FAIL(DOS_ERROR_OF(errno));
+    TRANSFER_NOTE(0x3F, count, uint16_t(n));
+    return OK(uint16_t(n));
+}
+
+dosret DOS_WRITE(uint16_t handle, farptr buffer, uint16_t count) {
+    DOS_FUNCTION(0x40);
+    dosfile *f = HANDLE(handle);
+    if (!f) return FAIL(DOSERR_BADHANDLE);
+    if (f->access == 0) return FAIL(DOSERR_ACCESS);
+    int fd = f->fd;
+    if (fd < 0 || (f->device && count == 0)) {
+        TRANSFER_NOTE(0x40, count, count);
+        return OK(count);
+    }
+    long n;
+    if (count == 0) {
+        n = HOST_CALL(true, f->path, [&]() -> long {
+            off_t pos = lseek(fd, 0, SEEK_CUR);
+            return pos < 0 ? -1 : ftruncate(fd, pos);
+        });
+    } else {
+        // What was written stays written when a retry goes on after a disk error.
+        const uint8_t *src = FARADDR(buffer);
+        size_t put = 0;
+        n = HOST_CALL(true, f->path, [&]() -> long {
+            while (put < count) {
+                ssize_t r = write(fd, src + put, count - put);
+                if (r < 0 && errno == EINTR) continue;
+                if (r < 0 && FULL(errno)) break;
+                if (r < 0) return -1;
+                put += size_t(r);
+            }
+            return long(put);
+        });
+    }
+    if (n < 0) return FAIL(DOS_ERROR_OF(errno));
+    TRANSFER_NOTE(0x40, count, uint16_t(n));
+    return OK(uint16_t(n));
+}
+
+dosret DOS_SEEK(uint16_t handle, uint8_t method, uint32_t offset) {
+    DOS_FUNCTION(0x42);
+    dosfile *f = HANDLE(handle);
+    if (!f) return FAIL(DOSERR_BADHANDLE);
+    if (method > 2) return FAIL(DOSERR_BADFUNCTION);
+    if (f->device) return OK(0);
+    // From the start the offset counts up; from the current place or the end it may go back.
+    int whence = method == 0 ? SEEK_SET : method == 1 ? SEEK_CUR : SEEK_END;
+    off_t delta = method == 0 ? off_t(offset) : off_t(int32_t(offset));
+    int fd = f->fd;
+    off_t base = method == 0 ? 0 : lseek(fd, 0, whence);
+    if (base < 0) return FAIL(DOS_ERROR_OF(errno));
+    // A DOS file position is 32 bits wide: none before the start, none past 4 GB.
+    if (base + delta < 0 || base + delta > off_t(UINT32_MAX)) return FAIL(DOSERR_SEEK);
+    off_t pos = lseek(fd, base + delta, SEEK_SET);
+    if (pos < 0) return FAIL(DOS_ERROR_OF(errno));
+    return dosret{false, uint16_t(pos & 0xFFFF), uint16_t(uint32_t(pos) >> 16)};
+}
+
+dosret DOS_DELETE(farptr name) {
+    DOS_FUNCTION(0x41);
+    dospath dp;
+    hostentry e;
+    if (uint16_t err = LOCATE(name, dp, e)) return FAIL(err);
+    if (e.attrib & FA_RDONLY) return FAIL(DOSERR_ACCESS);
+    std::string path = HOST_JOIN(dp.hostdir, e.host);
+    long r = HOST_CALL(
+        true, path, [&]() -> long { return DIRECTORY_CHANGE(unlink(path.c_str()), dp.hostdir); });
+    if (r < 0) return FAIL(DOS_ERROR_OF(errno));
+    LISTING_REMOVED(dp.hostdir, e.host);
+    return OK(0);
+}
+
+namespace {
+
+// A rename that never replaces the new name.
+long HOST_RENAME(const std::string &src, const std::string &dst) {
+    int done = renameat2(AT_FDCWD, src.c_str(), AT_FDCWD, dst.c_str(), RENAME_NOREPLACE);
+    if (done == 0 || errno != EINVAL) return done;
+    // A file system without the no-replace form.
+    struct stat st {};
+    if (lstat(dst.c_str(), &st) == 0) {
+        errno = EEXIST;
+        return -1;
+    }
+    return rename(src.c_str(), dst.c_str());
+}
+
+} // namespace
+
+dosret DOS_RENAME(farptr oldname, farptr newname) {
+    DOS_FUNCTION(0x56);
+    dospath from, to;
+    hostentry e;
+    if (uint16_t err = LOCATE(oldname, from, e)) return FAIL(err);
+    if (e.attrib & FA_RDONLY) return FAIL(DOSERR_ACCESS);
+    if (uint16_t err = DOS_RESOLVE(FARSTR(newname).c_str(), false, to)) return FAIL(err);
+    if (to.name.empty()) return FAIL(DOSERR_ACCESS);
+    if (to.drive != from.drive) return FAIL(DOSERR_NOTSAMEDEVICE);
+    hostentry there;
+    if (HOST_LOOKUP(to.hostdir, to.name, there)) return FAIL(DOSERR_ACCESS);
+    if (errno != ENOENT) return FAIL(DOS_ERROR_OF(errno));
+
+    // The new name is made in DOS's form, and never replaces a host entry that DOS does not see.
+    std::string src = HOST_JOIN(from.hostdir, e.host), dst = HOST_JOIN(to.hostdir, to.name);
+    long r = HOST_CALL(true, src, [&]() -> long {
+        return DIRECTORY_CHANGE(DIRECTORY_CHANGE(HOST_RENAME(src, dst), from.hostdir), to.hostdir);
+    });
+    if (r < 0) return FAIL(errno == EEXIST ? uint16_t(DOSERR_ACCESS) : DOS_ERROR_OF(errno));
+    LISTING_REMOVED(from.hostdir, e.host);
+    LISTING_ADDED(to.hostdir, to.name);
+    return OK(0);
+}
+
+dosret DOS_GETFTIME(uint16_t handle) {
+    DOS_FUNCTION(0x57);
+    dosfile *f = HANDLE(handle);
+    if (!f) return FAIL(DOSERR_BADHANDLE);
+    time_t t = time(nullptr); // a device's time is now
+    if (f->fd >= 0) {
+        struct stat st {};
+        int fd = f->fd;
+        if (HOST_CALL(false, f->path, [&]() -> long { return fstat(fd, &st); }) < 0)
+            return FAIL(DOS_ERROR_OF(errno));
+        t = st.st_mtime;
+    }
+    return dosret{false, 0, DOS_DATE(t), DOS_TIME(t)};
+}
+
+dosret DOS_SETFTIME(uint16_t handle, uint16_t time, uint16_t date) {
+    DOS_FUNCTION(0x57);
+    dosfile *f = HANDLE(handle);
+    if (!f) return FAIL(DOSERR_BADHANDLE);
+    if (f->device) return OK(0);
+    struct tm tm = LOCALTM(time, date);
+    const timespec times[2] = {{0, UTIME_OMIT}, {mktime(&tm), 0}};
+    int fd = f->fd;
+    long r = HOST_CALL(true, f->path, [&]() -> long { return futimens(fd, times); });
+    return r < 0 ? FAIL(DOS_ERROR_OF(errno)) : OK(0);
+}

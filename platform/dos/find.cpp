@@ -1,0 +1,98 @@
+// Directory search. Find first reads the matches once, in the host directory's order, into a
+// bounded table; the DTA's reserved bytes say which search it is and how far it has come, so a
+// copied DTA goes on where the original stood.
+#include <cstring>
+#include <vector>
+
+#include "platform/dos/critical.h"
+#include "platform/dos/dos.h"
+#include "platform/dos/hostfs.h"
+
+namespace {
+
+farptr DTA;
+
+struct search {
+    uint32_t serial = 0; // 0: a free slot
+    uint64_t used = 0;
+    std::vector<hostentry> matches;
+};
+constexpr int NSEARCHES = 16;
+search SEARCHES[NSEARCHES];
+uint32_t NEXTSERIAL = 1;
+uint64_t CLOCK = 0;
+
+constexpr uint16_t DTA_SERIAL = 0; // in the reserved bytes
+constexpr uint16_t DTA_INDEX = 4;
+
+farptr AT(uint16_t field) {
+    return MK_FP(DTA.seg, uint16_t(DTA.off + field));
+}
+
+// Fills the DTA with match `index` of a search and moves the search on.
+dosret REPORT(search &s, uint32_t index) {
+    if (index >= s.matches.size()) {
+        // Kept for a copy of the DTA that stands earlier, but the first slot to be reused.
+        s.used = 0;
+        return dosret{true, DOSERR_NOMOREFILES, 0};
+    }
+    const hostentry &e = s.matches[index];
+    s.used = ++CLOCK;
+    std::memset(FARADDR(DTA), 0, DTA_ATTRIB);
+    pokel(AT(DTA_SERIAL), s.serial);
+    pokel(AT(DTA_INDEX), index + 1);
+    pokeb(DTA.seg, uint16_t(DTA.off + DTA_ATTRIB), e.attrib);
+    poke(DTA.seg, uint16_t(DTA.off + DTA_TIME), DOS_TIME(e.st.st_mtime));
+    poke(DTA.seg, uint16_t(DTA.off + DTA_DATE), DOS_DATE(e.st.st_mtime));
+    uint64_t size = uint64_t(e.st.st_size);
+    pokel(AT(DTA_SIZEFIELD), size > 0xFFFFFFFFu ? 0xFFFFFFFFu : uint32_t(size));
+    FARSTRCPY(AT(DTA_NAME), e.dos);
+    return dosret{false, 0, 0};
+}
+
+} // namespace
+
+void DOSFIND_RESET() {
+    for (search &s : SEARCHES) s = search{};
+    DTA = MK_FP(PSP_SEG, 0x80);
+}
+
+void DOS_SETDTA(farptr dta) {
+    DOS_FUNCTION(0x1A);
+    DTA = dta;
+}
+
+farptr DOS_GETDTA() {
+    DOS_FUNCTION(0x2F);
+    return DTA;
+}
+
+dosret DOS_FINDFIRST(farptr pattern, uint16_t attrib) {
+    DOS_FUNCTION(0x4E);
+    dospath dp;
+    if (uint16_t err = DOS_RESOLVE(FARSTR(pattern).c_str(), true, dp)) return dosret{true, err, 0};
+    std::vector<hostentry> found;
+    if (dp.name.empty()) return dosret{true, DOSERR_NOMOREFILES, 0};
+    if (!HOST_MATCHES(dp.hostdir, dp.name, found)) return dosret{true, DOS_ERROR_OF(errno), 0};
+
+    // Normal files always match; hidden, system and directory entries only when asked for.
+    uint8_t special = FA_HIDDEN | FA_SYSTEM | FA_DIREC;
+    search *slot = &SEARCHES[0];
+    for (search &s : SEARCHES)
+        if (s.used < slot->used) slot = &s;
+    *slot = search{};
+    for (hostentry &e : found)
+        if ((e.attrib & special & ~attrib) == 0) slot->matches.push_back(std::move(e));
+    if (slot->matches.empty()) return dosret{true, DOSERR_NOMOREFILES, 0};
+    slot->serial = NEXTSERIAL++;
+    if (NEXTSERIAL == 0) NEXTSERIAL = 1;
+    return REPORT(*slot, 0);
+}
+
+dosret DOS_FINDNEXT() {
+    DOS_FUNCTION(0x4F);
+    uint32_t serial = peekl(AT(DTA_SERIAL));
+    for (search &s : SEARCHES)
+        if (serial != 0 && s.serial == serial) return REPORT(s, peekl(AT(DTA_INDEX)));
+    return dosret{true, DOSERR_NOMOREFILES, 0};
+}

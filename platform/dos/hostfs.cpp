@@ -1,0 +1,504 @@
+#include "platform/dos/hostfs.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <dirent.h>
+#include <limits>
+#include <linux/magic.h>
+#include <sys/statfs.h>
+#include <sys/xattr.h>
+#include <unistd.h>
+#include <unordered_map>
+#include <unordered_set>
+
+#include "platform/dos/critical.h"
+#include "platform/dos/dos.h"
+#include "platform/dos/testswitch.h"
+
+namespace {
+
+std::string ROOTS[NDRIVES];
+std::string CWDS[NDRIVES];
+int CURDRIVE = 0;
+
+bool NAMECHAR(unsigned char c) {
+    // strchr finds a NUL too: the string's own terminator.
+    return (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+           (c != 0 && std::strchr("!#$%&'()-@^_`{}~", c) != nullptr);
+}
+
+char UPPER(char c) {
+    return (c >= 'a' && c <= 'z') ? char(c - 'a' + 'A') : c;
+}
+
+// The 11 characters of a name in a directory entry: name and extension, padded with blanks,
+// each * spread into ?s to the end of its field.
+std::string FCBFORM(const std::string &name) {
+    std::string out(11, ' ');
+    size_t dot = name.find('.');
+    std::string base = name.substr(0, dot);
+    std::string ext = dot == std::string::npos ? "" : name.substr(dot + 1);
+    auto fill = [&](const std::string &part, size_t at, size_t width) {
+        for (size_t i = 0; i < part.size() && i < width; i++) {
+            if (part[i] == '*') {
+                for (size_t j = i; j < width; j++) out[at + j] = '?';
+                return;
+            }
+            out[at + i] = part[i];
+        }
+    };
+    fill(base, 0, 8);
+    fill(ext, 8, 3);
+    return out;
+}
+
+// A host name that is a DOS name, and that DOS name.
+struct dirname {
+    std::string host, dos;
+};
+
+// The DOS names of a host directory, kept while the directory stays as it was: a big game
+// directory is read once, not once for every file the program opens.
+struct listing {
+    std::string hostdir;        // "" for a free slot
+    struct stat st {};          // of the directory, as the names stand
+    long long step = 0;         // of the directory's time stamps, in ns
+    long long trusted = 0;      // the names stand until this time, in ns, while the stamps stay
+    std::vector<dirname> names; // in directory order; one the DOS side removed is left empty
+    std::unordered_map<std::string, std::vector<size_t>> bydos;
+};
+constexpr int NLISTINGS = 4;
+listing LISTINGS[NLISTINGS];
+int NEXTLISTING = 0;
+unsigned READS = 0;
+long long ROUNDING = 0; // of the test switch; 0 when off
+
+constexpr long long FOREVER = std::numeric_limits<long long>::max();
+constexpr long long COARSEST = 2'000'000'000; // FAT's two seconds
+
+long long NS(const timespec &t) {
+    return t.tv_sec * 1'000'000'000LL + t.tv_nsec;
+}
+
+// The kernel stamps files from its coarse clock: time is compared on that clock.
+long long NOW() {
+    timespec t{};
+    clock_gettime(CLOCK_REALTIME_COARSE, &t);
+    return NS(t);
+}
+
+// A directory's stat; the test switch rounds its time stamps down.
+int DIRSTAT(const std::string &hostdir, struct stat &st) {
+    if (stat(hostdir.c_str(), &st) != 0) return -1;
+    if (ROUNDING > 0)
+        for (timespec *t : {&st.st_mtim, &st.st_ctim}) {
+            long long ns = NS(*t) / ROUNDING * ROUNDING;
+            *t = timespec{ns / 1'000'000'000, ns % 1'000'000'000};
+        }
+    return 0;
+}
+
+long long LASTCHANGE(const struct stat &st) {
+    return std::max(NS(st.st_mtim), NS(st.st_ctim));
+}
+
+// File systems that stamp with the kernel's clock as it stands.
+bool FINESTAMPS(__fsword_t type) {
+    static const __fsword_t fine[] = {TMPFS_MAGIC,          RAMFS_MAGIC,     EXT4_SUPER_MAGIC,
+                                      BTRFS_SUPER_MAGIC,    XFS_SUPER_MAGIC, F2FS_SUPER_MAGIC,
+                                      OVERLAYFS_SUPER_MAGIC};
+    return std::find(std::begin(fine), std::end(fine), type) != std::end(fine);
+}
+
+// How far apart two changes of a directory must lie to leave it different time stamps. Whole
+// seconds (ext4 of small inodes, which its type does not tell) and unknown file systems are
+// taken at the coarsest step there is.
+long long STEP(int dirfd, const struct stat &st) {
+    if (ROUNDING > 0) return ROUNDING;
+    struct statfs fs {};
+    if ((st.st_mtim.tv_nsec == 0 && st.st_ctim.tv_nsec == 0) || fstatfs(dirfd, &fs) != 0 ||
+        !FINESTAMPS(fs.f_type))
+        return COARSEST;
+    static const long long tick = [] {
+        timespec res{};
+        clock_getres(CLOCK_REALTIME_COARSE, &res);
+        return NS(res);
+    }();
+    return tick;
+}
+
+bool SAMEDIR(const struct stat &a, const struct stat &b) {
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino && a.st_mtim.tv_sec == b.st_mtim.tv_sec &&
+           a.st_mtim.tv_nsec == b.st_mtim.tv_nsec && a.st_ctim.tv_sec == b.st_ctim.tv_sec &&
+           a.st_ctim.tv_nsec == b.st_ctim.tv_nsec;
+}
+
+// Reads the names of `hostdir`, of stat `st`, at time `now` into `out`; -1, with errno, when it
+// cannot be read. A reading a step past the last change is kept while the stamps stay: a later
+// change moves them. One nearer to it is taken again at every look-up until then, since a
+// second change within the step would leave the stamps as they are.
+long READ(const std::string &hostdir, const struct stat &st, long long now, listing &out) {
+    DIR *d = opendir(hostdir.c_str());
+    if (!d) return -1;
+    listing l;
+    l.hostdir = hostdir;
+    l.st = st;
+    errno = 0;
+    while (dirent *e = readdir(d)) {
+        std::string dos = DOSNAME_OF(e->d_name);
+        if (!dos.empty()) l.names.push_back(dirname{e->d_name, dos});
+    }
+    int err = errno;
+    l.step = STEP(dirfd(d), st);
+    closedir(d);
+    errno = err;
+    if (err) return -1;
+    for (size_t i = 0; i < l.names.size(); i++) l.bydos[l.names[i].dos].push_back(i);
+    l.trusted = now >= LASTCHANGE(st) + l.step ? FOREVER : 0;
+    out = std::move(l);
+    READS++;
+    return 0;
+}
+
+// The names of a host directory that are DOS names; nullptr, with errno, when it cannot be read.
+// Checking a kept listing and reading it afresh are one host operation, so that a sequence of
+// DOS calls makes the same host operations whatever the timing.
+const listing *READNAMES(const std::string &hostdir) {
+    listing *l = std::find_if(std::begin(LISTINGS), std::end(LISTINGS),
+                              [&](const listing &k) { return k.hostdir == hostdir; });
+    if (l == std::end(LISTINGS)) {
+        l = &LISTINGS[NEXTLISTING];
+        NEXTLISTING = (NEXTLISTING + 1) % NLISTINGS;
+        *l = listing{};
+    }
+    long ok = HOST_CALL(false, hostdir, [&]() -> long {
+        long long now = NOW();
+        struct stat st {};
+        if (DIRSTAT(hostdir, st) != 0) return -1;
+        if (l->hostdir == hostdir && SAMEDIR(l->st, st) && now < l->trusted) return 0;
+        return READ(hostdir, st, now, *l);
+    });
+    if (ok != 0) {
+        *l = listing{};
+        return nullptr;
+    }
+    return l;
+}
+
+// The listing of `hostdir` after the DOS side changed it, with the directory's stat after the
+// change, or nullptr when there is none to keep; any other listing of that directory is
+// dropped. It stands until a step past the change: a change from outside within that step
+// leaves the stamps as they are, and is seen at the first look-up after it.
+listing *CHANGED(const std::string &hostdir) {
+    struct stat st {};
+    bool known = DIRSTAT(hostdir, st) == 0; // bookkeeping, no operation of DOS's
+    listing *kept = nullptr;
+    for (listing &l : LISTINGS) {
+        bool same = l.hostdir == hostdir;
+        bool alias =
+            known && !l.hostdir.empty() && l.st.st_dev == st.st_dev && l.st.st_ino == st.st_ino;
+        if (same && alias) {
+            l.st = st;
+            l.trusted = LASTCHANGE(st) + l.step;
+            kept = &l;
+        } else if (same || alias) {
+            l = listing{};
+        }
+    }
+    return kept;
+}
+
+// A host entry is visible when it is (or links to) a regular file or a directory.
+bool VISIBLE(const std::string &hostdir, const dirname &name, hostentry &out) {
+    std::string path = HOST_JOIN(hostdir, name.host);
+    struct stat st {};
+    if (HOST_CALL(false, path, [&]() -> long { return stat(path.c_str(), &st); }) != 0)
+        return false;
+    if (!S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode)) {
+        errno = ENOENT;
+        return false;
+    }
+    out.host = name.host;
+    out.dos = name.dos;
+    out.st = st;
+    out.attrib = HOST_ATTRIB(path, st);
+    return true;
+}
+
+} // namespace
+
+void DRIVES_RESET() {
+    for (listing &l : LISTINGS) l = listing{};
+    READS = 0;
+    for (int i = 0; i < NDRIVES; i++) {
+        ROOTS[i].clear();
+        CWDS[i].clear();
+    }
+    CURDRIVE = 0;
+}
+
+void DRIVE_MAP(int drive, const std::string &hostroot) {
+    ROOTS[drive] = hostroot;
+    CWDS[drive].clear();
+}
+
+bool DRIVE_MAPPED(int drive) {
+    return drive >= 0 && drive < NDRIVES && !ROOTS[drive].empty();
+}
+const std::string &DRIVE_ROOT(int drive) {
+    return ROOTS[drive];
+}
+int CURRENT_DRIVE() {
+    return CURDRIVE;
+}
+void SET_CURRENT_DRIVE(int drive) {
+    CURDRIVE = drive;
+}
+const std::string &DRIVE_CWD(int drive) {
+    return CWDS[drive];
+}
+void SET_DRIVE_CWD(int drive, const std::string &dir) {
+    CWDS[drive] = dir;
+}
+
+std::string DOSNAME_OF(const std::string &hostname) {
+    size_t dot = hostname.find('.');
+    size_t baselen = dot == std::string::npos ? hostname.size() : dot;
+    size_t extlen = dot == std::string::npos ? 0 : hostname.size() - dot - 1;
+    if (baselen < 1 || baselen > 8 || extlen > 3) return "";
+    if (dot != std::string::npos && extlen == 0) return "";
+    std::string out;
+    for (size_t i = 0; i < hostname.size(); i++) {
+        char c = UPPER(hostname[i]);
+        if (i != dot && !NAMECHAR(static_cast<unsigned char>(c))) return "";
+        out += c;
+    }
+    return out;
+}
+
+std::string DOS_COMPONENT(const std::string &s, bool pattern) {
+    size_t dot = s.find('.');
+    std::string base = s.substr(0, dot);
+    std::string ext = dot == std::string::npos ? "" : s.substr(dot + 1);
+    if (base.empty() || ext.find('.') != std::string::npos) return "";
+    auto valid = [&](std::string &part, size_t width) {
+        for (char &c : part) {
+            c = UPPER(c);
+            bool wild = pattern && (c == '?' || c == '*');
+            if (!wild && !NAMECHAR(static_cast<unsigned char>(c))) return false;
+        }
+        if (part.size() > width) part.resize(width);
+        return true;
+    };
+    if (!valid(base, 8) || !valid(ext, 3)) return "";
+    return ext.empty() ? base : base + "." + ext;
+}
+
+bool DOS_MATCH(const std::string &pattern, const std::string &dosname) {
+    std::string p = FCBFORM(pattern), n = FCBFORM(dosname);
+    for (size_t i = 0; i < 11; i++)
+        if (p[i] != '?' && p[i] != n[i]) return false;
+    return true;
+}
+
+uint16_t DOS_RESOLVE(const char *path, bool pattern, dospath &out) {
+    std::string p = path;
+    int drive = CURDRIVE;
+    if (p.size() >= 2 && p[1] == ':') {
+        char letter = UPPER(p[0]);
+        if (letter < 'A' || letter > 'Z') return DOSERR_NOPATH;
+        drive = letter - 'A';
+        p.erase(0, 2);
+    }
+    if (!DRIVE_MAPPED(drive)) return DOSERR_NOPATH;
+
+    std::vector<std::string> dirs;
+    auto split = [](const std::string &s, std::vector<std::string> &parts) {
+        size_t start = 0;
+        for (size_t i = 0; i <= s.size(); i++) {
+            if (i == s.size() || s[i] == '\\' || s[i] == '/') {
+                parts.push_back(s.substr(start, i - start));
+                start = i + 1;
+            }
+        }
+    };
+    bool absolute = !p.empty() && (p[0] == '\\' || p[0] == '/');
+    if (!absolute && !CWDS[drive].empty()) split(CWDS[drive], dirs);
+    std::vector<std::string> parts;
+    split(absolute ? p.substr(1) : p, parts);
+
+    std::string name;
+    for (size_t i = 0; i < parts.size(); i++) {
+        const std::string &c = parts[i];
+        bool last = i + 1 == parts.size();
+        if (c.empty()) {
+            if (last) break; // a trailing backslash names the directory itself
+            return DOSERR_NOPATH;
+        }
+        if (c == ".") continue;
+        if (c == "..") {
+            if (dirs.empty()) return DOSERR_NOPATH; // no path leaves the drive's root
+            dirs.pop_back();
+            continue;
+        }
+        std::string dosname = DOS_COMPONENT(c, pattern && last);
+        if (dosname.empty()) return last ? DOSERR_NOFILE : DOSERR_NOPATH;
+        if (last)
+            name = dosname;
+        else
+            dirs.push_back(dosname);
+    }
+
+    out.drive = drive;
+    out.hostdir = ROOTS[drive];
+    out.dir.clear();
+    for (const std::string &d : dirs) {
+        hostentry e;
+        if (!HOST_LOOKUP(out.hostdir, d, e) || !S_ISDIR(e.st.st_mode))
+            return errno == EFAIL24 ? DOSERR_FAIL24 : DOSERR_NOPATH;
+        out.hostdir = HOST_JOIN(out.hostdir, e.host);
+        out.dir += (out.dir.empty() ? "" : "\\") + d;
+    }
+    out.name = name;
+    return 0;
+}
+
+std::string HOST_JOIN(const std::string &dir, const std::string &name) {
+    return dir.ends_with('/') ? dir + name : dir + "/" + name;
+}
+
+long DIRECTORY_CHANGE(long result, const std::string &hostdir) {
+    if (result >= 0 || (errno != EACCES && errno != EPERM)) return result;
+    int err = errno;
+    errno = access(hostdir.c_str(), W_OK) != 0 && errno == EACCES ? EDIRDENIED : err;
+    return result;
+}
+
+bool HOST_LOOKUP(const std::string &hostdir, const std::string &name, hostentry &out) {
+    const listing *l = READNAMES(hostdir);
+    if (!l) return false;
+    auto found = l->bydos.find(name);
+    if (found != l->bydos.end()) {
+        for (size_t i : found->second) {
+            if (VISIBLE(hostdir, l->names[i], out)) return true;
+            if (errno == EFAIL24) return false;
+        }
+    }
+    errno = ENOENT;
+    return false;
+}
+
+bool HOST_MATCHES(const std::string &hostdir, const std::string &pattern,
+                  std::vector<hostentry> &out) {
+    out.clear();
+    const listing *l = READNAMES(hostdir);
+    if (!l) return false;
+    std::unordered_set<std::string> seen; // of two names that differ in case, DOS sees the first
+    for (const dirname &n : l->names) {
+        if (n.dos.empty() || !DOS_MATCH(pattern, n.dos) || seen.contains(n.dos)) continue;
+        hostentry e;
+        if (VISIBLE(hostdir, n, e)) {
+            seen.insert(n.dos);
+            out.push_back(e);
+        } else if (errno == EFAIL24) {
+            return false; // the handler failed the call: no answer with an entry left out
+        }
+    }
+    return true;
+}
+
+void LISTING_ADDED(const std::string &hostdir, const std::string &hostname) {
+    listing *l = CHANGED(hostdir);
+    std::string dos = DOSNAME_OF(hostname);
+    if (!l || dos.empty()) return;
+    l->bydos[dos].push_back(l->names.size());
+    l->names.push_back(dirname{hostname, dos}); // where readdir shows a new entry
+}
+
+void LISTING_REMOVED(const std::string &hostdir, const std::string &hostname) {
+    listing *l = CHANGED(hostdir);
+    if (!l) return;
+    auto found = l->bydos.find(DOSNAME_OF(hostname));
+    if (found != l->bydos.end()) {
+        std::vector<size_t> &at = found->second;
+        auto i = std::find_if(at.begin(), at.end(),
+                              [&](size_t k) { return l->names[k].host == hostname; });
+        if (i != at.end()) {
+            l->names[*i] = dirname{}; // left in place, so that the later names keep theirs
+            at.erase(i);
+            if (at.empty()) l->bydos.erase(found);
+            return;
+        }
+    }
+    *l = listing{}; // it did not hold the name: it was not as the directory stood
+}
+
+void DIRSTAMPS_ROUNDED(std::chrono::nanoseconds step) {
+    ROUNDING = step.count();
+}
+
+unsigned DIRECTORY_READS() {
+    return READS;
+}
+
+uint8_t HOST_ATTRIB(const std::string &hostpath, const struct stat &st) {
+    uint8_t attrib = 0;
+    if (S_ISDIR(st.st_mode)) {
+        attrib |= FA_DIREC;
+    } else {
+        attrib |= FA_ARCH;
+        if (!(st.st_mode & S_IWUSR)) attrib |= FA_RDONLY;
+    }
+    char buf[32];
+    ssize_t n = getxattr(hostpath.c_str(), "user.DOSATTRIB", buf, sizeof buf - 1);
+    if (n > 0) {
+        buf[n] = 0;
+        char *end = nullptr;
+        unsigned long bits = std::strtoul(buf, &end, 16); // takes "0x22" and "22" alike
+        if (end != buf) attrib |= uint8_t(bits & (FA_HIDDEN | FA_SYSTEM));
+    }
+    return attrib;
+}
+
+uint16_t DOS_ERROR_OF(int err) {
+    switch (err) {
+    case ENOENT:
+    case ELOOP: return DOSERR_NOFILE;
+    case ENOTDIR:
+    case ENAMETOOLONG: return DOSERR_NOPATH;
+    case EMFILE:
+    case ENFILE: return DOSERR_NOHANDLES;
+    case EBADF: return DOSERR_BADHANDLE;
+    case ENOMEM: return DOSERR_NOMEMORY;
+    case EEXIST: return DOSERR_EXISTS;
+    case EROFS:
+    case EDIRDENIED: return DOSERR_WRITEPROTECT;
+    case ENOMEDIUM:
+    case ENXIO:
+    case ENODEV:
+    case ETIMEDOUT:
+    case ESTALE:
+    case EHOSTDOWN: return DOSERR_NOTREADY;
+    case EIO: return DOSERR_GENERAL;
+    case EFAIL24: return DOSERR_FAIL24;
+    default: return DOSERR_ACCESS;
+    }
+}
+
+uint16_t DOS_TIME(time_t t) {
+    struct tm tm {};
+    localtime_r(&t, &tm);
+    if (tm.tm_year < 80) return 0;
+    if (tm.tm_year > 207) return uint16_t(23 << 11 | 59 << 5 | 29);
+    return uint16_t(tm.tm_hour << 11 | tm.tm_min << 5 | tm.tm_sec / 2);
+}
+
+uint16_t DOS_DATE(time_t t) {
+    struct tm tm {};
+    localtime_r(&t, &tm);
+    if (tm.tm_year < 80) return uint16_t(1 << 5 | 1);
+    if (tm.tm_year > 207) return uint16_t(127 << 9 | 12 << 5 | 31);
+    return uint16_t((tm.tm_year - 80) << 9 | (tm.tm_mon + 1) << 5 | tm.tm_mday);
+}

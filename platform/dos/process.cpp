@@ -1,0 +1,19 @@
+// A program's start and end, as DOS sees them.
+#include "platform/dos/critical.h"
+#include "platform/dos/dos.h"
+#include "platform/dos/hostfs.h"
+#include "platform/dos/testswitch.h"
+
+void DOS_RESET() {
+    CRITICAL_RESET();
+    FAULT_CLEAR();
+    TRANSFERS_RECORD(false);
+    DOSMEM_RESET();
+    DOSFILE_RESET();
+    DOSFIND_RESET();
+    DRIVES_RESET();
+}
+
+void DOS_EXIT(uint8_t status) {
+    throw dosexit{status};
+}

@@ -1,0 +1,57 @@
+#include "platform/dos/testswitch.h"
+
+#include "platform/dos/critical.h"
+
+namespace {
+
+struct fault {
+    bool armed = false;
+    uint8_t function = 0;
+    unsigned nth = 0;
+    int err = 0;
+};
+fault FAULT;
+unsigned FAULTCOUNT = 0;
+
+bool RECORDING = false;
+std::vector<dostransfer> TRANSFERLOG;
+
+} // namespace
+
+void FAULT_INJECT(uint8_t function, unsigned nth, int err) {
+    FAULT = fault{true, function, nth, err};
+}
+
+void FAULT_CLEAR() {
+    FAULT = fault{};
+    FAULTCOUNT = 0;
+}
+
+unsigned FAULT_COUNT() {
+    return FAULTCOUNT;
+}
+
+bool FAULT_PENDING(int *err) {
+    FAULTCOUNT++;
+    if (!FAULT.armed || (FAULT.function != 0 && FAULT.function != CURRENT_FUNCTION())) return false;
+    if (FAULT.nth > 1) {
+        FAULT.nth--;
+        return false;
+    }
+    FAULT.armed = false;
+    *err = FAULT.err;
+    return true;
+}
+
+void TRANSFERS_RECORD(bool on) {
+    RECORDING = on;
+    TRANSFERLOG.clear();
+}
+
+const std::vector<dostransfer> &TRANSFERS() {
+    return TRANSFERLOG;
+}
+
+void TRANSFER_NOTE(uint8_t function, uint16_t count, uint16_t moved) {
+    if (RECORDING) TRANSFERLOG.push_back(dostransfer{function, count, moved});
+}

@@ -1,0 +1,30 @@
+// Switches for tests of the DOS side, off in a freshly booted machine: faults injected into its
+// host operations, and a record of its transfers. The stamps of the host's directories are the
+// host's: their switch stays as set across boots, as a disk's file system would.
+#pragma once
+#include <chrono>
+#include <cstdint>
+#include <vector>
+
+// Test switch: the nth host operation from now of DOS function `function` (0: of any function)
+// fails once with `err`, as if the host had failed it.
+void FAULT_INJECT(uint8_t function, unsigned nth, int err);
+void FAULT_CLEAR();
+unsigned FAULT_COUNT(); // host operations made since the last FAULT_CLEAR
+
+// Test switch: while on, every DOS read (3Fh) and write (40h) that succeeds is noted with the
+// count it was asked for and the count it moved, in the order made. Turning it on starts afresh.
+struct dostransfer {
+    uint8_t function;
+    uint16_t count;
+    uint16_t moved;
+};
+void TRANSFERS_RECORD(bool on);
+const std::vector<dostransfer> &TRANSFERS();
+void TRANSFER_NOTE(uint8_t function, uint16_t count, uint16_t moved); // by the services
+
+// The time stamps of directories rounded down to multiples of `step`, as a file system of coarse
+// stamps keeps them, and `step` taken as the file system's; 0 turns it off.
+void DIRSTAMPS_ROUNDED(std::chrono::nanoseconds step);
+// The readings of a whole directory made since the drives were reset.
+unsigned DIRECTORY_READS();

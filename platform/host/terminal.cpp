@@ -1,0 +1,388 @@
+// The only file that speaks to the terminal through ncurses: its macros and its WINDOW type
+// stay in here.
+#include "platform/host/terminal.h"
+
+#include <atomic>
+#include <cerrno>
+#include <climits>
+#include <clocale>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <cwchar>
+#define NCURSES_WIDECHAR 1 // cchar_t and the wide calls
+#include <curses.h>
+#include <fcntl.h>
+#include <langinfo.h>
+#include <poll.h>
+#include <string>
+#include <sys/ioctl.h>
+#include <term.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include "platform/bios/video.h"
+#include "platform/host/cp437.h"
+#include "platform/machine/memory.h"
+
+namespace {
+
+enum colourmode { MONO, ANSI8, ANSI16, VGA256 };
+
+int TTYFD = -1;
+SCREEN *SCR = nullptr;
+FILE *TTYOUT = nullptr;
+FILE *TTYIN = nullptr;
+termios SAVED{};
+bool HAVESAVED = false;
+colourmode MODE = MONO;
+bool UTF8 = false;
+int CURSOR = -1;   // the visibility last sent
+std::string LEAVE; // what puts the terminal's screen back, sent from a signal handler
+volatile sig_atomic_t ACTIVE = 0;
+volatile sig_atomic_t RESIZED = 0;
+std::atomic<bool> BELL{false}; // a timer handler may ask for it beside the program's thread
+
+// Signals that end the program: a request to end it, or a crash.
+constexpr int ENDSIGNALS[] = {SIGHUP, SIGINT, SIGTERM, SIGQUIT, SIGABRT, SIGSEGV, SIGBUS, SIGFPE};
+struct sigaction PREVIOUS[NSIG];
+
+// The sixteen colours of a VGA text screen, as red, green, blue.
+constexpr uint8_t VGA[16][3] = {
+    {0x00, 0x00, 0x00}, {0x00, 0x00, 0xAA}, {0x00, 0xAA, 0x00}, {0x00, 0xAA, 0xAA},
+    {0xAA, 0x00, 0x00}, {0xAA, 0x00, 0xAA}, {0xAA, 0x55, 0x00}, {0xAA, 0xAA, 0xAA},
+    {0x55, 0x55, 0x55}, {0x55, 0x55, 0xFF}, {0x55, 0xFF, 0x55}, {0x55, 0xFF, 0xFF},
+    {0xFF, 0x55, 0x55}, {0xFF, 0x55, 0xFF}, {0xFF, 0xFF, 0x55}, {0xFF, 0xFF, 0xFF},
+};
+
+// DOS numbers its colours blue first, ANSI red first.
+constexpr short ANSI[8] = {0, 4, 2, 6, 1, 5, 3, 7};
+
+int DIST(int r, int g, int b, const uint8_t *c) {
+    return (r - c[0]) * (r - c[0]) + (g - c[1]) * (g - c[1]) + (b - c[2]) * (b - c[2]);
+}
+
+// The nearest of the 256-colour palette's fixed part (the 6x6x6 cube and the greys), which no
+// terminal theme changes.
+short NEAREST256(const uint8_t *vga) {
+    static const int levels[6] = {0, 95, 135, 175, 215, 255};
+    short best = 16;
+    int bestdist = 1 << 30;
+    for (int i = 16; i < 256; i++) {
+        int k = i - 16, r, g, b;
+        if (i < 232) {
+            r = levels[k / 36], g = levels[k / 6 % 6], b = levels[k % 6];
+        } else {
+            r = g = b = 8 + 10 * (i - 232);
+        }
+        int d = DIST(r, g, b, vga);
+        if (d < bestdist) bestdist = d, best = short(i);
+    }
+    return best;
+}
+
+short TERMCOLOUR(int dos) {
+    if (MODE == VGA256) return NEAREST256(VGA[dos]);
+    return short(ANSI[dos & 7] + (dos & 8));
+}
+
+// With only 8 colours all 64 pairs are needed, pair 0 among them: it is white on black, so
+// that combination and black on black trade places.
+short PAIR8(int fg, int bg) {
+    int i = bg * 8 + fg;
+    return short(i == 7 ? 0 : i == 0 ? 7 : i);
+}
+
+void INIT_COLOURS() {
+    const char *nocolor = std::getenv("NO_COLOR");
+    MODE = MONO;
+    if ((nocolor && *nocolor) || !has_colors() || start_color() != OK) return;
+    if (COLORS >= 256 && COLOR_PAIRS > 128)
+        MODE = VGA256;
+    else if (COLORS >= 16 && COLOR_PAIRS > 128)
+        MODE = ANSI16;
+    else if (COLORS >= 8 && COLOR_PAIRS >= 64)
+        MODE = ANSI8;
+    else
+        return;
+    // Outside the screen the terminal keeps its own colours, where a pair is left for them.
+    if (MODE != ANSI8) use_default_colors();
+    for (int bg = 0; bg < 8; bg++)
+        for (int fg = 0; fg < (MODE == ANSI8 ? 8 : 16); fg++) {
+            short pair = MODE == ANSI8 ? PAIR8(fg, bg) : short(1 + bg * 16 + fg);
+            if (pair != 0) init_pair(pair, TERMCOLOUR(fg), TERMCOLOUR(bg));
+        }
+}
+
+// The terminal's rendering of a DOS attribute.
+void ATTRS(uint8_t attr, attr_t *a, short *pair) {
+    int fg = attr & 15, bg = (attr >> 4) & 7;
+    *a = (attr & 0x80) ? A_BLINK : A_NORMAL;
+    *pair = 0;
+    switch (MODE) {
+    case MONO:
+        // As a monochrome display shows colour attributes.
+        if (bg == 7) *a |= A_REVERSE;
+        if (fg & 8) *a |= A_BOLD;
+        break;
+    case ANSI8:
+        *pair = PAIR8(fg & 7, bg);
+        if (fg & 8) *a |= A_BOLD;
+        break;
+    default: *pair = short(1 + bg * 16 + fg);
+    }
+}
+
+// Which arms of a cell the box-drawing bytes B3h to DAh have: up 1, down 2, left 4, right 8.
+constexpr uint8_t ARMS[0xDB - 0xB3] = {
+    3,  7, 7,  7,  6,  6,  7,  3,  6,  5,  5,  5,  6, 9, 13, 14, 11, 12, 15, 11,
+    11, 9, 10, 13, 14, 11, 12, 15, 13, 13, 14, 14, 9, 9, 10, 10, 15, 15, 5,  10,
+};
+
+// A byte on a terminal that has no Unicode: ASCII, the line-drawing set for frames, or "?".
+chtype NARROW(uint8_t ch) {
+    if (ch > 0x20 && ch < 0x7F) return ch;
+    if (ch == 0 || ch == 0x20 || ch == 0xFF) return ' ';
+    if (ch >= 0xB0 && ch <= 0xB2) return ACS_CKBOARD;
+    if (ch >= 0xDB && ch <= 0xDF) return ACS_BLOCK;
+    if (ch < 0xB3 || ch > 0xDA) return '?';
+    switch (ARMS[ch - 0xB3]) {
+    case 3: return ACS_VLINE;
+    case 12: return ACS_HLINE;
+    case 10: return ACS_ULCORNER;
+    case 6: return ACS_URCORNER;
+    case 9: return ACS_LLCORNER;
+    case 5: return ACS_LRCORNER;
+    case 7: return ACS_RTEE;
+    case 11: return ACS_LTEE;
+    case 13: return ACS_BTEE;
+    case 14: return ACS_TTEE;
+    default: return ACS_PLUS;
+    }
+}
+
+void DRAWCELL(int row, int col, uint16_t cell) {
+    attr_t a;
+    short pair;
+    ATTRS(uint8_t(cell >> 8), &a, &pair);
+    if (UTF8) {
+        wchar_t w[2] = {wchar_t(CP437_GLYPH(uint8_t(cell))), 0};
+        cchar_t cc;
+        setcchar(&cc, w, a, pair, nullptr);
+        mvwadd_wch(stdscr, row, col, &cc);
+    } else {
+        mvwaddch(stdscr, row, col, NARROW(uint8_t(cell)) | a | COLOR_PAIR(pair));
+    }
+}
+
+// A terminal too small for the screen shows what fits, over a line that says so.
+bool CUT() {
+    return LINES < SCREEN_ROWS || COLS < SCREEN_COLS;
+}
+
+void NOTICE() {
+    char text[128];
+    std::snprintf(text, sizeof text, "The screen needs 80x25; this terminal is %dx%d.", COLS,
+                  LINES);
+    wattrset(stdscr, A_REVERSE);
+    mvwaddnstr(stdscr, LINES - 1, 0, text, COLS);
+    wclrtoeol(stdscr);
+    wattrset(stdscr, A_NORMAL);
+}
+
+void DRAW() {
+    int rows = SCREEN_ROWS < LINES ? SCREEN_ROWS : LINES;
+    int cols = SCREEN_COLS < COLS ? SCREEN_COLS : COLS;
+    if (CUT()) rows = rows < LINES ? rows : LINES - 1;
+    for (int row = 0; row < rows; row++)
+        for (int col = 0; col < cols; col++) DRAWCELL(row, col, SCREEN_CELL(col, row));
+    if (CUT()) NOTICE();
+    uint8_t col, row;
+    BIOS_GETCURSOR(&col, &row);
+    int show = BIOS_CURSORVISIBLE() && row < rows && col < cols ? 1 : 0;
+    if (show) wmove(stdscr, row, col);
+    if (show != CURSOR) curs_set(show);
+    CURSOR = show;
+    wnoutrefresh(stdscr);
+    doupdate();
+    if (BELL.exchange(false)) beep();
+}
+
+void RESIZE() {
+    RESIZED = 0;
+    winsize ws{};
+    if (ioctl(TTYFD, TIOCGWINSZ, &ws) != 0 || ws.ws_row == 0 || ws.ws_col == 0) return;
+    resize_term(ws.ws_row, ws.ws_col);
+    werase(stdscr);
+    clearok(curscr, TRUE);
+}
+
+void ONRESIZE(int) {
+    RESIZED = 1;
+}
+
+// Only calls that are safe in a signal handler: the screen and modes back, then what the
+// signal did before (the end of the program, or a sanitizer's report of a crash).
+void ONEND(int sig) {
+    if (ACTIVE) {
+        ssize_t n = write(TTYFD, LEAVE.data(), LEAVE.size());
+        (void)n;
+        tcsetattr(TTYFD, TCSANOW, &SAVED);
+        tcflush(TTYFD, TCIFLUSH);
+    }
+    sigaction(sig, &PREVIOUS[sig], nullptr);
+    raise(sig);
+}
+
+void CATCH(int sig, void (*handler)(int)) {
+    struct sigaction sa {};
+    sa.sa_handler = handler;
+    sigemptyset(&sa.sa_mask);
+    sa.sa_flags = 0; // no restart: a wait for a key wakes up to repaint
+    sigaction(sig, &sa, &PREVIOUS[sig]);
+    // A signal ignored when the program started (as under nohup) stays ignored.
+    if (PREVIOUS[sig].sa_handler == SIG_IGN) sigaction(sig, &PREVIOUS[sig], nullptr);
+}
+
+void ADDCAP(const char *name) {
+    char *s = tigetstr(const_cast<char *>(name));
+    if (s && reinterpret_cast<intptr_t>(s) != -1) LEAVE += s; // -1: not a string capability
+}
+
+void RAWKEYS() {
+    termios t = SAVED;
+    cfmakeraw(&t);
+    t.c_oflag |= OPOST; // our own output is ncurses', which expects it
+    tcsetattr(TTYFD, TCSANOW, &t);
+}
+
+bool OPEN_SCREEN() {
+    const char *term = std::getenv("TERM");
+    if (!term || !*term) return false;
+    TTYOUT = fdopen(dup(TTYFD), "w");
+    TTYIN = fdopen(dup(TTYFD), "r");
+    if (TTYOUT && TTYIN) SCR = newterm(nullptr, TTYOUT, TTYIN);
+    // A terminal that cannot place the cursor cannot show a screen.
+    if (SCR && !tigetstr(const_cast<char *>("cup"))) {
+        endwin();
+        delscreen(SCR);
+        SCR = nullptr;
+    }
+    if (!SCR) {
+        if (TTYOUT) std::fclose(TTYOUT);
+        if (TTYIN) std::fclose(TTYIN);
+        TTYOUT = TTYIN = nullptr;
+        return false;
+    }
+    // Blanks are sent as blanks, in their colours, rather than erased in the current colour:
+    // then every cell holds its colour whatever the terminal makes of an erase.
+    back_color_erase = FALSE;
+    raw();
+    noecho();
+    nonl();
+    INIT_COLOURS();
+    LEAVE.clear();
+    ADDCAP("sgr0");
+    ADDCAP("cnorm");
+    ADDCAP("rmcup");
+    werase(stdscr);
+    return true;
+}
+
+// The text rows the program left on its screen, from the first that is not blank to the last.
+std::string LEFTOVER() {
+    std::string out, pendingrows;
+    for (int row = 0; row < SCREEN_ROWS; row++) {
+        std::string line;
+        for (int col = 0; col < SCREEN_COLS; col++) {
+            char32_t g = CP437_GLYPH(uint8_t(SCREEN_CELL(col, row)));
+            char buf[MB_LEN_MAX];
+            mbstate_t st{};
+            size_t n = UTF8 ? wcrtomb(buf, wchar_t(g), &st) : size_t(-1);
+            if (n == size_t(-1)) buf[0] = g < 0x80 ? char(g) : '?', n = 1;
+            line.append(buf, n);
+        }
+        line.erase(line.find_last_not_of(' ') + 1);
+        if (line.empty()) {
+            if (!out.empty()) pendingrows += "\n";
+            continue;
+        }
+        out += pendingrows + line + "\n";
+        pendingrows.clear();
+    }
+    return out;
+}
+
+} // namespace
+
+bool TERMINAL_START(int ttyfd) {
+    std::setlocale(LC_ALL, "");
+    UTF8 = std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
+    CATCH(SIGWINCH, ONRESIZE);
+    for (int sig : ENDSIGNALS) CATCH(sig, ONEND);
+    TTYFD = ttyfd;
+    if (TTYFD < 0 || tcgetattr(TTYFD, &SAVED) != 0) {
+        TTYFD = -1;
+        return true;
+    }
+    HAVESAVED = true;
+    bool shown = OPEN_SCREEN();
+    if (shown) {
+        // The outcome line and the messages must wait for the user's screen to come back.
+        if (isatty(STDOUT_FILENO)) std::setvbuf(stdout, nullptr, _IOFBF, BUFSIZ);
+        if (isatty(STDERR_FILENO)) std::setvbuf(stderr, nullptr, _IOFBF, BUFSIZ);
+    } else {
+        RAWKEYS();
+    }
+    ACTIVE = 1;
+    return shown;
+}
+
+void TERMINAL_SHOW() {
+    if (!SCR) return;
+    if (RESIZED) RESIZE();
+    DRAW();
+}
+
+void TERMINAL_BELL() {
+    BELL = true;
+}
+
+void TERMINAL_END() {
+    std::string text = LEFTOVER();
+    if (SCR) {
+        DRAW();
+        endwin();
+    }
+    ACTIVE = 0;
+    if (HAVESAVED) {
+        tcflush(TTYFD, TCIFLUSH); // keys typed but not read do not spill into the shell
+        tcsetattr(TTYFD, TCSANOW, &SAVED);
+    }
+    if (SCR) {
+        delscreen(SCR);
+        SCR = nullptr;
+        std::fclose(TTYOUT);
+        std::fclose(TTYIN);
+        ssize_t n = write(TTYFD, text.data(), text.size());
+        (void)n;
+    } else {
+        std::fputs(text.c_str(), stdout);
+    }
+    HAVESAVED = false;
+}
+
+ssize_t TERMINAL_READ(int fd, uint8_t *buf, size_t max, int timeout_ms) {
+    for (;;) {
+        if (RESIZED && SCR) TERMINAL_SHOW();
+        pollfd p{fd, POLLIN, 0};
+        int r = poll(&p, 1, timeout_ms);
+        if (r < 0 && errno == EINTR) continue;
+        if (r == 0) return 0;
+        if (r < 0) return -1;
+        ssize_t n = read(fd, buf, max);
+        if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
+        return n > 0 ? n : -1;
+    }
+}
