@@ -9,7 +9,7 @@
 #include <string>
 
 #include "fuzz/fuzz.h"
-#include "platform/dos/hostfs.h"
+#include "platform/dos/names.h"
 #include "setup/setzt.h"
 #include "tests/support/boot.h"
 #include "tests/support/tempdir.h"

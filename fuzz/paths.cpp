@@ -9,7 +9,8 @@
 
 #include "fuzz/fuzz.h"
 #include "platform/dos/dos.h"
-#include "platform/dos/hostfs.h"
+#include "platform/dos/drives.h"
+#include "platform/dos/names.h"
 #include "tests/support/boot.h"
 #include "tests/support/tempdir.h"
 

@@ -3,7 +3,8 @@
 #include <dirent.h>
 #include <string>
 
-#include "platform/dos/hostfs.h"
+#include "platform/dos/listing.h"
+#include "platform/dos/names.h"
 #include "platform/host/host.h"
 #include "setup/setzt.h"
 

@@ -1,7 +1,7 @@
 #include "platform/dos/critical.h"
 
 #include "platform/dos/dos.h"
-#include "platform/dos/hostfs.h"
+#include "platform/dos/drives.h"
 #include "platform/machine/vectors.h"
 
 namespace {

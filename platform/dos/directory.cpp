@@ -2,7 +2,8 @@
 // every path itself; the process's own working directory is never changed.
 #include "platform/dos/critical.h"
 #include "platform/dos/dos.h"
-#include "platform/dos/hostfs.h"
+#include "platform/dos/drives.h"
+#include "platform/dos/listing.h"
 
 uint8_t DOS_SETDRIVE(uint8_t drive) {
     DOS_FUNCTION(0x0E);

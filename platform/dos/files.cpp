@@ -1,14 +1,14 @@
-// The DOS handle file services on host file descriptors.
+// DOS's handle file services: the handle table, access, read-only and sharing rules, and the
+// host calls they make in hostfile.cpp.
 #include <cerrno>
 #include <cstdio>
-#include <cstring>
-#include <fcntl.h>
-#include <sys/xattr.h>
-#include <unistd.h>
 
 #include "platform/dos/critical.h"
 #include "platform/dos/dos.h"
-#include "platform/dos/hostfs.h"
+#include "platform/dos/drives.h"
+#include "platform/dos/hostfile.h"
+#include "platform/dos/listing.h"
+#include "platform/dos/names.h"
 #include "platform/dos/testswitch.h"
 
 namespace {
@@ -64,46 +64,19 @@ bool HELD(const struct stat &st) {
 // Puts a freshly opened host file under a handle; only a regular file is one.
 dosret TAKE(int handle, long fd, uint8_t access, const std::string &path) {
     struct stat st {};
-    if (fstat(int(fd), &st) != 0 || !S_ISREG(st.st_mode)) {
-        close(int(fd));
+    if (!HOSTFILE_REGULAR(int(fd), st)) {
+        HOSTFILE_CLOSE(int(fd));
         return FAIL(DOSERR_NOFILE);
     }
-    fcntl(int(fd), F_SETFL, fcntl(int(fd), F_GETFL) & ~O_NONBLOCK);
     FILES[handle] = dosfile{int(fd), true, access, false, st.st_dev, st.st_ino, path};
     return OK(uint16_t(handle));
-}
-
-// Disk space or a file size the host cannot give: DOS writes what fits.
-bool FULL(int err) {
-    return err == ENOSPC || err == EDQUOT || err == EFBIG;
-}
-
-// The hidden and system bits of a new file, kept where the host keeps them.
-void SETATTRIB(int fd, uint16_t attrib) {
-    unsigned bits = attrib & (FA_HIDDEN | FA_SYSTEM);
-    if (bits == 0) return;
-    char hex[8];
-    int n = std::snprintf(hex, sizeof hex, "0x%x", bits);
-    fsetxattr(fd, "user.DOSATTRIB", hex, size_t(n), 0);
-}
-
-struct tm LOCALTM(uint16_t time, uint16_t date) {
-    struct tm tm {};
-    tm.tm_year = 80 + (date >> 9);
-    tm.tm_mon = ((date >> 5) & 0x0F) - 1;
-    tm.tm_mday = date & 0x1F;
-    tm.tm_hour = time >> 11;
-    tm.tm_min = (time >> 5) & 0x3F;
-    tm.tm_sec = (time & 0x1F) * 2;
-    tm.tm_isdst = -1;
-    return tm;
 }
 
 } // namespace
 
 void DOSFILE_RESET() {
     for (int h = 0; h < NHANDLES; h++) {
-        if (FILES[h].open && !FILES[h].device) close(FILES[h].fd);
+        if (FILES[h].open && !FILES[h].device) HOSTFILE_CLOSE(FILES[h].fd);
         FILES[h] = dosfile{};
     }
     const int hostfds[NSTANDARD] = {0, 1, 2, -1, -1};
@@ -122,13 +95,8 @@ dosret DOS_OPEN(farptr name, uint8_t mode) {
     int handle = FREEHANDLE();
     if (handle < 0) return FAIL(DOSERR_NOHANDLES);
 
-    // Never wait on a FIFO or a device, and never write through a symbolic link.
-    int flags = (access == 0   ? O_RDONLY
-                 : access == 1 ? O_WRONLY
-                               : O_RDWR) |
-                O_NOCTTY | O_NONBLOCK | O_CLOEXEC | (writing ? O_NOFOLLOW : 0);
     std::string path = HOST_JOIN(dp.hostdir, e.host);
-    long fd = HOST_CALL(writing, path, [&]() -> long { return open(path.c_str(), flags); });
+    long fd = HOST_CALL(writing, path, [&]() -> long { return HOSTFILE_OPEN(path, access); });
     if (fd < 0)
         return FAIL(errno == ELOOP && writing ? uint16_t(DOSERR_ACCESS) : DOS_ERROR_OF(errno));
     return TAKE(handle, fd, access, path);
@@ -149,14 +117,10 @@ dosret DOS_CREATE(farptr name, uint16_t attrib) {
     int handle = FREEHANDLE();
     if (handle < 0) return FAIL(DOSERR_NOHANDLES);
 
-    // A new file takes the DOS name; neither it nor an existing one is reached through a
-    // symbolic link, and a new one never replaces a host entry that DOS does not see.
-    int flags = O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC | O_NOFOLLOW |
-                (exists ? O_TRUNC : O_CREAT | O_EXCL);
-    mode_t mode = (attrib & FA_RDONLY) ? 0444 : 0666;
+    // A new file takes the DOS name.
     std::string path = HOST_JOIN(dp.hostdir, exists ? e.host : dp.name);
     long fd = HOST_CALL(true, path, [&]() -> long {
-        return DIRECTORY_CHANGE(open(path.c_str(), flags, mode), dp.hostdir);
+        return DIRECTORY_CHANGE(HOSTFILE_CREATE(path, exists, attrib & FA_RDONLY), dp.hostdir);
     });
     if (fd < 0) {
         bool refused = errno == ELOOP || errno == EEXIST;
@@ -164,7 +128,7 @@ dosret DOS_CREATE(farptr name, uint16_t attrib) {
     }
     if (!exists) {
         LISTING_ADDED(dp.hostdir, dp.name);
-        SETATTRIB(int(fd), attrib);
+        HOSTFILE_SETATTRIB(int(fd), uint8_t(attrib & (FA_HIDDEN | FA_SYSTEM)));
     }
     return TAKE(handle, fd, 2, path);
 }
@@ -182,7 +146,7 @@ dosret DOS_CLOSE(uint16_t handle) {
     long r = HOST_CALL(false, file.path, [&]() -> long {
         if (closed) return 0;
         closed = true;
-        return close(file.fd);
+        return HOSTFILE_CLOSE(file.fd);
     });
     return r < 0 ? FAIL(DOS_ERROR_OF(errno)) : OK(0);
 }
@@ -196,18 +160,8 @@ dosret DOS_READ(uint16_t handle, farptr buffer, uint16_t count) {
     uint8_t *dst = FARADDR(buffer);
     int fd = f->fd;
     bool device = f->device;
-    long n = HOST_CALL(false, f->path, [&]() -> long {
-        size_t got = 0;
-        while (got < count) {
-            ssize_t r = read(fd, dst + got, count - got);
-            if (r < 0 && errno == EINTR) continue;
-            if (r < 0) return got > 0 ? long(got) : -1;
-            if (r == 0) break;
-            got += size_t(r);
-            if (device) break; // a device gives what it has, as the console gives a line
-        }
-        return long(got);
-    });
+    long n =
+        HOST_CALL(false, f->path, [&]() -> long { return HOSTFILE_READ(fd, dst, count, device); });
     if (n < 0) return FAIL(DOS_ERROR_OF(errno));
     TRANSFER_NOTE(0x3F, count, uint16_t(n));
     return OK(uint16_t(n));
@@ -225,24 +179,12 @@ dosret DOS_WRITE(uint16_t handle, farptr buffer, uint16_t count) {
     }
     long n;
     if (count == 0) {
-        n = HOST_CALL(true, f->path, [&]() -> long {
-            off_t pos = lseek(fd, 0, SEEK_CUR);
-            return pos < 0 ? -1 : ftruncate(fd, pos);
-        });
+        n = HOST_CALL(true, f->path, [&]() -> long { return HOSTFILE_CUT(fd); });
     } else {
         // What was written stays written when a retry goes on after a disk error.
         const uint8_t *src = FARADDR(buffer);
         size_t put = 0;
-        n = HOST_CALL(true, f->path, [&]() -> long {
-            while (put < count) {
-                ssize_t r = write(fd, src + put, count - put);
-                if (r < 0 && errno == EINTR) continue;
-                if (r < 0 && FULL(errno)) break;
-                if (r < 0) return -1;
-                put += size_t(r);
-            }
-            return long(put);
-        });
+        n = HOST_CALL(true, f->path, [&]() -> long { return HOSTFILE_WRITE(fd, src, count, put); });
     }
     if (n < 0) return FAIL(DOS_ERROR_OF(errno));
     TRANSFER_NOTE(0x40, count, uint16_t(n));
@@ -259,11 +201,11 @@ dosret DOS_SEEK(uint16_t handle, uint8_t method, uint32_t offset) {
     int whence = method == 0 ? SEEK_SET : method == 1 ? SEEK_CUR : SEEK_END;
     off_t delta = method == 0 ? off_t(offset) : off_t(int32_t(offset));
     int fd = f->fd;
-    off_t base = method == 0 ? 0 : lseek(fd, 0, whence);
+    off_t base = method == 0 ? 0 : HOSTFILE_SEEK(fd, 0, whence);
     if (base < 0) return FAIL(DOS_ERROR_OF(errno));
     // A DOS file position is 32 bits wide: none before the start, none past 4 GB.
     if (base + delta < 0 || base + delta > off_t(UINT32_MAX)) return FAIL(DOSERR_SEEK);
-    off_t pos = lseek(fd, base + delta, SEEK_SET);
+    off_t pos = HOSTFILE_SEEK(fd, base + delta, SEEK_SET);
     if (pos < 0) return FAIL(DOS_ERROR_OF(errno));
     return dosret{false, uint16_t(pos & 0xFFFF), uint16_t(uint32_t(pos) >> 16)};
 }
@@ -276,28 +218,11 @@ dosret DOS_DELETE(farptr name) {
     if (e.attrib & FA_RDONLY) return FAIL(DOSERR_ACCESS);
     std::string path = HOST_JOIN(dp.hostdir, e.host);
     long r = HOST_CALL(
-        true, path, [&]() -> long { return DIRECTORY_CHANGE(unlink(path.c_str()), dp.hostdir); });
+        true, path, [&]() -> long { return DIRECTORY_CHANGE(HOSTFILE_DELETE(path), dp.hostdir); });
     if (r < 0) return FAIL(DOS_ERROR_OF(errno));
     LISTING_REMOVED(dp.hostdir, e.host);
     return OK(0);
 }
-
-namespace {
-
-// A rename that never replaces the new name.
-long HOST_RENAME(const std::string &src, const std::string &dst) {
-    int done = renameat2(AT_FDCWD, src.c_str(), AT_FDCWD, dst.c_str(), RENAME_NOREPLACE);
-    if (done == 0 || errno != EINVAL) return done;
-    // A file system without the no-replace form.
-    struct stat st {};
-    if (lstat(dst.c_str(), &st) == 0) {
-        errno = EEXIST;
-        return -1;
-    }
-    return rename(src.c_str(), dst.c_str());
-}
-
-} // namespace
 
 dosret DOS_RENAME(farptr oldname, farptr newname) {
     DOS_FUNCTION(0x56);
@@ -315,7 +240,8 @@ dosret DOS_RENAME(farptr oldname, farptr newname) {
     // The new name is made in DOS's form, and never replaces a host entry that DOS does not see.
     std::string src = HOST_JOIN(from.hostdir, e.host), dst = HOST_JOIN(to.hostdir, to.name);
     long r = HOST_CALL(true, src, [&]() -> long {
-        return DIRECTORY_CHANGE(DIRECTORY_CHANGE(HOST_RENAME(src, dst), from.hostdir), to.hostdir);
+        return DIRECTORY_CHANGE(DIRECTORY_CHANGE(HOSTFILE_RENAME(src, dst), from.hostdir),
+                                to.hostdir);
     });
     if (r < 0) return FAIL(errno == EEXIST ? uint16_t(DOSERR_ACCESS) : DOS_ERROR_OF(errno));
     LISTING_REMOVED(from.hostdir, e.host);
@@ -329,11 +255,9 @@ dosret DOS_GETFTIME(uint16_t handle) {
     if (!f) return FAIL(DOSERR_BADHANDLE);
     time_t t = time(nullptr); // a device's time is now
     if (f->fd >= 0) {
-        struct stat st {};
         int fd = f->fd;
-        if (HOST_CALL(false, f->path, [&]() -> long { return fstat(fd, &st); }) < 0)
+        if (HOST_CALL(false, f->path, [&]() -> long { return HOSTFILE_MTIME(fd, t); }) < 0)
             return FAIL(DOS_ERROR_OF(errno));
-        t = st.st_mtime;
     }
     return dosret{false, 0, DOS_DATE(t), DOS_TIME(t)};
 }
@@ -343,9 +267,8 @@ dosret DOS_SETFTIME(uint16_t handle, uint16_t time, uint16_t date) {
     dosfile *f = HANDLE(handle);
     if (!f) return FAIL(DOSERR_BADHANDLE);
     if (f->device) return OK(0);
-    struct tm tm = LOCALTM(time, date);
-    const timespec times[2] = {{0, UTIME_OMIT}, {mktime(&tm), 0}};
+    time_t t = HOST_TIME(time, date);
     int fd = f->fd;
-    long r = HOST_CALL(true, f->path, [&]() -> long { return futimens(fd, times); });
+    long r = HOST_CALL(true, f->path, [&]() -> long { return HOSTFILE_SET_MTIME(fd, t); });
     return r < 0 ? FAIL(DOS_ERROR_OF(errno)) : OK(0);
 }

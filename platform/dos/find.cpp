@@ -6,7 +6,9 @@
 
 #include "platform/dos/critical.h"
 #include "platform/dos/dos.h"
-#include "platform/dos/hostfs.h"
+#include "platform/dos/drives.h"
+#include "platform/dos/listing.h"
+#include "platform/dos/names.h"
 
 namespace {
 

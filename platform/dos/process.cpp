@@ -1,7 +1,8 @@
 // A program's start and end, as DOS sees them.
 #include "platform/dos/critical.h"
 #include "platform/dos/dos.h"
-#include "platform/dos/hostfs.h"
+#include "platform/dos/drives.h"
+#include "platform/dos/listing.h"
 #include "platform/dos/testswitch.h"
 
 void DOS_RESET() {
@@ -12,6 +13,7 @@ void DOS_RESET() {
     DOSFILE_RESET();
     DOSFIND_RESET();
     DRIVES_RESET();
+    LISTINGS_RESET();
 }
 
 void DOS_EXIT(uint8_t status) {

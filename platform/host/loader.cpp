@@ -8,7 +8,9 @@
 
 #include "platform/bios/bios.h"
 #include "platform/dos/dos.h"
-#include "platform/dos/hostfs.h"
+#include "platform/dos/drives.h"
+#include "platform/dos/listing.h"
+#include "platform/dos/names.h"
 #include "platform/machine/machine.h"
 #include "platform/machine/memory.h"
 #include "platform/machine/timer.h"

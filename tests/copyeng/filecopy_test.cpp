@@ -14,7 +14,7 @@
 #include "copyeng/filecopy.h"
 #include "platform/dos/critical.h"
 #include "platform/dos/dos.h"
-#include "platform/dos/hostfs.h"
+#include "platform/dos/drives.h"
 #include "platform/dos/testswitch.h"
 #include "platform/rtl/rtl.h"
 #include "setup/setzt.h"

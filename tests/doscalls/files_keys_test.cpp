@@ -10,7 +10,7 @@
 #include "doscalls/doscalls.h"
 #include "platform/dos/critical.h"
 #include "platform/dos/dos.h"
-#include "platform/dos/hostfs.h"
+#include "platform/dos/listing.h"
 #include "platform/dos/testswitch.h"
 #include "tests/support/boot.h"
 #include "tests/support/tempdir.h"

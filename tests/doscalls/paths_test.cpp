@@ -6,7 +6,7 @@
 
 #include "doscalls/doscalls.h"
 #include "platform/dos/dos.h"
-#include "platform/dos/hostfs.h"
+#include "platform/dos/drives.h"
 #include "platform/host/loader.h"
 #include "tests/support/boot.h"
 #include "tests/support/tempdir.h"

@@ -16,7 +16,9 @@
 #include <vector>
 
 #include "platform/dos/dos.h"
-#include "platform/dos/hostfs.h"
+#include "platform/dos/drives.h"
+#include "platform/dos/listing.h"
+#include "platform/dos/names.h"
 #include "platform/dos/testswitch.h"
 #include "tests/support/boot.h"
 #include "tests/support/tempdir.h"

@@ -13,7 +13,7 @@
 #include "doscalls/doscalls.h"
 #include "platform/bios/video.h"
 #include "platform/dos/critical.h"
-#include "platform/dos/hostfs.h"
+#include "platform/dos/drives.h"
 #include "platform/dos/testswitch.h"
 #include "setup/crit.h"
 #include "setup/setzt.h"

@@ -2,7 +2,7 @@
 // DOS's current drive and directory.
 #include <gtest/gtest.h>
 
-#include "platform/dos/hostfs.h"
+#include "platform/dos/drives.h"
 #include "setup/setzt.h"
 #include "tests/support/boot.h"
 #include "tests/support/gamedir.h"

@@ -5,7 +5,8 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
-#include "platform/dos/hostfs.h"
+#include "platform/dos/drives.h"
+#include "platform/dos/names.h"
 #include "platform/dos/testswitch.h"
 #include "setup/setzt.h"
 #include "tests/platform/dosfs.h"

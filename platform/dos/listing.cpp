@@ -1,4 +1,4 @@
-#include "platform/dos/hostfs.h"
+#include "platform/dos/listing.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -15,44 +15,10 @@
 
 #include "platform/dos/critical.h"
 #include "platform/dos/dos.h"
+#include "platform/dos/names.h"
 #include "platform/dos/testswitch.h"
 
 namespace {
-
-std::string ROOTS[NDRIVES];
-std::string CWDS[NDRIVES];
-int CURDRIVE = 0;
-
-bool NAMECHAR(unsigned char c) {
-    // strchr finds a NUL too: the string's own terminator.
-    return (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
-           (c != 0 && std::strchr("!#$%&'()-@^_`{}~", c) != nullptr);
-}
-
-char UPPER(char c) {
-    return (c >= 'a' && c <= 'z') ? char(c - 'a' + 'A') : c;
-}
-
-// The 11 characters of a name in a directory entry: name and extension, padded with blanks,
-// each * spread into ?s to the end of its field.
-std::string FCBFORM(const std::string &name) {
-    std::string out(11, ' ');
-    size_t dot = name.find('.');
-    std::string base = name.substr(0, dot);
-    std::string ext = dot == std::string::npos ? "" : name.substr(dot + 1);
-    auto fill = [&](const std::string &part, size_t at, size_t width) {
-        for (size_t i = 0; i < part.size() && i < width; i++) {
-            if (part[i] == '*') {
-                for (size_t j = i; j < width; j++) out[at + j] = '?';
-                return;
-            }
-            out[at + i] = part[i];
-        }
-    };
-    fill(base, 0, 8);
-    fill(ext, 8, 3);
-    return out;
-}
 
 // A host name that is a DOS name, and that DOS name.
 struct dirname {
@@ -229,142 +195,6 @@ bool VISIBLE(const std::string &hostdir, const dirname &name, hostentry &out) {
 
 } // namespace
 
-void DRIVES_RESET() {
-    for (listing &l : LISTINGS) l = listing{};
-    READS = 0;
-    for (int i = 0; i < NDRIVES; i++) {
-        ROOTS[i].clear();
-        CWDS[i].clear();
-    }
-    CURDRIVE = 0;
-}
-
-void DRIVE_MAP(int drive, const std::string &hostroot) {
-    ROOTS[drive] = hostroot;
-    CWDS[drive].clear();
-}
-
-bool DRIVE_MAPPED(int drive) {
-    return drive >= 0 && drive < NDRIVES && !ROOTS[drive].empty();
-}
-const std::string &DRIVE_ROOT(int drive) {
-    return ROOTS[drive];
-}
-int CURRENT_DRIVE() {
-    return CURDRIVE;
-}
-void SET_CURRENT_DRIVE(int drive) {
-    CURDRIVE = drive;
-}
-const std::string &DRIVE_CWD(int drive) {
-    return CWDS[drive];
-}
-void SET_DRIVE_CWD(int drive, const std::string &dir) {
-    CWDS[drive] = dir;
-}
-
-std::string DOSNAME_OF(const std::string &hostname) {
-    size_t dot = hostname.find('.');
-    size_t baselen = dot == std::string::npos ? hostname.size() : dot;
-    size_t extlen = dot == std::string::npos ? 0 : hostname.size() - dot - 1;
-    if (baselen < 1 || baselen > 8 || extlen > 3) return "";
-    if (dot != std::string::npos && extlen == 0) return "";
-    std::string out;
-    for (size_t i = 0; i < hostname.size(); i++) {
-        char c = UPPER(hostname[i]);
-        if (i != dot && !NAMECHAR(static_cast<unsigned char>(c))) return "";
-        out += c;
-    }
-    return out;
-}
-
-std::string DOS_COMPONENT(const std::string &s, bool pattern) {
-    size_t dot = s.find('.');
-    std::string base = s.substr(0, dot);
-    std::string ext = dot == std::string::npos ? "" : s.substr(dot + 1);
-    if (base.empty() || ext.find('.') != std::string::npos) return "";
-    auto valid = [&](std::string &part, size_t width) {
-        for (char &c : part) {
-            c = UPPER(c);
-            bool wild = pattern && (c == '?' || c == '*');
-            if (!wild && !NAMECHAR(static_cast<unsigned char>(c))) return false;
-        }
-        if (part.size() > width) part.resize(width);
-        return true;
-    };
-    if (!valid(base, 8) || !valid(ext, 3)) return "";
-    return ext.empty() ? base : base + "." + ext;
-}
-
-bool DOS_MATCH(const std::string &pattern, const std::string &dosname) {
-    std::string p = FCBFORM(pattern), n = FCBFORM(dosname);
-    for (size_t i = 0; i < 11; i++)
-        if (p[i] != '?' && p[i] != n[i]) return false;
-    return true;
-}
-
-uint16_t DOS_RESOLVE(const char *path, bool pattern, dospath &out) {
-    std::string p = path;
-    int drive = CURDRIVE;
-    if (p.size() >= 2 && p[1] == ':') {
-        char letter = UPPER(p[0]);
-        if (letter < 'A' || letter > 'Z') return DOSERR_NOPATH;
-        drive = letter - 'A';
-        p.erase(0, 2);
-    }
-    if (!DRIVE_MAPPED(drive)) return DOSERR_NOPATH;
-
-    std::vector<std::string> dirs;
-    auto split = [](const std::string &s, std::vector<std::string> &parts) {
-        size_t start = 0;
-        for (size_t i = 0; i <= s.size(); i++) {
-            if (i == s.size() || s[i] == '\\' || s[i] == '/') {
-                parts.push_back(s.substr(start, i - start));
-                start = i + 1;
-            }
-        }
-    };
-    bool absolute = !p.empty() && (p[0] == '\\' || p[0] == '/');
-    if (!absolute && !CWDS[drive].empty()) split(CWDS[drive], dirs);
-    std::vector<std::string> parts;
-    split(absolute ? p.substr(1) : p, parts);
-
-    std::string name;
-    for (size_t i = 0; i < parts.size(); i++) {
-        const std::string &c = parts[i];
-        bool last = i + 1 == parts.size();
-        if (c.empty()) {
-            if (last) break; // a trailing backslash names the directory itself
-            return DOSERR_NOPATH;
-        }
-        if (c == ".") continue;
-        if (c == "..") {
-            if (dirs.empty()) return DOSERR_NOPATH; // no path leaves the drive's root
-            dirs.pop_back();
-            continue;
-        }
-        std::string dosname = DOS_COMPONENT(c, pattern && last);
-        if (dosname.empty()) return last ? DOSERR_NOFILE : DOSERR_NOPATH;
-        if (last)
-            name = dosname;
-        else
-            dirs.push_back(dosname);
-    }
-
-    out.drive = drive;
-    out.hostdir = ROOTS[drive];
-    out.dir.clear();
-    for (const std::string &d : dirs) {
-        hostentry e;
-        if (!HOST_LOOKUP(out.hostdir, d, e) || !S_ISDIR(e.st.st_mode))
-            return errno == EFAIL24 ? DOSERR_FAIL24 : DOSERR_NOPATH;
-        out.hostdir = HOST_JOIN(out.hostdir, e.host);
-        out.dir += (out.dir.empty() ? "" : "\\") + d;
-    }
-    out.name = name;
-    return 0;
-}
-
 std::string HOST_JOIN(const std::string &dir, const std::string &name) {
     return dir.ends_with('/') ? dir + name : dir + "/" + name;
 }
@@ -462,43 +292,7 @@ uint8_t HOST_ATTRIB(const std::string &hostpath, const struct stat &st) {
     return attrib;
 }
 
-uint16_t DOS_ERROR_OF(int err) {
-    switch (err) {
-    case ENOENT:
-    case ELOOP: return DOSERR_NOFILE;
-    case ENOTDIR:
-    case ENAMETOOLONG: return DOSERR_NOPATH;
-    case EMFILE:
-    case ENFILE: return DOSERR_NOHANDLES;
-    case EBADF: return DOSERR_BADHANDLE;
-    case ENOMEM: return DOSERR_NOMEMORY;
-    case EEXIST: return DOSERR_EXISTS;
-    case EROFS:
-    case EDIRDENIED: return DOSERR_WRITEPROTECT;
-    case ENOMEDIUM:
-    case ENXIO:
-    case ENODEV:
-    case ETIMEDOUT:
-    case ESTALE:
-    case EHOSTDOWN: return DOSERR_NOTREADY;
-    case EIO: return DOSERR_GENERAL;
-    case EFAIL24: return DOSERR_FAIL24;
-    default: return DOSERR_ACCESS;
-    }
-}
-
-uint16_t DOS_TIME(time_t t) {
-    struct tm tm {};
-    localtime_r(&t, &tm);
-    if (tm.tm_year < 80) return 0;
-    if (tm.tm_year > 207) return uint16_t(23 << 11 | 59 << 5 | 29);
-    return uint16_t(tm.tm_hour << 11 | tm.tm_min << 5 | tm.tm_sec / 2);
-}
-
-uint16_t DOS_DATE(time_t t) {
-    struct tm tm {};
-    localtime_r(&t, &tm);
-    if (tm.tm_year < 80) return uint16_t(1 << 5 | 1);
-    if (tm.tm_year > 207) return uint16_t(127 << 9 | 12 << 5 | 31);
-    return uint16_t((tm.tm_year - 80) << 9 | (tm.tm_mon + 1) << 5 | tm.tm_mday);
+void LISTINGS_RESET() {
+    for (listing &l : LISTINGS) l = listing{};
+    READS = 0;
 }

@@ -1,0 +1,111 @@
+#include "platform/dos/drives.h"
+
+#include <cerrno>
+#include <vector>
+
+#include "platform/dos/critical.h"
+#include "platform/dos/dos.h"
+#include "platform/dos/listing.h"
+#include "platform/dos/names.h"
+
+namespace {
+
+std::string ROOTS[NDRIVES];
+std::string CWDS[NDRIVES];
+int CURDRIVE = 0;
+
+} // namespace
+
+void DRIVES_RESET() {
+    for (int i = 0; i < NDRIVES; i++) {
+        ROOTS[i].clear();
+        CWDS[i].clear();
+    }
+    CURDRIVE = 0;
+}
+
+void DRIVE_MAP(int drive, const std::string &hostroot) {
+    ROOTS[drive] = hostroot;
+    CWDS[drive].clear();
+}
+
+bool DRIVE_MAPPED(int drive) {
+    return drive >= 0 && drive < NDRIVES && !ROOTS[drive].empty();
+}
+const std::string &DRIVE_ROOT(int drive) {
+    return ROOTS[drive];
+}
+int CURRENT_DRIVE() {
+    return CURDRIVE;
+}
+void SET_CURRENT_DRIVE(int drive) {
+    CURDRIVE = drive;
+}
+const std::string &DRIVE_CWD(int drive) {
+    return CWDS[drive];
+}
+void SET_DRIVE_CWD(int drive, const std::string &dir) {
+    CWDS[drive] = dir;
+}
+
+uint16_t DOS_RESOLVE(const char *path, bool pattern, dospath &out) {
+    std::string p = path;
+    int drive = CURDRIVE;
+    if (p.size() >= 2 && p[1] == ':') {
+        char letter = DOS_UPPER(p[0]);
+        if (letter < 'A' || letter > 'Z') return DOSERR_NOPATH;
+        drive = letter - 'A';
+        p.erase(0, 2);
+    }
+    if (!DRIVE_MAPPED(drive)) return DOSERR_NOPATH;
+
+    std::vector<std::string> dirs;
+    auto split = [](const std::string &s, std::vector<std::string> &parts) {
+        size_t start = 0;
+        for (size_t i = 0; i <= s.size(); i++) {
+            if (i == s.size() || s[i] == '\\' || s[i] == '/') {
+                parts.push_back(s.substr(start, i - start));
+                start = i + 1;
+            }
+        }
+    };
+    bool absolute = !p.empty() && (p[0] == '\\' || p[0] == '/');
+    if (!absolute && !CWDS[drive].empty()) split(CWDS[drive], dirs);
+    std::vector<std::string> parts;
+    split(absolute ? p.substr(1) : p, parts);
+
+    std::string name;
+    for (size_t i = 0; i < parts.size(); i++) {
+        const std::string &c = parts[i];
+        bool last = i + 1 == parts.size();
+        if (c.empty()) {
+            if (last) break; // a trailing backslash names the directory itself
+            return DOSERR_NOPATH;
+        }
+        if (c == ".") continue;
+        if (c == "..") {
+            if (dirs.empty()) return DOSERR_NOPATH; // no path leaves the drive's root
+            dirs.pop_back();
+            continue;
+        }
+        std::string dosname = DOS_COMPONENT(c, pattern && last);
+        if (dosname.empty()) return last ? DOSERR_NOFILE : DOSERR_NOPATH;
+        if (last)
+            name = dosname;
+        else
+            dirs.push_back(dosname);
+    }
+
+    out.drive = drive;
+    out.hostdir = ROOTS[drive];
+    out.dir.clear();
+    for (const std::string &d : dirs) {
+        hostentry e;
+        if (!HOST_LOOKUP(out.hostdir, d, e) || !S_ISDIR(e.st.st_mode))
+            return errno == EFAIL24 ? DOSERR_FAIL24 : DOSERR_NOPATH;
+        out.hostdir = HOST_JOIN(out.hostdir, e.host);
+        out.dir += (out.dir.empty() ? "" : "\\") + d;
+    }
+    out.name = name;
+    return 0;
+}

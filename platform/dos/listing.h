@@ -1,0 +1,44 @@
+// The host's directories as DOS sees them: only host names that are DOS 8.3 names are visible,
+// matched without regard to case and reported in upper case, and only regular files and
+// directories. A directory's names are kept while it stays as it was.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <sys/stat.h>
+#include <vector>
+
+struct hostentry {
+    std::string host;   // host name inside its directory
+    std::string dos;    // DOS name
+    struct stat st {};  // after symbolic links
+    uint8_t attrib = 0; // DOS attributes
+};
+
+std::string HOST_JOIN(const std::string &dir, const std::string &name);
+
+// The entry DOS sees under `name` in a host directory: the first visible one in directory
+// order whose DOS name it is. false, with errno, when there is none.
+bool HOST_LOOKUP(const std::string &hostdir, const std::string &name, hostentry &out);
+
+// The result of a host call that changes the entries of `hostdir`. A directory the user may not
+// change fails it with EDIRDENIED: to DOS a write-protected disk, which the user can mend and
+// retry.
+long DIRECTORY_CHANGE(long result, const std::string &hostdir);
+
+// The DOS side made the host name `hostname` in `hostdir`, or removed it from there: the
+// directory's listing follows at once, since a change within one step of the file system's time
+// stamps leaves them as they were.
+void LISTING_ADDED(const std::string &hostdir, const std::string &hostname);
+void LISTING_REMOVED(const std::string &hostdir, const std::string &hostname);
+
+// Every entry DOS sees in a host directory whose name matches `pattern`, in directory order.
+// false, with errno, when the directory cannot be read.
+bool HOST_MATCHES(const std::string &hostdir, const std::string &pattern,
+                  std::vector<hostentry> &out);
+
+// The DOS attributes of a host file: read-only when the owner may not write it, hidden and
+// system from its user.DOSATTRIB extended attribute where it has one.
+uint8_t HOST_ATTRIB(const std::string &hostpath, const struct stat &st);
+
+// No directory's names kept.
+void LISTINGS_RESET();

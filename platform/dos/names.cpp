@@ -1,0 +1,135 @@
+#include "platform/dos/names.h"
+
+#include <cerrno>
+#include <cstring>
+
+#include "platform/dos/critical.h"
+#include "platform/dos/dos.h"
+
+namespace {
+
+bool NAMECHAR(unsigned char c) {
+    // strchr finds a NUL too: the string's own terminator.
+    return (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+           (c != 0 && std::strchr("!#$%&'()-@^_`{}~", c) != nullptr);
+}
+
+// The 11 characters of a name in a directory entry: name and extension, padded with blanks,
+// each * spread into ?s to the end of its field.
+std::string FCBFORM(const std::string &name) {
+    std::string out(11, ' ');
+    size_t dot = name.find('.');
+    std::string base = name.substr(0, dot);
+    std::string ext = dot == std::string::npos ? "" : name.substr(dot + 1);
+    auto fill = [&](const std::string &part, size_t at, size_t width) {
+        for (size_t i = 0; i < part.size() && i < width; i++) {
+            if (part[i] == '*') {
+                for (size_t j = i; j < width; j++) out[at + j] = '?';
+                return;
+            }
+            out[at + i] = part[i];
+        }
+    };
+    fill(base, 0, 8);
+    fill(ext, 8, 3);
+    return out;
+}
+
+} // namespace
+
+std::string DOSNAME_OF(const std::string &hostname) {
+    size_t dot = hostname.find('.');
+    size_t baselen = dot == std::string::npos ? hostname.size() : dot;
+    size_t extlen = dot == std::string::npos ? 0 : hostname.size() - dot - 1;
+    if (baselen < 1 || baselen > 8 || extlen > 3) return "";
+    if (dot != std::string::npos && extlen == 0) return "";
+    std::string out;
+    for (size_t i = 0; i < hostname.size(); i++) {
+        char c = DOS_UPPER(hostname[i]);
+        if (i != dot && !NAMECHAR(static_cast<unsigned char>(c))) return "";
+        out += c;
+    }
+    return out;
+}
+
+std::string DOS_COMPONENT(const std::string &s, bool pattern) {
+    size_t dot = s.find('.');
+    std::string base = s.substr(0, dot);
+    std::string ext = dot == std::string::npos ? "" : s.substr(dot + 1);
+    if (base.empty() || ext.find('.') != std::string::npos) return "";
+    auto valid = [&](std::string &part, size_t width) {
+        for (char &c : part) {
+            c = DOS_UPPER(c);
+            bool wild = pattern && (c == '?' || c == '*');
+            if (!wild && !NAMECHAR(static_cast<unsigned char>(c))) return false;
+        }
+        if (part.size() > width) part.resize(width);
+        return true;
+    };
+    if (!valid(base, 8) || !valid(ext, 3)) return "";
+    return ext.empty() ? base : base + "." + ext;
+}
+
+bool DOS_MATCH(const std::string &pattern, const std::string &dosname) {
+    std::string p = FCBFORM(pattern), n = FCBFORM(dosname);
+    for (size_t i = 0; i < 11; i++)
+        if (p[i] != '?' && p[i] != n[i]) return false;
+    return true;
+}
+
+uint16_t DOS_ERROR_OF(int err) {
+    switch (err) {
+    case ENOENT:
+    case ELOOP: return DOSERR_NOFILE;
+    case ENOTDIR:
+    case ENAMETOOLONG: return DOSERR_NOPATH;
+    case EMFILE:
+    case ENFILE: return DOSERR_NOHANDLES;
+    case EBADF: return DOSERR_BADHANDLE;
+    case ENOMEM: return DOSERR_NOMEMORY;
+    case EEXIST: return DOSERR_EXISTS;
+    case EROFS:
+    case EDIRDENIED: return DOSERR_WRITEPROTECT;
+    case ENOMEDIUM:
+    case ENXIO:
+    case ENODEV:
+    case ETIMEDOUT:
+    case ESTALE:
+    case EHOSTDOWN: return DOSERR_NOTREADY;
+    case EIO: return DOSERR_GENERAL;
+    case EFAIL24: return DOSERR_FAIL24;
+    default: return DOSERR_ACCESS;
+    }
+}
+
+uint16_t DOS_TIME(time_t t) {
+    struct tm tm {};
+    localtime_r(&t, &tm);
+    if (tm.tm_year < 80) return 0;
+    if (tm.tm_year > 207) return uint16_t(23 << 11 | 59 << 5 | 29);
+    return uint16_t(tm.tm_hour << 11 | tm.tm_min << 5 | tm.tm_sec / 2);
+}
+
+uint16_t DOS_DATE(time_t t) {
+    struct tm tm {};
+    localtime_r(&t, &tm);
+    if (tm.tm_year < 80) return uint16_t(1 << 5 | 1);
+    if (tm.tm_year > 207) return uint16_t(127 << 9 | 12 << 5 | 31);
+    return uint16_t((tm.tm_year - 80) << 9 | (tm.tm_mon + 1) << 5 | tm.tm_mday);
+}
+
+time_t HOST_TIME(uint16_t time, uint16_t date) {
+    struct tm tm {};
+    tm.tm_year = 80 + (date >> 9);
+    tm.tm_mon = ((date >> 5) & 0x0F) - 1;
+    tm.tm_mday = date & 0x1F;
+    tm.tm_hour = time >> 11;
+    tm.tm_min = (time >> 5) & 0x3F;
+    tm.tm_sec = (time & 0x1F) * 2;
+    tm.tm_isdst = -1;
+    return mktime(&tm);
+}
+
+char DOS_UPPER(char c) {
+    return (c >= 'a' && c <= 'z') ? char(c - 'a' + 'A') : c;
+}

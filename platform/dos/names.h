@@ -1,0 +1,30 @@
+// DOS's rules for names, wildcards, time stamps and error codes, apart from any directory.
+#pragma once
+#include <cstdint>
+#include <ctime>
+#include <string>
+
+// The DOS form of a host name ("tonea.add" -> "TONEA.ADD"), or "" when it is no DOS name.
+std::string DOSNAME_OF(const std::string &hostname);
+
+// A name as a program gives it, in DOS's form: upper case, the name cut to 8 characters and the
+// extension to 3 as DOS cuts them; "" when it holds a character no DOS name may hold. With
+// `pattern`, the wildcards ? and * may stand in it.
+std::string DOS_COMPONENT(const std::string &s, bool pattern);
+
+// DOS's wildcard rule: ? matches any character (or none at the end of the name or extension),
+// * the rest of the name or of the extension; the two are matched separately.
+bool DOS_MATCH(const std::string &pattern, const std::string &dosname);
+
+// The DOS error code for a host error.
+uint16_t DOS_ERROR_OF(int err);
+
+// DOS's packed time and date of a host time, in local time, clamped to 1980..2107.
+uint16_t DOS_TIME(time_t t);
+uint16_t DOS_DATE(time_t t);
+
+// The host time of DOS's packed time and date, read as local time.
+time_t HOST_TIME(uint16_t time, uint16_t date);
+
+// A letter in upper case as DOS folds it: a to z only.
+char DOS_UPPER(char c);
