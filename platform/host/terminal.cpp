@@ -23,12 +23,12 @@
 #include <unistd.h>
 
 #include "platform/bios/video.h"
+#include "platform/host/colours.h"
 #include "platform/host/cp437.h"
+#include "platform/host/signals.h"
 #include "platform/machine/memory.h"
 
 namespace {
-
-enum colourmode { MONO, ANSI8, ANSI16, VGA256 };
 
 int TTYFD = -1;
 SCREEN *SCR = nullptr;
@@ -40,98 +40,29 @@ colourmode MODE = MONO;
 bool UTF8 = false;
 int CURSOR = -1;   // the visibility last sent
 std::string LEAVE; // what puts the terminal's screen back, sent from a signal handler
-volatile sig_atomic_t ACTIVE = 0;
 volatile sig_atomic_t RESIZED = 0;
 std::atomic<bool> BELL{false}; // a timer handler may ask for it beside the program's thread
 
-// Signals that end the program: a request to end it, or a crash.
-constexpr int ENDSIGNALS[] = {SIGHUP, SIGINT, SIGTERM, SIGQUIT, SIGABRT, SIGSEGV, SIGBUS, SIGFPE};
-struct sigaction PREVIOUS[NSIG];
-
-// The sixteen colours of a VGA text screen, as red, green, blue.
-constexpr uint8_t VGA[16][3] = {
-    {0x00, 0x00, 0x00}, {0x00, 0x00, 0xAA}, {0x00, 0xAA, 0x00}, {0x00, 0xAA, 0xAA},
-    {0xAA, 0x00, 0x00}, {0xAA, 0x00, 0xAA}, {0xAA, 0x55, 0x00}, {0xAA, 0xAA, 0xAA},
-    {0x55, 0x55, 0x55}, {0x55, 0x55, 0xFF}, {0x55, 0xFF, 0x55}, {0x55, 0xFF, 0xFF},
-    {0xFF, 0x55, 0x55}, {0xFF, 0x55, 0xFF}, {0xFF, 0xFF, 0x55}, {0xFF, 0xFF, 0xFF},
-};
-
-// DOS numbers its colours blue first, ANSI red first.
-constexpr short ANSI[8] = {0, 4, 2, 6, 1, 5, 3, 7};
-
-int DIST(int r, int g, int b, const uint8_t *c) {
-    return (r - c[0]) * (r - c[0]) + (g - c[1]) * (g - c[1]) + (b - c[2]) * (b - c[2]);
-}
-
-// The nearest of the 256-colour palette's fixed part (the 6x6x6 cube and the greys), which no
-// terminal theme changes.
-short NEAREST256(const uint8_t *vga) {
-    static const int levels[6] = {0, 95, 135, 175, 215, 255};
-    short best = 16;
-    int bestdist = 1 << 30;
-    for (int i = 16; i < 256; i++) {
-        int k = i - 16, r, g, b;
-        if (i < 232) {
-            r = levels[k / 36], g = levels[k / 6 % 6], b = levels[k % 6];
-        } else {
-            r = g = b = 8 + 10 * (i - 232);
-        }
-        int d = DIST(r, g, b, vga);
-        if (d < bestdist) bestdist = d, best = short(i);
-    }
-    return best;
-}
-
-short TERMCOLOUR(int dos) {
-    if (MODE == VGA256) return NEAREST256(VGA[dos]);
-    return short(ANSI[dos & 7] + (dos & 8));
-}
-
-// With only 8 colours all 64 pairs are needed, pair 0 among them: it is white on black, so
-// that combination and black on black trade places.
-short PAIR8(int fg, int bg) {
-    int i = bg * 8 + fg;
-    return short(i == 7 ? 0 : i == 0 ? 7 : i);
-}
-
 void INIT_COLOURS() {
     const char *nocolor = std::getenv("NO_COLOR");
-    MODE = MONO;
-    if ((nocolor && *nocolor) || !has_colors() || start_color() != OK) return;
-    if (COLORS >= 256 && COLOR_PAIRS > 128)
-        MODE = VGA256;
-    else if (COLORS >= 16 && COLOR_PAIRS > 128)
-        MODE = ANSI16;
-    else if (COLORS >= 8 && COLOR_PAIRS >= 64)
-        MODE = ANSI8;
-    else
-        return;
+    bool colours = !(nocolor && *nocolor) && has_colors() && start_color() == OK;
+    MODE = COLOUR_MODE(colours, colours ? COLORS : 0, colours ? COLOR_PAIRS : 0);
+    if (MODE == MONO) return;
     // Outside the screen the terminal keeps its own colours, where a pair is left for them.
     if (MODE != ANSI8) use_default_colors();
-    for (int bg = 0; bg < 8; bg++)
-        for (int fg = 0; fg < (MODE == ANSI8 ? 8 : 16); fg++) {
-            short pair = MODE == ANSI8 ? PAIR8(fg, bg) : short(1 + bg * 16 + fg);
-            if (pair != 0) init_pair(pair, TERMCOLOUR(fg), TERMCOLOUR(bg));
-        }
+    for (int i = 0; i < PAIRCOUNT(MODE); i++) {
+        int fg, bg;
+        short pair = PAIRAT(MODE, i, &fg, &bg);
+        if (pair != 0) init_pair(pair, TERMCOLOUR(MODE, fg), TERMCOLOUR(MODE, bg));
+    }
 }
 
 // The terminal's rendering of a DOS attribute.
 void ATTRS(uint8_t attr, attr_t *a, short *pair) {
-    int fg = attr & 15, bg = (attr >> 4) & 7;
-    *a = (attr & 0x80) ? A_BLINK : A_NORMAL;
-    *pair = 0;
-    switch (MODE) {
-    case MONO:
-        // As a monochrome display shows colour attributes.
-        if (bg == 7) *a |= A_REVERSE;
-        if (fg & 8) *a |= A_BOLD;
-        break;
-    case ANSI8:
-        *pair = PAIR8(fg & 7, bg);
-        if (fg & 8) *a |= A_BOLD;
-        break;
-    default: *pair = short(1 + bg * 16 + fg);
-    }
+    cellstyle style = STYLE(MODE, attr);
+    *a = (style.blink ? A_BLINK : A_NORMAL) | (style.bold ? A_BOLD : A_NORMAL) |
+         (style.reverse ? A_REVERSE : A_NORMAL);
+    *pair = style.pair;
 }
 
 // Which arms of a cell the box-drawing bytes B3h to DAh have: up 1, down 2, left 4, right 8.
@@ -222,29 +153,6 @@ void ONRESIZE(int) {
     RESIZED = 1;
 }
 
-// Only calls that are safe in a signal handler: the screen and modes back, then what the
-// signal did before (the end of the program, or a sanitizer's report of a crash).
-void ONEND(int sig) {
-    if (ACTIVE) {
-        ssize_t n = write(TTYFD, LEAVE.data(), LEAVE.size());
-        (void)n;
-        tcsetattr(TTYFD, TCSANOW, &SAVED);
-        tcflush(TTYFD, TCIFLUSH);
-    }
-    sigaction(sig, &PREVIOUS[sig], nullptr);
-    raise(sig);
-}
-
-void CATCH(int sig, void (*handler)(int)) {
-    struct sigaction sa {};
-    sa.sa_handler = handler;
-    sigemptyset(&sa.sa_mask);
-    sa.sa_flags = 0; // no restart: a wait for a key wakes up to repaint
-    sigaction(sig, &sa, &PREVIOUS[sig]);
-    // A signal ignored when the program started (as under nohup) stays ignored.
-    if (PREVIOUS[sig].sa_handler == SIG_IGN) sigaction(sig, &PREVIOUS[sig], nullptr);
-}
-
 void ADDCAP(const char *name) {
     char *s = tigetstr(const_cast<char *>(name));
     if (s && reinterpret_cast<intptr_t>(s) != -1) LEAVE += s; // -1: not a string capability
@@ -319,8 +227,7 @@ std::string LEFTOVER() {
 bool TERMINAL_START(int ttyfd) {
     std::setlocale(LC_ALL, "");
     UTF8 = std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
-    CATCH(SIGWINCH, ONRESIZE);
-    for (int sig : ENDSIGNALS) CATCH(sig, ONEND);
+    SIGNALS_CATCH(ONRESIZE);
     TTYFD = ttyfd;
     if (TTYFD < 0 || tcgetattr(TTYFD, &SAVED) != 0) {
         TTYFD = -1;
@@ -335,7 +242,7 @@ bool TERMINAL_START(int ttyfd) {
     } else {
         RAWKEYS();
     }
-    ACTIVE = 1;
+    SIGNALS_ARM(TTYFD, SAVED, LEAVE);
     return shown;
 }
 
@@ -355,7 +262,7 @@ void TERMINAL_END() {
         DRAW();
         endwin();
     }
-    ACTIVE = 0;
+    SIGNALS_DISARM();
     if (HAVESAVED) {
         tcflush(TTYFD, TCIFLUSH); // keys typed but not read do not spill into the shell
         tcsetattr(TTYFD, TCSANOW, &SAVED);
