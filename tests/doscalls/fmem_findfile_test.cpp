@@ -3,7 +3,7 @@
 #include <filesystem>
 
 #include "doscalls/doscalls.h"
-#include "tests/platform/dosfs.h"
+#include "tests/support/dosfs.h"
 
 namespace {
 

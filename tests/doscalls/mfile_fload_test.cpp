@@ -9,7 +9,7 @@
 #include "platform/dos/critical.h"
 #include "platform/dos/testswitch.h"
 #include "platform/rtl/vectors.h"
-#include "tests/platform/dosfs.h"
+#include "tests/support/dosfs.h"
 
 namespace {
 

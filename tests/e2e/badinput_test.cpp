@@ -12,7 +12,7 @@
 #include <gtest/gtest.h>
 #include <thread>
 
-#include "tests/platform/dosfs.h"
+#include "tests/support/dosfs.h"
 #include "tests/support/gamedir.h"
 #include "tests/support/runprog.h"
 #include "tests/support/tempdir.h"

@@ -9,8 +9,8 @@
 #include "platform/dos/names.h"
 #include "platform/dos/testswitch.h"
 #include "setup/setzt.h"
-#include "tests/platform/dosfs.h"
 #include "tests/support/boot.h"
+#include "tests/support/dosfs.h"
 #include "tests/support/gamedir.h"
 #include "tests/support/tempdir.h"
 

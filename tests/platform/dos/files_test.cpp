@@ -1,6 +1,6 @@
 // Opening, reading, closing and deleting files through the DOS handle services and the
 // runtime's handle calls.
-#include "tests/platform/dosfs.h"
+#include "tests/support/dosfs.h"
 
 #include <algorithm>
 #include <fcntl.h>
@@ -13,6 +13,8 @@
 #include "platform/rtl/io.h"
 
 namespace {
+
+struct HandleFiles : DosFs {};
 
 dosret OPEN(const std::string &path, uint8_t mode) {
     return DOS_OPEN(TESTSTR(path, 1), mode);
@@ -64,7 +66,7 @@ TEST_F(DosSpecial, OnlyRegularFilesAndDirectoriesAreVisible) {
     close(s);
 }
 
-TEST_F(DosFs, SymbolicLinkReadsAsItsTargetButIsNeverWrittenThrough) {
+TEST_F(HandleFiles, SymbolicLinkReadsAsItsTargetButIsNeverWrittenThrough) {
     c.write("real.dat", "the target");
     ASSERT_EQ(symlink("real.dat", c.at("link.dat").c_str()), 0);
     EXPECT_EQ(READ_DOS("LINK.DAT").data, "the target");
@@ -78,7 +80,7 @@ TEST_F(DosFs, SymbolicLinkReadsAsItsTargetButIsNeverWrittenThrough) {
     DOS_CLOSE(r.ax);
 }
 
-TEST_F(DosFs, ReadOnlyIsEnforcedEvenForRoot) {
+TEST_F(HandleFiles, ReadOnlyIsEnforcedEvenForRoot) {
     c.write("locked.txt", "keep");
     c.write("free.txt", "go");
     ASSERT_EQ(chmod(c.at("locked.txt").c_str(), 0444), 0);
@@ -101,7 +103,7 @@ TEST_F(DosFs, ReadOnlyIsEnforcedEvenForRoot) {
     EXPECT_FALSE(c.exists("free.txt"));
 }
 
-TEST_F(DosFs, DeleteRefusesDirectoriesAndMissingFiles) {
+TEST_F(HandleFiles, DeleteRefusesDirectoriesAndMissingFiles) {
     c.mkdir("sub");
     dosret r = DOS_DELETE(TESTSTR("SUB"));
     EXPECT_TRUE(r.cf);
@@ -112,7 +114,7 @@ TEST_F(DosFs, DeleteRefusesDirectoriesAndMissingFiles) {
     EXPECT_EQ(r.ax, DOSERR_NOFILE);
 }
 
-TEST_F(DosFs, HandleTableHoldsTwentyOfWhichFiveAreDevices) {
+TEST_F(HandleFiles, HandleTableHoldsTwentyOfWhichFiveAreDevices) {
     c.write("a.txt", "a");
     for (uint16_t want = 5; want < 20; want++) {
         dosret r = OPEN("A.TXT", 0);
@@ -139,7 +141,7 @@ TEST_F(DosFs, HandleTableHoldsTwentyOfWhichFiveAreDevices) {
     }
 }
 
-TEST_F(DosFs, AccessCodeIsChecked) {
+TEST_F(HandleFiles, AccessCodeIsChecked) {
     c.write("a.txt", "a");
     dosret r = OPEN("A.TXT", 3);
     EXPECT_TRUE(r.cf);
@@ -169,7 +171,7 @@ std::string READ_ALL(int handle, unsigned len) {
     return all;
 }
 
-TEST_F(DosFs, TextModeDropsCarriageReturnsAndEndsAt1A) {
+TEST_F(HandleFiles, TextModeDropsCarriageReturnsAndEndsAt1A) {
     std::string many;
     for (int i = 0; i < 1000; i++) many += "x\r\n";
     std::string manytext;
@@ -206,7 +208,7 @@ TEST_F(DosFs, TextModeDropsCarriageReturnsAndEndsAt1A) {
     }
 }
 
-TEST_F(DosFs, RuntimeCallsReportDosErrors) {
+TEST_F(HandleFiles, RuntimeCallsReportDosErrors) {
     EXPECT_EQ(_open("NOSUCH.TXT", _O_RDONLY), -1);
     EXPECT_EQ(errno, ENOENT);
     EXPECT_EQ(_close(7), -1);
@@ -215,7 +217,7 @@ TEST_F(DosFs, RuntimeCallsReportDosErrors) {
 
 // Every host operation an open makes, failed in turn: a critical error, with no handler of the
 // program's own, fails the call; a plain host error gives its DOS error.
-TEST_F(DosFs, FaultInjectedIntoAnOpen) {
+TEST_F(HandleFiles, FaultInjectedIntoAnOpen) {
     c.write("a.txt", "a");
     FAULT_CLEAR();
     dosret clean = OPEN("A.TXT", 0);
@@ -246,6 +248,38 @@ TEST_F(DosFs, FaultInjectedIntoAnOpen) {
     EXPECT_FALSE(r.cf);
     FAULT_CLEAR();
     DOS_CLOSE(r.ax);
+}
+
+TEST_F(HandleFiles, SeekMovesThePositionWithinThirtyTwoBits) {
+    c.write("DATA.BIN", "0123456789");
+    dosret h = DOS_OPEN(TESTSTR("DATA.BIN"), 0);
+    ASSERT_FALSE(h.cf);
+    struct {
+        uint8_t method;
+        bool fails;
+        int32_t offset;
+        uint32_t position; // or the error, when `fails`
+    } cases[] = {
+        {0, false, 4, 4},
+        {1, false, 2, 6},
+        {1, false, -6, 0},
+        {2, false, 0, 10},
+        {2, false, -3, 7},
+        {2, false, 5, 15}, // past the end is allowed
+        {1, true, -100, DOSERR_SEEK},
+        {3, true, 0, DOSERR_BADFUNCTION},
+    };
+    for (const auto &t : cases) {
+        dosret r = DOS_SEEK(h.ax, t.method, uint32_t(t.offset));
+        EXPECT_EQ(r.cf, t.fails) << int(t.method) << " " << t.offset;
+        EXPECT_EQ(t.fails ? r.ax : uint32_t(r.dx) << 16 | r.ax, t.position)
+            << int(t.method) << " " << t.offset;
+    }
+    farptr buf = TESTSTR("", 2);
+    DOS_SEEK(h.ax, 0, 8);
+    EXPECT_EQ(DOS_READ(h.ax, buf, 10).ax, 2);
+    EXPECT_EQ(DOS_SEEK(h.ax + 1, 0, 0).ax, DOSERR_BADHANDLE);
+    DOS_CLOSE(h.ax);
 }
 
 } // namespace

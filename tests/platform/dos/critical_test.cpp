@@ -7,7 +7,7 @@
 #include "platform/dos/testswitch.h"
 #include "platform/host/loader.h"
 #include "platform/rtl/vectors.h"
-#include "tests/platform/dosfs.h"
+#include "tests/support/dosfs.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include "doscalls/doscalls.h"
 #include "platform/dos/critical.h"
 #include "platform/dos/testswitch.h"
-#include "tests/platform/dosfs.h"
+#include "tests/support/dosfs.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
 // Find first and find next through the DTA, and the runtime's findfirst/findnext on them.
-#include "tests/platform/dosfs.h"
+#include "tests/support/dosfs.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -13,6 +13,8 @@
 #include "platform/rtl/dir.h"
 
 namespace {
+
+struct FindFirst : DosFs {};
 
 farptr FIELD(farptr dta, uint16_t field) {
     return MK_FP(dta.seg, uint16_t(dta.off + field));
@@ -30,7 +32,7 @@ std::vector<std::string> DOS_ORDER(const std::string &dir) {
     return out;
 }
 
-TEST_F(DosFs, WildcardsSelectInHostDirectoryOrder) {
+TEST_F(FindFirst, WildcardsSelectInHostDirectoryOrder) {
     for (const char *n :
          {"tonea.add", "toneb.add", "tone.add", "toneab.add", "tonea.adv", "readme", "read.me"})
         c.write(n, "x");
@@ -50,7 +52,7 @@ TEST_F(DosFs, WildcardsSelectInHostDirectoryOrder) {
     EXPECT_EQ(LIST_DOS("toneab.addx"), std::vector<std::string>{"TONEAB.ADD"}); // cut to 8.3
 }
 
-TEST_F(DosFs, FindFirstErrors) {
+TEST_F(FindFirst, FindFirstErrors) {
     c.write("a.txt", "x");
     struct {
         const char *pattern;
@@ -137,7 +139,7 @@ struct zone {
     }
 };
 
-TEST_F(DosFs, DtaHoldsAttributeTimeDateSizeAndName) {
+TEST_F(FindFirst, DtaHoldsAttributeTimeDateSizeAndName) {
     zone eastern("EST5EDT,M3.2.0,M11.1.0");
     struct {
         const char *host;
@@ -175,7 +177,7 @@ TEST_F(DosFs, DtaHoldsAttributeTimeDateSizeAndName) {
     }
 }
 
-TEST_F(DosFs, MatchListIsReadOnceAtFindFirst) {
+TEST_F(FindFirst, MatchListIsReadOnceAtFindFirst) {
     c.write("a.txt", "x");
     c.write("b.txt", "x");
     std::vector<std::string> before = DOS_ORDER(c.path);
@@ -194,7 +196,7 @@ TEST_F(DosFs, MatchListIsReadOnceAtFindFirst) {
     }
 }
 
-TEST_F(DosFs, FindNextContinuesFromWhatTheDtaHolds) {
+TEST_F(FindFirst, FindNextContinuesFromWhatTheDtaHolds) {
     for (const char *n : {"a.txt", "b.txt", "c.txt"}) c.write(n, "x");
     std::vector<std::string> order = DOS_ORDER(c.path);
     farptr dta = TESTSTR("", 3), copy = TESTSTR("", 5);
@@ -225,7 +227,7 @@ TEST_F(DosFs, FindNextContinuesFromWhatTheDtaHolds) {
     EXPECT_EQ(r.ax, DOSERR_NOMOREFILES);
 }
 
-TEST_F(DosFs, RuntimeSearchMirrorsDosAndLeavesTheDtaAlone) {
+TEST_F(FindFirst, RuntimeSearchMirrorsDosAndLeavesTheDtaAlone) {
     for (const char *n : {"a.txt", "b.txt", "one.dat", "two.dat"}) c.write(n, "12345");
     std::vector<std::string> all = DOS_ORDER(c.path), txt, dat;
     for (const std::string &n : all) (n.ends_with(".TXT") ? txt : dat).push_back(n);

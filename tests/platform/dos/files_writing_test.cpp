@@ -1,6 +1,6 @@
 // Creating, writing, renaming and time-stamping files through the DOS services and the runtime's
-// calls, and the runtime's path splitter.
-#include "tests/platform/dosfs.h"
+// calls.
+#include "tests/support/dosfs.h"
 
 #include <cerrno>
 #include <ctime>
@@ -15,6 +15,8 @@
 #include "platform/rtl/vectors.h"
 
 namespace {
+
+struct WritingFiles : DosFs {};
 
 dosret CREATE(const std::string &path, uint16_t attrib = 0) {
     return DOS_CREATE(TESTSTR(path, 1), attrib);
@@ -41,7 +43,7 @@ void SET_MTIME(const std::string &path, time_t t) {
     ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
 }
 
-TEST_F(DosFs, CreateMakesANewFileUnderItsDosNameAndEmptiesAnExistingOne) {
+TEST_F(WritingFiles, CreateMakesANewFileUnderItsDosNameAndEmptiesAnExistingOne) {
     c.write("old.txt", "a longer old content");
     dosret r = CREATE("new.txt");
     ASSERT_FALSE(r.cf);
@@ -62,7 +64,7 @@ TEST_F(DosFs, CreateMakesANewFileUnderItsDosNameAndEmptiesAnExistingOne) {
     EXPECT_FALSE(c.exists("OLD.TXT"));
 }
 
-TEST_F(DosFs, CreateGivesTheNewFileItsAttributes) {
+TEST_F(WritingFiles, CreateGivesTheNewFileItsAttributes) {
     dosret r = CREATE("LOCKED.TXT", FA_RDONLY);
     ASSERT_FALSE(r.cf);
     EXPECT_FALSE(WRITE(r.ax, "kept").cf); // the handle writes all the same
@@ -88,7 +90,7 @@ TEST_F(DosFs, CreateGivesTheNewFileItsAttributes) {
 
 // What create refuses leaves the disk as it was: a read-only file (for root too), a directory,
 // anything reached through a symbolic link, and a file a handle holds open.
-TEST_F(DosFs, CreateRefusesWhatItMustNotEmpty) {
+TEST_F(WritingFiles, CreateRefusesWhatItMustNotEmpty) {
     c.write("locked.txt", "keep");
     ASSERT_EQ(chmod(c.at("locked.txt").c_str(), 0444), 0);
     c.mkdir("sub");
@@ -113,7 +115,7 @@ TEST_F(DosFs, CreateRefusesWhatItMustNotEmpty) {
     EXPECT_EQ(HOST_ORDER(c.path).size(), 5u);
 }
 
-TEST_F(DosFs, CreateRefusesAFileThatAHandleHoldsUnderAnyName) {
+TEST_F(WritingFiles, CreateRefusesAFileThatAHandleHoldsUnderAnyName) {
     c.write("data.bin", "precious");
     ASSERT_EQ(link(c.at("data.bin").c_str(), c.at("hard.bin").c_str()), 0);
     dosret held = DOS_OPEN(TESTSTR("DATA.BIN"), 0);
@@ -131,7 +133,7 @@ TEST_F(DosFs, CreateRefusesAFileThatAHandleHoldsUnderAnyName) {
     EXPECT_EQ(c.read("data.bin"), "");
 }
 
-TEST_F(DosFs, WriteOfZeroBytesSetsTheLengthToThePosition) {
+TEST_F(WritingFiles, WriteOfZeroBytesSetsTheLengthToThePosition) {
     c.write("f.bin", "0123456789");
     dosret h = DOS_OPEN(TESTSTR("F.BIN"), 2);
     ASSERT_FALSE(h.cf);
@@ -149,7 +151,7 @@ TEST_F(DosFs, WriteOfZeroBytesSetsTheLengthToThePosition) {
     EXPECT_EQ(c.read("f.bin"), std::string("0123\0\0ab", 8));
 }
 
-TEST_F(DosFs, WriteNeedsAHandleOpenForWriting) {
+TEST_F(WritingFiles, WriteNeedsAHandleOpenForWriting) {
     c.write("f.bin", "data");
     dosret h = DOS_OPEN(TESTSTR("F.BIN"), 0);
     dosret r = WRITE(h.ax, "x");
@@ -169,7 +171,7 @@ void ANSWER_RETRY(intregs &regs) {
     regs.ax = uint16_t((regs.ax & 0xFF00) | CRIT_RETRY);
 }
 
-TEST_F(DosFs, DiskErrorsInCreateAndWriteGoToTheCriticalError) {
+TEST_F(WritingFiles, DiskErrorsInCreateAndWriteGoToTheCriticalError) {
     // Once the directory has settled, its listing is kept and create's last host operation is
     // the open itself.
     c.write("a.txt", "");
@@ -211,7 +213,7 @@ void ASK_THEN_RETRY(intregs &regs) {
     regs.ax = uint16_t((regs.ax & 0xFF00) | CRIT_RETRY);
 }
 
-TEST_F(DosFs, ADiskErrorInsideTheHandlerFailsThatCallAlone) {
+TEST_F(WritingFiles, ADiskErrorInsideTheHandlerFailsThatCallAlone) {
     c.write("a.txt", "abc");
     setvect(0x24, HANDLER_ADDRESS(ASK_THEN_RETRY));
     FAULT_INJECT(0x3F, 1, EIO);
@@ -229,7 +231,7 @@ TEST_F(DosFs, ADiskErrorInsideTheHandlerFailsThatCallAlone) {
     DOS_CLOSE(h.ax);
 }
 
-TEST_F(DosFs, RenameMovesAFileToAFreeNameOnItsDrive) {
+TEST_F(WritingFiles, RenameMovesAFileToAFreeNameOnItsDrive) {
     c.write("zttitle.hld", "sound");
     c.mkdir("SUB");
     EXPECT_FALSE(RENAME("ZTTITLE.HLD", "zttitle.snd").cf);
@@ -239,7 +241,7 @@ TEST_F(DosFs, RenameMovesAFileToAFreeNameOnItsDrive) {
     EXPECT_EQ(c.read("SUB/MOVED.SND"), "sound");
 }
 
-TEST_F(DosFs, RenameRefusalsLeaveBothNamesAsTheyWere) {
+TEST_F(WritingFiles, RenameRefusalsLeaveBothNamesAsTheyWere) {
     c.write("a.txt", "a");
     c.write("b.txt", "b");
     c.write("locked.txt", "l");
@@ -271,7 +273,7 @@ TEST_F(DosFs, RenameRefusalsLeaveBothNamesAsTheyWere) {
     EXPECT_TRUE(HOST_ORDER(d.path).empty());
 }
 
-TEST_F(DosFs, RuntimeRenameReportsThroughErrno) {
+TEST_F(WritingFiles, RuntimeRenameReportsThroughErrno) {
     c.write("a.txt", "a");
     c.write("b.txt", "b");
     EXPECT_EQ(rtl::rename("A.TXT", "B.TXT"), -1);
@@ -284,7 +286,7 @@ TEST_F(DosFs, RuntimeRenameReportsThroughErrno) {
     EXPECT_EQ(c.read("C.TXT"), "a");
 }
 
-TEST_F(DosFs, TimeStampsAreLocalTimeInTwoSecondSteps) {
+TEST_F(WritingFiles, TimeStampsAreLocalTimeInTwoSecondSteps) {
     c.write("a.txt", "a");
     SET_MTIME(c.at("a.txt"), LOCAL(2001, 2, 3, 4, 5, 7));
     dosret h = DOS_OPEN(TESTSTR("A.TXT"), 0);
@@ -301,7 +303,7 @@ TEST_F(DosFs, TimeStampsAreLocalTimeInTwoSecondSteps) {
     EXPECT_EQ(DOS_SETFTIME(h.ax, time, date).ax, DOSERR_BADHANDLE);
 }
 
-TEST_F(DosFs, RuntimeCarriesATimeStampFromFileToFile) {
+TEST_F(WritingFiles, RuntimeCarriesATimeStampFromFileToFile) {
     c.write("src.txt", "a");
     SET_MTIME(c.at("src.txt"), LOCAL(1995, 6, 30, 13, 14, 16));
     int from = _open("SRC.TXT", _O_RDONLY), to = _creat("DST.TXT", 0);
@@ -323,43 +325,6 @@ TEST_F(DosFs, RuntimeCarriesATimeStampFromFileToFile) {
     EXPECT_EQ(errno, EBADF);
     EXPECT_EQ(_creat("NOSUCH\\DST.TXT", 0), -1);
     EXPECT_EQ(_doserrno, DOSERR_NOPATH);
-}
-
-struct split {
-    const char *path;
-    const char *drive, *dir, *name, *ext;
-    int found;
-};
-
-TEST(Fnsplit, SplitsIntoPartsCutToTheirBuffers) {
-    const std::string longdir = "\\" + std::string(70, 'D') + "\\";
-    const split cases[] = {
-        {"C:\\DEMO\\MUSIC\\TITLE.XMI", "C:", "\\DEMO\\MUSIC\\", "TITLE", ".XMI",
-         FN_DRIVE | FN_DIRECTORY | FN_FILENAME | FN_EXTENSION},
-        {"TONEA.ADV", "", "", "TONEA", ".ADV", FN_FILENAME | FN_EXTENSION},
-        {"ZT?-HARV.*", "", "", "ZT?-HARV", ".*", FN_WILDCARDS | FN_FILENAME | FN_EXTENSION},
-        {"d:name", "d:", "", "name", "", FN_DRIVE | FN_FILENAME},
-        {"D:", "D:", "", "", "", FN_DRIVE},
-        {"SUB/DIR\\", "", "SUB/DIR\\", "", "", FN_DIRECTORY},
-        {"A.B.C", "", "", "A.B", ".C", FN_FILENAME | FN_EXTENSION},
-        {".\\X.", "", ".\\", "X", ".", FN_DIRECTORY | FN_FILENAME | FN_EXTENSION},
-        {"LONGFILENAME.TEXT", "", "", "LONGFILE", ".TEX", FN_FILENAME | FN_EXTENSION},
-        {"", "", "", "", "", 0},
-    };
-    for (const split &t : cases) {
-        char drive[MAXDRIVE], dir[MAXDIR], name[MAXFILE], ext[MAXEXT];
-        std::memset(dir, 'x', sizeof dir);
-        EXPECT_EQ(fnsplit(t.path, drive, dir, name, ext), t.found) << t.path;
-        EXPECT_STREQ(drive, t.drive) << t.path;
-        EXPECT_STREQ(dir, t.dir) << t.path;
-        EXPECT_STREQ(name, t.name) << t.path;
-        EXPECT_STREQ(ext, t.ext) << t.path;
-    }
-    char dir[MAXDIR + 16];
-    std::memset(dir, 'x', sizeof dir);
-    EXPECT_EQ(fnsplit(("C:" + longdir + "F").c_str(), nullptr, dir, nullptr, nullptr),
-              FN_DRIVE | FN_DIRECTORY | FN_FILENAME);
-    EXPECT_EQ(std::string(dir), longdir.substr(0, MAXDIR - 1));
 }
 
 } // namespace

@@ -10,6 +10,7 @@
 #include "platform/dos/listing.h"
 #include "platform/dos/testswitch.h"
 #include "platform/host/loader.h"
+#include "platform/rtl/io.h"
 #include "platform/rtl/vectors.h"
 #include "tests/support/boot.h"
 #include "tests/support/tempdir.h"
@@ -235,6 +236,26 @@ TEST_F(MachineBoot, ALoadForgetsThePreviousRun) {
     EXPECT_TRUE(r.cf);
     EXPECT_EQ(r.ax, DOSERR_FAIL24);
     EXPECT_EQ(CALLS, 0);
+}
+
+// What a program left behind in the runtime and in the test switches goes with it too.
+TEST_F(MachineBoot, ALoadForgetsTheRuntimesHandlesAndTheTransferRecord) {
+    top.write("game/TEXT.TXT", "text\r\n");
+    top.write("game/DATA.BIN", "a\r\nb");
+    BOOT(game);
+    int text = _open("TEXT.TXT", _O_RDONLY | _O_TEXT);
+    ASSERT_GE(text, 0);
+    TRANSFERS_RECORD(true);
+
+    BOOT(game);
+    // Opened by DOS itself, as the library opens its files, and read through the runtime.
+    dosret data = DOS_OPEN(TESTSTR("DATA.BIN"), 0);
+    ASSERT_FALSE(data.cf);
+    ASSERT_EQ(data.ax, text) << "the same handle number, left open by the program before";
+    char buf[16] = {};
+    EXPECT_EQ(_read(data.ax, buf, sizeof buf), 4);
+    EXPECT_EQ(std::string(buf), "a\r\nb");
+    EXPECT_TRUE(TRANSFERS().empty());
 }
 
 TEST(MachineRun, GivesTheEntrysStatusOrTheOneItExitsWith) {

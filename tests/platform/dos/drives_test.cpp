@@ -1,0 +1,136 @@
+// DOS paths resolved on the drives, and each drive's current directory.
+#include "tests/support/dosfs.h"
+
+namespace {
+
+// C: holds ROOT.TXT, SUB\SUB.TXT and SUB\DEEP\DEEP.TXT in host names of mixed case; D: holds
+// D.TXT and OTHER\FILE.TXT. C: stands in SUB, D: in OTHER.
+class DosPaths : public DosFs {
+  protected:
+    tempdir d;
+    void SetUp() override {
+        DosFs::SetUp();
+        c.write("root.txt", "root");
+        c.mkdir("Sub/deep");
+        c.write("Sub/SUB.txt", "sub");
+        c.write("Sub/deep/deep.TXT", "deep");
+        c.write("longfile.tex", "cut");
+        d.mkdir("other");
+        d.write("D.TXT", "d");
+        d.write("other/file.txt", "other");
+        DRIVE_MAP(3, d.path);
+        ASSERT_FALSE(DOS_CHDIR(TESTSTR("sub")).cf);
+        ASSERT_FALSE(DOS_CHDIR(TESTSTR("D:\\OTHER")).cf);
+    }
+};
+
+TEST_F(DosPaths, ResolvedFromRootOrEachDrivesCurrentDirectory) {
+    struct {
+        const char *path;
+        uint16_t err;
+        const char *data;
+    } cases[] = {
+        {"SUB.TXT", 0, "sub"},
+        {".\\sub.txt", 0, "sub"},
+        {"DEEP\\DEEP.TXT", 0, "deep"},
+        {"deep\\..\\sub.txt", 0, "sub"},
+        {"..\\ROOT.TXT", 0, "root"},
+        {"\\ROOT.TXT", 0, "root"},
+        {"C:\\ROOT.TXT", 0, "root"},
+        {"c:/sub/deep/deep.txt", 0, "deep"},
+        {"C:SUB.TXT", 0, "sub"},
+        {"\\LONGFILENAME.TEXT", 0, "cut"},
+        {"D:FILE.TXT", 0, "other"},
+        {"D:..\\D.TXT", 0, "d"},
+        {"D:\\D.TXT", 0, "d"},
+        {"ROOT.TXT", DOSERR_NOFILE, ""},
+        {"D:D.TXT", DOSERR_NOFILE, ""},
+        {"..\\..\\ROOT.TXT", DOSERR_NOPATH, ""}, // no path leaves the root
+        {"\\..\\ROOT.TXT", DOSERR_NOPATH, ""},
+        {"D:\\..\\D.TXT", DOSERR_NOPATH, ""},
+        {"NOSUCH\\SUB.TXT", DOSERR_NOPATH, ""},
+        {"SUB.TXT\\X", DOSERR_NOPATH, ""}, // a file is no directory
+        {"A B\\SUB.TXT", DOSERR_NOPATH, ""},
+        {"Q:\\ROOT.TXT", DOSERR_NOPATH, ""}, // not mapped
+        {"\\", DOSERR_NOFILE, ""},
+    };
+    for (const auto &t : cases) {
+        opened o = READ_DOS(t.path);
+        EXPECT_EQ(o.err, t.err) << t.path;
+        EXPECT_EQ(o.data, t.data) << t.path;
+    }
+}
+
+class DosDrives : public DosFs {
+  protected:
+    tempdir d;
+    std::string CWD(uint8_t drive) {
+        farptr buf = TESTSTR("garbage", 4);
+        dosret r = DOS_GETCWD(drive, buf);
+        return r.cf ? "error " + std::to_string(r.ax) : FARSTR(buf);
+    }
+};
+
+TEST_F(DosDrives, EachDriveKeepsItsOwnCurrentDirectory) {
+    c.mkdir("Sub/Deep");
+    d.mkdir("other");
+    EXPECT_EQ(DOS_GETDRIVE(), 2);
+    EXPECT_EQ(CWD(0), "");
+
+    DOS_SETDRIVE(3); // D: is not mapped yet
+    EXPECT_EQ(DOS_GETDRIVE(), 2);
+    DRIVE_MAP(3, d.path);
+
+    EXPECT_FALSE(DOS_CHDIR(TESTSTR("sub\\deep")).cf);
+    EXPECT_FALSE(DOS_CHDIR(TESTSTR("d:other")).cf);
+    EXPECT_EQ(DOS_GETDRIVE(), 2); // a drive in the path changes that drive's directory only
+    EXPECT_EQ(CWD(0), "SUB\\DEEP");
+    EXPECT_EQ(CWD(3), "SUB\\DEEP");
+    EXPECT_EQ(CWD(4), "OTHER");
+
+    DOS_SETDRIVE(3);
+    EXPECT_EQ(DOS_GETDRIVE(), 3);
+    EXPECT_EQ(CWD(0), "OTHER");
+    EXPECT_FALSE(DOS_CHDIR(TESTSTR("\\")).cf);
+    EXPECT_EQ(CWD(0), "");
+    EXPECT_EQ(CWD(3), "SUB\\DEEP");
+
+    EXPECT_EQ(CWD(17), "error 15"); // Q: is not mapped
+    EXPECT_EQ(CWD(27), "error 15");
+}
+
+TEST_F(DosDrives, FailedChdirKeepsTheDirectory) {
+    c.mkdir("Sub");
+    c.write("file.txt", "x");
+    ASSERT_FALSE(DOS_CHDIR(TESTSTR("SUB")).cf);
+    for (const char *bad : {"", "..\\..", "\\..", "NOSUCH", "\\FILE.TXT", "Q:\\", "A B", "*"}) {
+        dosret r = DOS_CHDIR(TESTSTR(bad));
+        EXPECT_TRUE(r.cf) << bad;
+        EXPECT_EQ(r.ax, DOSERR_NOPATH) << bad;
+        EXPECT_EQ(CWD(0), "SUB") << bad;
+    }
+    EXPECT_FALSE(DOS_CHDIR(TESTSTR("..")).cf);
+    EXPECT_EQ(CWD(0), "");
+}
+
+TEST_F(DosDrives, CurrentDirectoryHoldsAtMost63Characters) {
+    // Six levels of 8 characters, then names that bring it to 63 and 64 with the backslashes.
+    std::string host, dos;
+    for (int i = 0; i < 6; i++) {
+        host += std::string(i ? "/" : "") + "dirname" + char('1' + i);
+        dos += std::string(i ? "\\" : "") + "DIRNAME" + char('1' + i);
+    }
+    c.mkdir(host + "/abcdefg.i");
+    c.mkdir(host + "/abcdefgh.i");
+    std::string fits = dos + "\\ABCDEFG.I", over = dos + "\\ABCDEFGH.I";
+    ASSERT_EQ(fits.size(), 63u);
+
+    dosret r = DOS_CHDIR(TESTSTR(over));
+    EXPECT_TRUE(r.cf);
+    EXPECT_EQ(r.ax, DOSERR_NOPATH);
+    EXPECT_EQ(CWD(0), "");
+    EXPECT_FALSE(DOS_CHDIR(TESTSTR(fits)).cf);
+    EXPECT_EQ(CWD(0), fits);
+}
+
+} // namespace
