@@ -172,7 +172,8 @@ TEST(Menu, ControlBytesInATitleShowAsGlyphsUpToItsNul) {
     // One entry: its row is the list box's only one, row 14; ten bytes, centred.
     EXPECT_EQ(CELLTEXT(pane.cells().at(13), 40 - 10 / 2, 10), "Bad←[2J• X")
         << JOIN_ROWS(pane.text());
-    EXPECT_FALSE(pane.waitfor("hidden", 100));
+    std::string screen = JOIN_ROWS(pane.text());
+    EXPECT_EQ(screen.find("hidden"), std::string::npos) << screen;
     pane.keys({"Escape"});
     EXPECT_EQ(pane.waitexit(), 1);
     EXPECT_EQ(pane.text().at(0), "earlier");

@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <fstream>
+#include <gtest/gtest.h>
 #include <thread>
 
 #include "tests/support/runprog.h"
@@ -86,6 +87,16 @@ void SGR(const std::string &params, panecell &pen) {
     }
 }
 
+// Ends the test once a wait on its pane has timed out. GoogleTest takes an AssertionException
+// for a failure it has recorded already.
+void END_IF_TIMEDOUT(bool timedout) {
+    if (!timedout) return;
+    const char *why = "an earlier wait on this pane timed out: the test ends at its next one";
+    [&] { FAIL() << why; }();
+    throw testing::AssertionException(
+        testing::TestPartResult(testing::TestPartResult::kFatalFailure, __FILE__, __LINE__, why));
+}
+
 size_t UTF8_LEN(unsigned char c) {
     return c < 0x80 ? 1 : c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : c >= 0xC0 ? 2 : 1;
 }
@@ -151,8 +162,14 @@ std::vector<std::vector<panecell>> tmuxpane::cells() const {
     return grid;
 }
 
+bool tmuxpane::waitscreen(const std::function<bool()> &ready, int ms) const {
+    END_IF_TIMEDOUT(timedout);
+    timedout = !POLL(ready, ms);
+    return !timedout;
+}
+
 bool tmuxpane::waitfor(const std::string &needle, int ms) const {
-    return POLL(
+    return waitscreen(
         [&] {
             for (const std::string &row : text())
                 if (row.find(needle) != std::string::npos) return true;
@@ -162,10 +179,11 @@ bool tmuxpane::waitfor(const std::string &needle, int ms) const {
 }
 
 bool tmuxpane::waitcells(const std::function<bool(const cellgrid &)> &ready, int ms) const {
-    return POLL([&] { return ready(cells()); }, ms);
+    return waitscreen([&] { return ready(cells()); }, ms);
 }
 
 int tmuxpane::waitexit(int ms) const {
+    END_IF_TIMEDOUT(timedout);
     if (!POLL([&] { return work.exists("status"); }, ms)) return -1;
     return std::stoi(work.read("status"));
 }
