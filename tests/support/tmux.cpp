@@ -1,10 +1,9 @@
 #include "tests/support/tmux.h"
 
-#include <chrono>
 #include <fstream>
 #include <gtest/gtest.h>
-#include <thread>
 
+#include "tests/support/poll.h"
 #include "tests/support/runprog.h"
 
 namespace {
@@ -18,16 +17,6 @@ std::string QUOTE(const std::string &s) {
     std::string q = "'";
     for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
     return q + "'";
-}
-
-// Polls `ready` every 20 ms until it holds or `ms` have passed.
-template <class F> bool POLL(F ready, int ms) {
-    auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-    while (!ready()) {
-        if (std::chrono::steady_clock::now() > end) return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    return true;
 }
 
 std::vector<std::string> LINES(const std::string &s) {
@@ -103,7 +92,7 @@ size_t UTF8_LEN(unsigned char c) {
 
 } // namespace
 
-tmuxpane::tmuxpane(const paneopts &o) : cols(o.cols), rows(o.rows) {
+tmuxpane::tmuxpane(const paneopts &o) : watch(work.at("sock")), cols(o.cols), rows(o.rows) {
     std::string env;
     for (const std::string &e : o.env) env += " " + QUOTE(e);
     std::ofstream script(work.at("run.sh"));
@@ -120,6 +109,8 @@ tmuxpane::tmuxpane(const paneopts &o) : cols(o.cols), rows(o.rows) {
     script.close();
     TMUX(*this, {"-f", "/dev/null", "new-session", "-d", "-x", std::to_string(o.cols), "-y",
                  std::to_string(o.rows), "sh " + work.at("run.sh")});
+    // The shell leads the session tmux made for the pane, and a group the programs stay in.
+    watch.group(std::stoi(TMUX(*this, {"display-message", "-p", "-t", "0", "#{pane_pid}"})));
 }
 
 tmuxpane::~tmuxpane() {

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/panewatch.h"
 #include "tests/support/tempdir.h"
 
 struct paneopts {
@@ -27,6 +28,7 @@ struct panecell {
 // fatal failure: the test is broken, and every later check would wait its whole time.
 struct tmuxpane {
     tempdir work; // the server's socket, the shell script and what it records
+    panewatch watch;
     int cols, rows;
     explicit tmuxpane(const paneopts &opts);
     ~tmuxpane();
