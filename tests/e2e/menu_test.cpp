@@ -181,13 +181,17 @@ TEST(Menu, ControlBytesInATitleShowAsGlyphsUpToItsNul) {
 }
 
 TEST(Menu, TheDemoCommandShowsTheMenuOfTheBundledGame) {
+    tempdir stage; // not the checkout's build/, which the tests leave alone
     std::string demo = std::string(HARVOX_SOURCE_DIR) + "/examples/demo";
-    tmuxpane pane(paneopts{.command = demo, .env = {std::string("HARVOX_DEMO_EXE=") + HARVOX_EXE}});
+    tmuxpane pane(paneopts{.command = demo,
+                           .env = {std::string("HARVOX_DEMO_EXE=") + HARVOX_EXE,
+                                   "HARVOX_DEMO_DIR=" + stage.at("game")}});
     ASSERT_TRUE(pane.waitfor("Midi Drivers Available")) << JOIN_ROWS(pane.text());
     EXPECT_TRUE(pane.waitfor("PC speaker (beeps only)"));
     EXPECT_TRUE(pane.waitfor("Press ESC to cancel DEMO."));
     pane.keys({"Escape"});
     EXPECT_EQ(pane.waitexit(), 1);
+    EXPECT_TRUE(stage.exists("game/harvox-setup"));
 }
 
 } // namespace
