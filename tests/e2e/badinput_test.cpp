@@ -5,7 +5,6 @@
 #include <sys/un.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <csignal>
 #include <cstdio>
 #include <filesystem>
@@ -284,22 +283,20 @@ TEST(BadTerminals, ResizeSignalsDuringAScrollLoseNoKey) {
     LINK_PROGRAM(dir);
     tmuxpane pane(paneopts{.command = "./harvox-setup", .cwd = dir.path});
     ASSERT_TRUE(pane.waitfor("Driver D00")) << JOIN_ROWS(pane.text());
-    std::atomic<bool> done{false};
     int pid = pane.pid();
-    std::thread storm([&] {
-        while (!done) {
+    // Stopped and joined should a wait below end the test.
+    std::jthread storm([pid](const std::stop_token &stop) {
+        while (!stop.stop_requested()) {
             kill(pid, SIGWINCH);
             usleep(500);
         }
     });
     for (int i = 0; i < 19; i++) pane.keys({"Down"});
-    bool last = pane.waitfor("Driver D19");
+    EXPECT_TRUE(pane.waitfor("Driver D19")) << JOIN_ROWS(pane.text());
     pane.keys({"Enter"});
-    int status = pane.waitexit();
-    done = true;
+    EXPECT_EQ(pane.waitexit(), 0);
+    storm.request_stop();
     storm.join();
-    EXPECT_TRUE(last) << JOIN_ROWS(pane.text());
-    EXPECT_EQ(status, 0);
     EXPECT_EQ(dir.read("HARVOX.ADV"), "D19");
     EXPECT_EQ(pane.stty_after(), pane.stty_before());
 }

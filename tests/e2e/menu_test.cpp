@@ -172,7 +172,8 @@ TEST(Menu, ControlBytesInATitleShowAsGlyphsUpToItsNul) {
     // One entry: its row is the list box's only one, row 14; ten bytes, centred.
     EXPECT_EQ(CELLTEXT(pane.cells().at(13), 40 - 10 / 2, 10), "Bad←[2J• X")
         << JOIN_ROWS(pane.text());
-    EXPECT_FALSE(pane.waitfor("hidden", 100));
+    std::string screen = JOIN_ROWS(pane.text());
+    EXPECT_EQ(screen.find("hidden"), std::string::npos) << screen;
     pane.keys({"Escape"});
     EXPECT_EQ(pane.waitexit(), 1);
     EXPECT_EQ(pane.text().at(0), "earlier");
@@ -180,13 +181,17 @@ TEST(Menu, ControlBytesInATitleShowAsGlyphsUpToItsNul) {
 }
 
 TEST(Menu, TheDemoCommandShowsTheMenuOfTheBundledGame) {
+    tempdir stage; // not the checkout's build/, which the tests leave alone
     std::string demo = std::string(HARVOX_SOURCE_DIR) + "/examples/demo";
-    tmuxpane pane(paneopts{.command = demo, .env = {std::string("HARVOX_DEMO_EXE=") + HARVOX_EXE}});
+    tmuxpane pane(paneopts{.command = demo,
+                           .env = {std::string("HARVOX_DEMO_EXE=") + HARVOX_EXE,
+                                   "HARVOX_DEMO_DIR=" + stage.at("game")}});
     ASSERT_TRUE(pane.waitfor("Midi Drivers Available")) << JOIN_ROWS(pane.text());
     EXPECT_TRUE(pane.waitfor("PC speaker (beeps only)"));
     EXPECT_TRUE(pane.waitfor("Press ESC to cancel DEMO."));
     pane.keys({"Escape"});
     EXPECT_EQ(pane.waitexit(), 1);
+    EXPECT_TRUE(stage.exists("game/harvox-setup"));
 }
 
 } // namespace

@@ -208,13 +208,11 @@ TEST(Terminal, ASmallerTerminalShowsWhatFitsAndANoticeThenRepaintsWhenResized) {
     pane.resize(80, 25);
     ASSERT_TRUE(pane.waitfor("╔═╗")); // still there after the repaint
     EXPECT_TRUE(pane.waitfor("KEYSCREEN"));
-    auto whole = [&] {
-        std::vector<std::vector<panecell>> cells = pane.cells();
+    auto whole = [](const tmuxpane::cellgrid &cells) {
         return cells.size() >= 25 && cells[24].size() == 80 && cells[24][0].glyph == " " &&
                cells[24][0].bg == VGA256[1];
     };
-    for (int i = 0; i < 100 && !whole(); i++) pane.waitfor("KEYSCREEN", 20);
-    EXPECT_TRUE(whole()) << JOIN_ROWS(pane.text());
+    EXPECT_TRUE(pane.waitcells(whole)) << JOIN_ROWS(pane.text());
     pane.keys({"q"});
     EXPECT_EQ(pane.waitexit(), 0);
     EXPECT_EQ(pane.stty_after(), pane.stty_before());

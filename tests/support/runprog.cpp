@@ -6,6 +6,7 @@
 #include <ctime>
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -42,8 +43,13 @@ runresult RUN_PROGRAM(const runspec &run) {
     std::vector<std::string> env = ENVIRONMENT(run.env);
     std::vector<char *> argp = POINTERS(argv), envp = POINTERS(env);
 
+    pid_t test = getpid();
     pid_t pid = fork();
     if (pid == 0) {
+        // Killed with a test that dies on its own: CTest ends a test's children only when it
+        // stops the test itself.
+        prctl(PR_SET_PDEATHSIG, SIGKILL);
+        if (getppid() != test) _exit(126);
         setsid();
         dup2(in[0], 0);
         dup2(out[1], 1);

@@ -1,9 +1,9 @@
 #include "tests/support/tmux.h"
 
-#include <chrono>
 #include <fstream>
-#include <thread>
+#include <gtest/gtest.h>
 
+#include "tests/support/poll.h"
 #include "tests/support/runprog.h"
 
 namespace {
@@ -17,16 +17,6 @@ std::string QUOTE(const std::string &s) {
     std::string q = "'";
     for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
     return q + "'";
-}
-
-// Polls `ready` every 20 ms until it holds or `ms` have passed.
-template <class F> bool POLL(F ready, int ms) {
-    auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-    while (!ready()) {
-        if (std::chrono::steady_clock::now() > end) return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    return true;
 }
 
 std::vector<std::string> LINES(const std::string &s) {
@@ -86,13 +76,23 @@ void SGR(const std::string &params, panecell &pen) {
     }
 }
 
+// Ends the test once a wait on its pane has timed out. GoogleTest takes an AssertionException
+// for a failure it has recorded already.
+void END_IF_TIMEDOUT(bool timedout) {
+    if (!timedout) return;
+    const char *why = "an earlier wait on this pane timed out: the test ends at its next one";
+    [&] { FAIL() << why; }();
+    throw testing::AssertionException(
+        testing::TestPartResult(testing::TestPartResult::kFatalFailure, __FILE__, __LINE__, why));
+}
+
 size_t UTF8_LEN(unsigned char c) {
     return c < 0x80 ? 1 : c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : c >= 0xC0 ? 2 : 1;
 }
 
 } // namespace
 
-tmuxpane::tmuxpane(const paneopts &o) : cols(o.cols), rows(o.rows) {
+tmuxpane::tmuxpane(const paneopts &o) : watch(work.at("sock")), cols(o.cols), rows(o.rows) {
     std::string env;
     for (const std::string &e : o.env) env += " " + QUOTE(e);
     std::ofstream script(work.at("run.sh"));
@@ -109,6 +109,8 @@ tmuxpane::tmuxpane(const paneopts &o) : cols(o.cols), rows(o.rows) {
     script.close();
     TMUX(*this, {"-f", "/dev/null", "new-session", "-d", "-x", std::to_string(o.cols), "-y",
                  std::to_string(o.rows), "sh " + work.at("run.sh")});
+    // The shell leads the session tmux made for the pane, and a group the programs stay in.
+    watch.group(std::stoi(TMUX(*this, {"display-message", "-p", "-t", "0", "#{pane_pid}"})));
 }
 
 tmuxpane::~tmuxpane() {
@@ -151,8 +153,14 @@ std::vector<std::vector<panecell>> tmuxpane::cells() const {
     return grid;
 }
 
+bool tmuxpane::waitscreen(const std::function<bool()> &ready, int ms) const {
+    END_IF_TIMEDOUT(timedout);
+    timedout = !POLL(ready, ms);
+    return !timedout;
+}
+
 bool tmuxpane::waitfor(const std::string &needle, int ms) const {
-    return POLL(
+    return waitscreen(
         [&] {
             for (const std::string &row : text())
                 if (row.find(needle) != std::string::npos) return true;
@@ -162,10 +170,11 @@ bool tmuxpane::waitfor(const std::string &needle, int ms) const {
 }
 
 bool tmuxpane::waitcells(const std::function<bool(const cellgrid &)> &ready, int ms) const {
-    return POLL([&] { return ready(cells()); }, ms);
+    return waitscreen([&] { return ready(cells()); }, ms);
 }
 
 int tmuxpane::waitexit(int ms) const {
+    END_IF_TIMEDOUT(timedout);
     if (!POLL([&] { return work.exists("status"); }, ms)) return -1;
     return std::stoi(work.read("status"));
 }

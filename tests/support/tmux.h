@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/panewatch.h"
 #include "tests/support/tempdir.h"
 
 struct paneopts {
@@ -23,8 +24,11 @@ struct panecell {
     bool bold = false, blink = false, reverse = false;
 };
 
+// A wait on a pane after one of its waitfor or waitcells has timed out ends the test, as a
+// fatal failure: the test is broken, and every later check would wait its whole time.
 struct tmuxpane {
     tempdir work; // the server's socket, the shell script and what it records
+    panewatch watch;
     int cols, rows;
     explicit tmuxpane(const paneopts &opts);
     ~tmuxpane();
@@ -41,7 +45,8 @@ struct tmuxpane {
     // Waits until the cells satisfy `ready` (false after `ms` milliseconds).
     using cellgrid = std::vector<std::vector<panecell>>;
     bool waitcells(const std::function<bool(const cellgrid &)> &ready, int ms = 10000) const;
-    // Waits for the command to end; its exit status as the shell reports it, or -1.
+    // Waits for the command to end; its exit status as the shell reports it, or -1, which
+    // does not count as a timeout: a test may mean the command to run on.
     int waitexit(int ms = 10000) const;
     int pid() const;                 // the command's process, once it runs
     std::string stty_before() const; // the terminal's modes as stty -g gave them
@@ -49,6 +54,10 @@ struct tmuxpane {
     void resize(int newcols, int newrows);
     bool cursorvisible() const;
     std::string cursor() const; // "column,row", from 0
+
+  private:
+    mutable bool timedout = false;
+    bool waitscreen(const std::function<bool()> &ready, int ms) const;
 };
 
 // Terminals that erase in the current colour get blanks erased, and a capture leaves erased
