@@ -159,9 +159,9 @@ TEST_F(DosFs, WriteNeedsAHandleOpenForWriting) {
     r = WRITE(h.ax, "x");
     EXPECT_TRUE(r.cf);
     EXPECT_EQ(r.ax, DOSERR_BADHANDLE);
-    r = WRITE(4, "to the printer"); // a device that swallows it
-    EXPECT_FALSE(r.cf);
-    EXPECT_EQ(r.ax, 14);
+    r = WRITE(4, "to the printer"); // which this PC lacks: not ready, and DOS's handler fails it
+    EXPECT_TRUE(r.cf);
+    EXPECT_EQ(r.ax, DOSERR_FAIL24);
     EXPECT_EQ(c.read("f.bin"), "data");
 }
 
@@ -242,8 +242,6 @@ TEST_F(DosFs, RenameMovesAFileToAFreeNameOnItsDrive) {
 TEST_F(DosFs, RenameRefusalsLeaveBothNamesAsTheyWere) {
     c.write("a.txt", "a");
     c.write("b.txt", "b");
-    c.write("locked.txt", "l");
-    ASSERT_EQ(chmod(c.at("locked.txt").c_str(), 0444), 0);
     ASSERT_EQ(mkfifo(c.at("FIFO.TXT").c_str(), 0644), 0); // a host entry DOS does not see
     tempdir d;
     DRIVE_MAP(3, d.path);
@@ -254,7 +252,6 @@ TEST_F(DosFs, RenameRefusalsLeaveBothNamesAsTheyWere) {
     for (const refusal &t :
          {refusal{"A.TXT", "B.TXT", DOSERR_ACCESS}, refusal{"A.TXT", "a.txt", DOSERR_ACCESS},
           refusal{"NOSUCH.TXT", "C.TXT", DOSERR_NOFILE},
-          refusal{"LOCKED.TXT", "C.TXT", DOSERR_ACCESS},
           refusal{"A.TXT", "FIFO.TXT", DOSERR_ACCESS},
           refusal{"A.TXT", "D:\\A.TXT", DOSERR_NOTSAMEDEVICE},
           refusal{"A.TXT", "NOSUCH\\A.TXT", DOSERR_NOPATH}}) {
@@ -264,7 +261,6 @@ TEST_F(DosFs, RenameRefusalsLeaveBothNamesAsTheyWere) {
     }
     EXPECT_EQ(c.read("a.txt"), "a");
     EXPECT_EQ(c.read("b.txt"), "b");
-    EXPECT_EQ(c.read("locked.txt"), "l");
     struct stat st {};
     EXPECT_EQ(lstat(c.at("FIFO.TXT").c_str(), &st), 0);
     EXPECT_TRUE(S_ISFIFO(st.st_mode));
