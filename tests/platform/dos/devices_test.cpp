@@ -171,24 +171,21 @@ TEST(DosCon, ReadsALineTypedWithEcho) {
     }
 }
 
+// A handler that retries once, then fails the call, keeping what it was told.
 int CALLS = 0;
 intregs TOLD;
-uint8_t ANSWER = CRIT_FAIL;
-void ANSWERING(intregs &regs) {
-    CALLS++;
+void RETRY_ONCE(intregs &regs) {
     TOLD = regs;
-    regs.ax = uint16_t((regs.ax & 0xFF00) | ANSWER);
-    ANSWER = CRIT_FAIL; // a retry meets the same port: the second answer fails it
+    regs.ax = uint16_t((regs.ax & 0xFF00) | (++CALLS == 1 ? CRIT_RETRY : CRIT_FAIL));
 }
 
 TEST_F(DosDevices, PortsThisPcLacksAreNotReady) {
-    SET_INTVECTOR(0x24, HANDLER_ADDRESS(ANSWERING));
+    SET_INTVECTOR(0x24, HANDLER_ADDRESS(RETRY_ONCE));
     for (const char *name : {"AUX", "PRN.TXT", "SUB\\LPT1", "COM2"}) {
         dosret h = DOS_OPEN(TESTSTR(name, 1), 2);
         ASSERT_FALSE(h.cf) << name;
         for (bool writing : {false, true}) {
             CALLS = 0;
-            ANSWER = CRIT_RETRY;
             farptr buf = TESTSTR("x", 2);
             dosret r = writing ? DOS_WRITE(h.ax, buf, 1) : DOS_READ(h.ax, buf, 1);
             EXPECT_TRUE(r.cf) << name;
