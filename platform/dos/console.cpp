@@ -75,7 +75,7 @@ long CON_READ(uint8_t *dst, uint16_t count) {
     if (count == 0) return 0;
     if (LINEAT == LINE.size()) TYPELINE();
     size_t n = std::min<size_t>(count, LINE.size() - LINEAT);
-    std::memcpy(dst, LINE.data() + LINEAT, n);
+    std::copy_n(LINE.begin() + std::ptrdiff_t(LINEAT), n, dst);
     LINEAT += n;
     return long(n);
 }
