@@ -8,7 +8,6 @@
 #include "doscalls/doscalls.h"
 #include "platform/host/host.h"
 #include "platform/host/loader.h"
-#include "platform/rtl/alloc.h"
 
 namespace {
 
@@ -69,15 +68,6 @@ int DIRSUM() {
 }
 
 } // namespace
-
-// The allocation hooks the library asks of its application, over the far heap.
-farptr MEMALLOC(int32_t siz) {
-    return siz <= 0 ? farptr{0, 0} : farmalloc((unsigned long)siz);
-}
-
-void MEMFREE(farptr memory) {
-    free(memory);
-}
 
 int main(int argc, char **argv) {
     if (!HOST_LOAD(argc, argv)) return 4;

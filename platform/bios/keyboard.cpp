@@ -11,6 +11,7 @@ namespace {
 std::deque<uint8_t> QUEUE;
 keysource SOURCE = nullptr; // nullptr: no more input behind the queue
 bool ENDED = false;
+bool GAVEEND = false;                        // the last read gave the Esc of the input's end
 std::chrono::steady_clock::time_point SHOWN; // the host's last update while polling
 
 // Takes what the source has, waiting up to `wait_ms`; false at its end.
@@ -41,6 +42,7 @@ void KEYBOARD_FROM(keysource source) {
     QUEUE.clear();
     SOURCE = source;
     ENDED = false;
+    GAVEEND = false;
 }
 
 void KEYBOARD_FROM_BYTES(const std::string &bytes) {
@@ -56,13 +58,18 @@ uint8_t KEYBOARD_READ() {
         if (!FILL(hooked ? 20 : -1)) ENDED = true;
         if (hooked) SHOW_WHILE_POLLING();
     }
-    if (QUEUE.empty()) {
+    GAVEEND = QUEUE.empty();
+    if (GAVEEND) {
         ENDED = true;
         return 27;
     }
     uint8_t key = QUEUE.front();
     QUEUE.pop_front();
     return key;
+}
+
+bool KEYBOARD_ENDED() {
+    return GAVEEND;
 }
 
 bool BIOS_KEYSTATUS() {

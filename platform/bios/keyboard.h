@@ -17,6 +17,8 @@ void KEYBOARD_FROM_BYTES(const std::string &bytes);
 // The next byte, waiting for it. Once the input has ended every read gives Esc (27), so that a
 // script that runs short cancels rather than hangs.
 uint8_t KEYBOARD_READ();
+// Whether the input has ended: the last read gave the Esc of its end, not a key.
+bool KEYBOARD_ENDED();
 
 // Interrupt 16h, function 01h: true when a key waits; it stays for the next read. Nothing is
 // waited for but the rest of a key whose first bytes came (the source's own short wait at most).

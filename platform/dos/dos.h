@@ -46,6 +46,7 @@ enum : uint8_t {
     FA_LABEL = 0x08,
     FA_DIREC = 0x10,
     FA_ARCH = 0x20,
+    FA_DEVICE = 0x40, // what find first reports for a device's name
 };
 
 // The record find first and find next write at the disk transfer address.
@@ -78,14 +79,15 @@ dosret DOS_SEEK(uint16_t handle, uint8_t method, uint32_t offset);
 dosret DOS_GETCWD(uint8_t drive, farptr buffer);       // 47h: drive 0 = default, 1 = A
 dosret DOS_FINDFIRST(farptr pattern, uint16_t attrib); // 4Eh: into the DTA
 dosret DOS_FINDNEXT();                                 // 4Fh: from the DTA
-// 56h: a file to a new name on the same drive, in any of its directories; refused when the new
-// name exists.
+// 56h: a file to a new name on the same drive, in any of its directories, or a directory to a
+// new name in its own; refused when the new name exists, for a device, and for a directory that
+// is or holds its drive's current directory, which would be left naming nothing.
 dosret DOS_RENAME(farptr oldname, farptr newname);
 // 5700h and 5701h: a file's time stamp, in DOS's packed form (local time, two-second steps).
 dosret DOS_GETFTIME(uint16_t handle); // cx = time, dx = date
 dosret DOS_SETFTIME(uint16_t handle, uint16_t time, uint16_t date);
 dosret DOS_ALLOC(uint16_t paras);  // 48h: ax = the block's segment; on failure dx = the largest
-dosret DOS_FREE(uint16_t segment); // 49h
+dosret DOS_FREE(uint16_t segment); // 49h: a free block is freed again
 [[noreturn]] void DOS_EXIT(uint8_t status); // 4Ch
 
 // The program's end: DOS_EXIT unwinds it with its status, which the loader takes.
@@ -95,9 +97,10 @@ struct dosexit {
 
 // The DOS side as a freshly loaded program finds it: no handler of its own for critical errors,
 // the test switches off, the environment's and the program's memory blocks and the rest free,
-// handles 0 to 4 the standard devices, no search under way with the DTA at offset 80h of the
-// PSP, and no drive mapped.
+// handles 0 to 4 the standard devices (CON, CON, CON, AUX, PRN), no search under way with the DTA
+// at offset 80h of the PSP, and no drive mapped.
 void DOS_RESET();
 void DOSFILE_RESET();
 void DOSFIND_RESET();
 void DOSMEM_RESET();
+void DOSCON_RESET();

@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "platform/dos/critical.h"
+#include "platform/dos/devices.h"
 #include "platform/dos/dos.h"
 #include "platform/dos/drives.h"
 #include "platform/dos/hostfile.h"
@@ -17,13 +18,13 @@ constexpr int NHANDLES = 20;
 constexpr int NSTANDARD = 5; // input, output, error, auxiliary, printer
 
 struct dosfile {
-    int fd = -1; // -1 for a device that swallows output and gives no input
+    int fd = -1; // of a file; -1 for a device
     bool open = false;
     uint8_t access = 0; // 0 read, 1 write, 2 both
-    bool device = false;
+    dosdevice device = DEV_NONE;
     dev_t dev = 0; // the host file a file handle holds
     ino_t ino = 0;
-    std::string path; // where the host opened it, for a disk error's report
+    std::string path; // where the host opened it, or the device's name, for an error's report
 };
 dosfile FILES[NHANDLES];
 
@@ -38,14 +39,20 @@ dosfile *HANDLE(uint16_t handle) {
     return handle < NHANDLES && FILES[handle].open ? &FILES[handle] : nullptr;
 }
 
-// A file the DOS side may open: the entry DOS sees under the path's name, a regular file.
-uint16_t LOCATE(farptr name, dospath &dp, hostentry &e) {
+// What the path's name stands for: a device, or else the entry DOS sees under it.
+uint16_t FIND(farptr name, dospath &dp, hostentry &e, dosdevice &device) {
     if (uint16_t err = DOS_RESOLVE(FARSTR(name).c_str(), false, dp)) return err;
     if (dp.name.empty()) return DOSERR_NOFILE;
+    device = DOS_DEVICE(dp.name);
+    if (device != DEV_NONE) return 0;
     // Not there gives "file not found"; a directory the host cannot read says so.
-    if (!HOST_LOOKUP(dp.hostdir, dp.name, e)) return DOS_ERROR_OF(errno);
-    if (S_ISDIR(e.st.st_mode)) return DOSERR_ACCESS;
-    return 0;
+    return HOST_LOOKUP(dp.hostdir, dp.name, e) ? 0 : DOS_ERROR_OF(errno);
+}
+
+// A file the DOS side may open: a device, or a regular file DOS sees.
+uint16_t LOCATE(farptr name, dospath &dp, hostentry &e, dosdevice &device) {
+    uint16_t err = FIND(name, dp, e, device);
+    return !err && device == DEV_NONE && S_ISDIR(e.st.st_mode) ? uint16_t(DOSERR_ACCESS) : err;
 }
 
 int FREEHANDLE() {
@@ -68,8 +75,23 @@ dosret TAKE(int handle, long fd, uint8_t access, const std::string &path) {
         HOSTFILE_CLOSE(int(fd));
         return FAIL(DOSERR_NOFILE);
     }
-    FILES[handle] = dosfile{int(fd), true, access, false, st.st_dev, st.st_ino, path};
+    FILES[handle] = dosfile{int(fd), true, access, DEV_NONE, st.st_dev, st.st_ino, path};
     return OK(uint16_t(handle));
+}
+
+// Puts a device under a free handle: opening a device never fails while one is free.
+dosret TAKE_DEVICE(dosdevice device, uint8_t access, const std::string &name) {
+    int handle = FREEHANDLE();
+    if (handle < 0) return FAIL(DOSERR_NOHANDLES);
+    FILES[handle] = dosfile{-1, true, access, device, 0, 0, DOS_BASE(name)};
+    return OK(uint16_t(handle));
+}
+
+// Whether the directory `name` in `parent` is its drive's current directory or holds it.
+bool HOLDS_CWD(const dospath &parent, const std::string &name) {
+    std::string dir = parent.dir.empty() ? name : parent.dir + "\\" + name;
+    const std::string &cwd = DRIVE_CWD(parent.drive);
+    return cwd == dir || cwd.starts_with(dir + "\\");
 }
 
 } // namespace
@@ -79,8 +101,9 @@ void DOSFILE_RESET() {
         if (FILES[h].open && !FILES[h].device) HOSTFILE_CLOSE(FILES[h].fd);
         FILES[h] = dosfile{};
     }
-    const int hostfds[NSTANDARD] = {0, 1, 2, -1, -1};
-    for (int h = 0; h < NSTANDARD; h++) FILES[h] = dosfile{hostfds[h], true, 2, true, 0, 0, ""};
+    const char *const standard[NSTANDARD] = {"CON", "CON", "CON", "AUX", "PRN"};
+    for (int h = 0; h < NSTANDARD; h++)
+        FILES[h] = dosfile{-1, true, 2, DOS_DEVICE(standard[h]), 0, 0, standard[h]};
 }
 
 dosret DOS_OPEN(farptr name, uint8_t mode) {
@@ -89,7 +112,9 @@ dosret DOS_OPEN(farptr name, uint8_t mode) {
     if (access > 2) return FAIL(DOSERR_BADACCESS);
     dospath dp;
     hostentry e;
-    if (uint16_t err = LOCATE(name, dp, e)) return FAIL(err);
+    dosdevice device = DEV_NONE;
+    if (uint16_t err = LOCATE(name, dp, e, device)) return FAIL(err);
+    if (device != DEV_NONE) return TAKE_DEVICE(device, access, dp.name);
     bool writing = access != 0;
     if (writing && (e.attrib & FA_RDONLY)) return FAIL(DOSERR_ACCESS);
     int handle = FREEHANDLE();
@@ -108,6 +133,7 @@ dosret DOS_CREATE(farptr name, uint16_t attrib) {
     dospath dp;
     if (uint16_t err = DOS_RESOLVE(FARSTR(name).c_str(), false, dp)) return FAIL(err);
     if (dp.name.empty()) return FAIL(DOSERR_NOPATH);
+    if (dosdevice device = DOS_DEVICE(dp.name)) return TAKE_DEVICE(device, 2, dp.name);
     hostentry e;
     bool exists = HOST_LOOKUP(dp.hostdir, dp.name, e);
     if (!exists && errno != ENOENT) return FAIL(DOS_ERROR_OF(errno));
@@ -156,12 +182,11 @@ dosret DOS_READ(uint16_t handle, farptr buffer, uint16_t count) {
     dosfile *f = HANDLE(handle);
     if (!f) return FAIL(DOSERR_BADHANDLE);
     if (f->access == 1) return FAIL(DOSERR_ACCESS);
-    if (f->fd < 0) return OK(0);
     uint8_t *dst = FARADDR(buffer);
     int fd = f->fd;
-    bool device = f->device;
-    long n =
-        HOST_CALL(false, f->path, [&]() -> long { return HOSTFILE_READ(fd, dst, count, device); });
+    long n = f->device ? DEVICE_READ(f->device, f->path, dst, count)
+                       : HOST_CALL(false, f->path,
+                                   [&]() -> long { return HOSTFILE_READ(fd, dst, count); });
     if (n < 0) return FAIL(DOS_ERROR_OF(errno));
     TRANSFER_NOTE(0x3F, count, uint16_t(n));
     return OK(uint16_t(n));
@@ -173,12 +198,10 @@ dosret DOS_WRITE(uint16_t handle, farptr buffer, uint16_t count) {
     if (!f) return FAIL(DOSERR_BADHANDLE);
     if (f->access == 0) return FAIL(DOSERR_ACCESS);
     int fd = f->fd;
-    if (fd < 0 || (f->device && count == 0)) {
-        TRANSFER_NOTE(0x40, count, count);
-        return OK(count);
-    }
     long n;
-    if (count == 0) {
+    if (f->device) {
+        n = DEVICE_WRITE(f->device, f->path, FARADDR(buffer), count);
+    } else if (count == 0) {
         n = HOST_CALL(true, f->path, [&]() -> long { return HOSTFILE_CUT(fd); });
     } else {
         // What was written stays written when a retry goes on after a disk error.
@@ -214,8 +237,9 @@ dosret DOS_DELETE(farptr name) {
     DOS_FUNCTION(0x41);
     dospath dp;
     hostentry e;
-    if (uint16_t err = LOCATE(name, dp, e)) return FAIL(err);
-    if (e.attrib & FA_RDONLY) return FAIL(DOSERR_ACCESS);
+    dosdevice device = DEV_NONE;
+    if (uint16_t err = LOCATE(name, dp, e, device)) return FAIL(err);
+    if (device != DEV_NONE || (e.attrib & FA_RDONLY)) return FAIL(DOSERR_ACCESS);
     std::string path = HOST_JOIN(dp.hostdir, e.host);
     long r = HOST_CALL(
         true, path, [&]() -> long { return DIRECTORY_CHANGE(HOSTFILE_DELETE(path), dp.hostdir); });
@@ -228,11 +252,15 @@ dosret DOS_RENAME(farptr oldname, farptr newname) {
     DOS_FUNCTION(0x56);
     dospath from, to;
     hostentry e;
-    if (uint16_t err = LOCATE(oldname, from, e)) return FAIL(err);
-    if (e.attrib & FA_RDONLY) return FAIL(DOSERR_ACCESS);
+    dosdevice device = DEV_NONE;
+    // Read-only keeps a file's contents and the file itself, not its name.
+    if (uint16_t err = FIND(oldname, from, e, device)) return FAIL(err);
+    if (device != DEV_NONE) return FAIL(DOSERR_ACCESS);
     if (uint16_t err = DOS_RESOLVE(FARSTR(newname).c_str(), false, to)) return FAIL(err);
-    if (to.name.empty()) return FAIL(DOSERR_ACCESS);
+    if (to.name.empty() || DOS_DEVICE(to.name) != DEV_NONE) return FAIL(DOSERR_ACCESS);
     if (to.drive != from.drive) return FAIL(DOSERR_NOTSAMEDEVICE);
+    if (S_ISDIR(e.st.st_mode) && (to.hostdir != from.hostdir || HOLDS_CWD(from, e.dos)))
+        return FAIL(DOSERR_ACCESS);
     hostentry there;
     if (HOST_LOOKUP(to.hostdir, to.name, there)) return FAIL(DOSERR_ACCESS);
     if (errno != ENOENT) return FAIL(DOS_ERROR_OF(errno));
@@ -254,7 +282,7 @@ dosret DOS_GETFTIME(uint16_t handle) {
     dosfile *f = HANDLE(handle);
     if (!f) return FAIL(DOSERR_BADHANDLE);
     time_t t = time(nullptr); // a device's time is now
-    if (f->fd >= 0) {
+    if (!f->device) {
         int fd = f->fd;
         if (HOST_CALL(false, f->path, [&]() -> long { return HOSTFILE_MTIME(fd, t); }) < 0)
             return FAIL(DOS_ERROR_OF(errno));

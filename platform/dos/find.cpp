@@ -46,10 +46,24 @@ dosret REPORT(search &s, uint32_t index) {
     pokeb(DTA.seg, uint16_t(DTA.off + DTA_ATTRIB), e.attrib);
     poke(DTA.seg, uint16_t(DTA.off + DTA_TIME), DOS_TIME(e.st.st_mtime));
     poke(DTA.seg, uint16_t(DTA.off + DTA_DATE), DOS_DATE(e.st.st_mtime));
-    uint64_t size = uint64_t(e.st.st_size);
+    uint64_t size = e.attrib & FA_DIREC ? 0 : uint64_t(e.st.st_size);
     pokel(AT(DTA_SIZEFIELD), size > 0xFFFFFFFFu ? 0xFFFFFFFFu : uint32_t(size));
     FARSTRCPY(AT(DTA_NAME), e.dos);
     return dosret{false, 0, 0};
+}
+
+// A label-only search: DOS 3 and later look for the volume label alone, which no drive here has.
+bool LABELSEARCH(uint16_t attrib) {
+    return (attrib & (FA_HIDDEN | FA_SYSTEM | FA_LABEL | FA_DIREC)) == FA_LABEL;
+}
+
+// What find first reports for a device's name: the name without its extension, stamped now.
+hostentry DEVICE_ENTRY(const std::string &dosname) {
+    hostentry e;
+    e.dos = DOS_BASE(dosname);
+    e.st.st_mtime = time(nullptr);
+    e.attrib = FA_DEVICE;
+    return e;
 }
 
 } // namespace
@@ -74,8 +88,11 @@ dosret DOS_FINDFIRST(farptr pattern, uint16_t attrib) {
     dospath dp;
     if (uint16_t err = DOS_RESOLVE(FARSTR(pattern).c_str(), true, dp)) return dosret{true, err, 0};
     std::vector<hostentry> found;
-    if (dp.name.empty()) return dosret{true, DOSERR_NOMOREFILES, 0};
-    if (!HOST_MATCHES(dp.hostdir, dp.name, found)) return dosret{true, DOS_ERROR_OF(errno), 0};
+    if (dp.name.empty() || LABELSEARCH(attrib)) return dosret{true, DOSERR_NOMOREFILES, 0};
+    if (DOS_DEVICE(dp.name) != DEV_NONE)
+        found.push_back(DEVICE_ENTRY(dp.name));
+    else if (!HOST_MATCHES(dp.hostdir, dp.name, !dp.dir.empty(), found))
+        return dosret{true, DOS_ERROR_OF(errno), 0};
 
     // Normal files always match; hidden, system and directory entries only when asked for.
     uint8_t special = FA_HIDDEN | FA_SYSTEM | FA_DIREC;

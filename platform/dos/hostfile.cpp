@@ -44,7 +44,7 @@ long long HOSTFILE_SEEK(int fd, long long offset, int whence) {
     return lseek(fd, off_t(offset), whence);
 }
 
-long HOSTFILE_READ(int fd, uint8_t *dst, size_t count, bool device) {
+long HOSTFILE_READ(int fd, uint8_t *dst, size_t count) {
     size_t got = 0;
     while (got < count) {
         ssize_t r = read(fd, dst + got, count - got);
@@ -52,7 +52,6 @@ long HOSTFILE_READ(int fd, uint8_t *dst, size_t count, bool device) {
         if (r < 0) return got > 0 ? long(got) : -1;
         if (r == 0) break;
         got += size_t(r);
-        if (device) break; // a device gives what it has, as the console gives a line
     }
     return long(got);
 }

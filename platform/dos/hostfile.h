@@ -19,9 +19,9 @@ long HOSTFILE_CLOSE(int fd);
 // The new position, as lseek moves it.
 long long HOSTFILE_SEEK(int fd, long long offset, int whence);
 
-// Up to `count` bytes into `dst`; a device gives what it has. What was read before an error
-// is given, and the error with none.
-long HOSTFILE_READ(int fd, uint8_t *dst, size_t count, bool device);
+// Up to `count` bytes into `dst`. What was read before an error is given, and the error with
+// none.
+long HOSTFILE_READ(int fd, uint8_t *dst, size_t count);
 // Writes `count` bytes of `src` from `put` on, moving `put` on as they go, so that a retry goes
 // on where a disk error stopped it; a full disk ends it short without an error.
 long HOSTFILE_WRITE(int fd, const uint8_t *src, size_t count, size_t &put);

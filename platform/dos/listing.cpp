@@ -220,11 +220,14 @@ bool HOST_LOOKUP(const std::string &hostdir, const std::string &name, hostentry 
     return false;
 }
 
-bool HOST_MATCHES(const std::string &hostdir, const std::string &pattern,
+bool HOST_MATCHES(const std::string &hostdir, const std::string &pattern, bool subdirectory,
                   std::vector<hostentry> &out) {
     out.clear();
     const listing *l = READNAMES(hostdir);
     if (!l) return false;
+    for (const char *dots : {".", ".."})
+        if (subdirectory && DOS_MATCH(pattern, dots))
+            out.push_back(hostentry{dots, dots, l->st, FA_DIREC});
     std::unordered_set<std::string> seen; // of two names that differ in case, DOS sees the first
     for (const dirname &n : l->names) {
         if (n.dos.empty() || !DOS_MATCH(pattern, n.dos) || seen.contains(n.dos)) continue;

@@ -31,9 +31,10 @@ long DIRECTORY_CHANGE(long result, const std::string &hostdir);
 void LISTING_ADDED(const std::string &hostdir, const std::string &hostname);
 void LISTING_REMOVED(const std::string &hostdir, const std::string &hostname);
 
-// Every entry DOS sees in a host directory whose name matches `pattern`, in directory order.
-// false, with errno, when the directory cannot be read.
-bool HOST_MATCHES(const std::string &hostdir, const std::string &pattern,
+// Every entry DOS sees in a host directory whose name matches `pattern`, in directory order; in
+// a `subdirectory` "." and ".." come first, directories stamped as the directory itself. false,
+// with errno, when the directory cannot be read.
+bool HOST_MATCHES(const std::string &hostdir, const std::string &pattern, bool subdirectory,
                   std::vector<hostentry> &out);
 
 // The DOS attributes of a host file: read-only when the owner may not write it, hidden and

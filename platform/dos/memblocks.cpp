@@ -71,12 +71,12 @@ dosret DOS_ALLOC(uint16_t paras) {
 }
 
 dosret DOS_FREE(uint16_t segment) {
-    // Only the segment of a block the chain holds is one DOS can give back.
+    // Only the segment of a block the chain holds is one DOS can give back; a free one is freed
+    // again.
     for (uint16_t seg = FIRST_MCB; seg != 0;) {
         mcb m = READ_MCB(seg);
         if (!VALID(m)) return dosret{true, DOSERR_ARENA, 0};
         if (seg + 1 == segment) {
-            if (m.owner == 0) break;
             WRITE_MCB(seg, mcb{m.type, 0, m.paras});
             return dosret{false, 0, 0};
         }

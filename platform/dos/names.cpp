@@ -15,10 +15,11 @@ bool NAMECHAR(unsigned char c) {
 }
 
 // The 11 characters of a name in a directory entry: name and extension, padded with blanks,
-// each * spread into ?s to the end of its field.
+// each * spread into ?s to the end of its field. "." and ".." stand in the name's field, as in
+// a subdirectory's first two entries.
 std::string FCBFORM(const std::string &name) {
     std::string out(11, ' ');
-    size_t dot = name.find('.');
+    size_t dot = name.find('.', name.find_first_not_of('.'));
     std::string base = name.substr(0, dot);
     std::string ext = dot == std::string::npos ? "" : name.substr(dot + 1);
     auto fill = [&](const std::string &part, size_t at, size_t width) {
@@ -49,7 +50,26 @@ std::string DOSNAME_OF(const std::string &hostname) {
         if (i != dot && !NAMECHAR(static_cast<unsigned char>(c))) return "";
         out += c;
     }
-    return out;
+    return DOS_DEVICE(out) == DEV_NONE ? out : "";
+}
+
+std::string DOS_BASE(const std::string &dosname) {
+    return dosname.substr(0, dosname.find('.'));
+}
+
+dosdevice DOS_DEVICE(const std::string &dosname) {
+    static const struct {
+        const char *name;
+        dosdevice device;
+    } devices[] = {
+        {"CON", DEV_CON},     {"NUL", DEV_NUL},     {"CLOCK$", DEV_CLOCK}, {"AUX", DEV_ABSENT},
+        {"PRN", DEV_ABSENT},  {"COM1", DEV_ABSENT}, {"COM2", DEV_ABSENT},  {"COM3", DEV_ABSENT},
+        {"COM4", DEV_ABSENT}, {"LPT1", DEV_ABSENT}, {"LPT2", DEV_ABSENT},  {"LPT3", DEV_ABSENT},
+    };
+    std::string base = DOS_BASE(dosname);
+    for (const auto &d : devices)
+        if (base == d.name) return d.device;
+    return DEV_NONE;
 }
 
 std::string DOS_COMPONENT(const std::string &s, bool pattern) {

@@ -4,13 +4,26 @@
 #include <ctime>
 #include <string>
 
-// The DOS form of a host name ("tonea.add" -> "TONEA.ADD"), or "" when it is no DOS name.
+// The DOS form of a host name ("tonea.add" -> "TONEA.ADD"), or "" when it is no DOS name; a
+// device's name is none, since DOS takes it for the device.
 std::string DOSNAME_OF(const std::string &hostname);
 
 // A name as a program gives it, in DOS's form: upper case, the name cut to 8 characters and the
 // extension to 3 as DOS cuts them; "" when it holds a character no DOS name may hold. With
 // `pattern`, the wildcards ? and * may stand in it.
 std::string DOS_COMPONENT(const std::string &s, bool pattern);
+
+// A name's part before its dot: "CON.TXT" -> "CON".
+std::string DOS_BASE(const std::string &dosname);
+
+// DOS's character devices. CON is the keyboard and the screen, NUL reads as empty and takes
+// every write, CLOCK$ is the clock; AUX, PRN, COM1-COM4 and LPT1-LPT3 are ports this PC does not
+// have.
+enum dosdevice : uint8_t { DEV_NONE, DEV_CON, DEV_NUL, DEV_CLOCK, DEV_ABSENT };
+
+// The device a name in DOS form stands for, in every directory and whatever its extension
+// ("NUL", "CON.TXT"); DEV_NONE for the name of a file.
+dosdevice DOS_DEVICE(const std::string &dosname);
 
 // DOS's wildcard rule: ? matches any character (or none at the end of the name or extension),
 // * the rest of the name or of the extension; the two are matched separately.

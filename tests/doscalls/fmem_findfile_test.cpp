@@ -57,7 +57,7 @@ TEST_F(DosFs, FfreeGivesBackOnlyABlock) {
     ASSERT_FALSE(FP_ISNULL(q));
     // The offset is not looked at.
     EXPECT_NE(FFREE(0x1234, p.seg), -1);
-    EXPECT_EQ(FFREE(p.off, p.seg), -1) << "a block given back twice";
+    EXPECT_NE(FFREE(p.off, p.seg), -1) << "a block given back twice, as DOS takes it";
     EXPECT_EQ(FFREE(0, uint16_t(q.seg + 1)), -1) << "a segment inside a block";
     EXPECT_EQ(FFREE(0, 0), -1) << "what a refused FMALLOC gave";
     EXPECT_EQ(FFREE(0, 0xB800), -1);

@@ -30,8 +30,6 @@ void READONLY_FILES(const tempdir &dir) {
 const char *const READONLY_LINES =
     "harvox-setup: HARVOX.XMI: not removed: the file is read-only\n"
     "harvox-setup: HARVOX.ADV: not installed: the file is read-only\n"
-    "harvox-setup: ZTTITLE.SND: the title sound is still on: the "
-    "file is read-only\n"
     "harvox-setup: TITLE.XMI: not installed: the file is read-only\n"
     "harvox-setup: LAUNCH.XMI: not installed: the file is read-only\n"
     "harvox-setup: ZT.XMI: not installed: the file is read-only\n";
@@ -43,10 +41,11 @@ TEST(Incomplete, EachFileNotInstalledIsNamed) {
         const char *err;
         bool unprivileged; // run as a user who owns nothing in the game
         bool unchanged;    // every file as it was: contents, permissions and time stamps
+        bool titleoff;     // but the title sound, switched off all the same
     } rows[] = {
         // A game copied from a CD: every file read-only, the directory the user's own.
-        {"read-only files", "TONEA", READONLY_FILES, READONLY_LINES, false, true},
-        {"read-only files, as a user", "TONEA", READONLY_FILES, READONLY_LINES, true, true},
+        {"read-only files", "TONEA", READONLY_FILES, READONLY_LINES, false, true, true},
+        {"read-only files, as a user", "TONEA", READONLY_FILES, READONLY_LINES, true, true, true},
         {"the driver file missing", "TONEB",
          [](const tempdir &d) { std::filesystem::remove(d.at("TONEB.ADV")); },
          "harvox-setup: HARVOX.ADV: not installed: TONEB.ADV is missing; no file was changed\n",
@@ -80,7 +79,7 @@ TEST(Incomplete, EachFileNotInstalledIsNamed) {
         EXPECT_EQ(out.err, r.err) << r.what;
         if (r.unchanged) {
             chmod(dir.path.c_str(), 0700);
-            EXPECT_EQ(dir.state(), before) << r.what;
+            EXPECT_EQ(dir.state(), r.titleoff ? TITLE_SOUND_OFF(before) : before) << r.what;
         }
     }
     // What the rules could still do was done.

@@ -123,6 +123,7 @@ TEST(Install, EachFileNotInstalledIsNamedWithWhy) {
         void (*spoil)(const tempdir &);
         const char *lines;
         bool unchanged; // no file of the game changed
+        bool titleoff;  // but the title sound, switched off all the same
     } rows[] = {
         {"a full installation", "TONEA.ADV", [](const tempdir &) {}, "", false},
         {"the driver file missing", "TONEB.ADV",
@@ -141,11 +142,10 @@ TEST(Install, EachFileNotInstalledIsNamedWithWhy) {
         {"every file read-only", "TONEA.ADV", MAKE_READONLY,
          "HARVOX.XMI: not removed: the file is read-only\n"
          "HARVOX.ADV: not installed: the file is read-only\n"
-         "ZTTITLE.SND: the title sound is still on: the file is read-only\n"
          "TITLE.XMI: not installed: the file is read-only\n"
          "LAUNCH.XMI: not installed: the file is read-only\n"
          "ZT.XMI: not installed: the file is read-only\n",
-         true},
+         true, true},
         {"the speaker driver over a read-only driver", "BEEPER.ADV",
          [](const tempdir &d) { chmod(d.at("HARVOX.ADV").c_str(), 0444); },
          "HARVOX.ADV: not removed: the file is read-only\n", false},
@@ -157,7 +157,7 @@ TEST(Install, EachFileNotInstalledIsNamedWithWhy) {
         g.INSTALL_CHOSEN(r.chosen);
         EXPECT_EQ(MISSED_LINES(), r.lines) << r.what;
         if (r.unchanged) {
-            EXPECT_EQ(g.dir.state(), before) << r.what;
+            EXPECT_EQ(g.dir.state(), r.titleoff ? TITLE_SOUND_OFF(before) : before) << r.what;
         }
     }
 }

@@ -42,6 +42,13 @@ void GAME_FILL(const tempdir &dir, bool titleon) {
     dir.write(titleon ? "ZTTITLE.SND" : "ZTTITLE.HLD", "sound");
 }
 
+std::string TITLE_SOUND_OFF(const std::string &state) {
+    std::string off = state;
+    size_t at = off.find("ZTTITLE.SND ");
+    if (at != std::string::npos) off.replace(at, 11, "ZTTITLE.HLD");
+    return off;
+}
+
 void EXPECT_TITLE_SOUND(const tempdir &dir, bool on, const std::string &what) {
     EXPECT_EQ(dir.read(on ? "ZTTITLE.SND" : "ZTTITLE.HLD"), "sound") << what;
     EXPECT_FALSE(dir.exists(on ? "ZTTITLE.HLD" : "ZTTITLE.SND")) << what;

@@ -29,6 +29,9 @@ void GAME_MUSIC(const tempdir &dir);
 // (driver, driver music, three music names) and the title sound switched on or off.
 void GAME_FILL(const tempdir &dir, bool titleon = true);
 
+// A game directory's state() with the title sound switched off, the file kept as it was.
+std::string TITLE_SOUND_OFF(const std::string &state);
+
 // The title sound under the name that says on or off, and not under the other.
 void EXPECT_TITLE_SOUND(const tempdir &dir, bool on, const std::string &what);
 // The three music names hold the music set `set` (MT32, SCC1 or HARV).

@@ -161,9 +161,9 @@ TEST_F(WritingFiles, WriteNeedsAHandleOpenForWriting) {
     r = WRITE(h.ax, "x");
     EXPECT_TRUE(r.cf);
     EXPECT_EQ(r.ax, DOSERR_BADHANDLE);
-    r = WRITE(4, "to the printer"); // a device that swallows it
-    EXPECT_FALSE(r.cf);
-    EXPECT_EQ(r.ax, 14);
+    r = WRITE(4, "to the printer"); // which this PC lacks: not ready, and DOS's handler fails it
+    EXPECT_TRUE(r.cf);
+    EXPECT_EQ(r.ax, DOSERR_FAIL24);
     EXPECT_EQ(c.read("f.bin"), "data");
 }
 
@@ -244,8 +244,6 @@ TEST_F(WritingFiles, RenameMovesAFileToAFreeNameOnItsDrive) {
 TEST_F(WritingFiles, RenameRefusalsLeaveBothNamesAsTheyWere) {
     c.write("a.txt", "a");
     c.write("b.txt", "b");
-    c.write("locked.txt", "l");
-    ASSERT_EQ(chmod(c.at("locked.txt").c_str(), 0444), 0);
     ASSERT_EQ(mkfifo(c.at("FIFO.TXT").c_str(), 0644), 0); // a host entry DOS does not see
     tempdir d;
     DRIVE_MAP(3, d.path);
@@ -256,7 +254,6 @@ TEST_F(WritingFiles, RenameRefusalsLeaveBothNamesAsTheyWere) {
     for (const refusal &t :
          {refusal{"A.TXT", "B.TXT", DOSERR_ACCESS}, refusal{"A.TXT", "a.txt", DOSERR_ACCESS},
           refusal{"NOSUCH.TXT", "C.TXT", DOSERR_NOFILE},
-          refusal{"LOCKED.TXT", "C.TXT", DOSERR_ACCESS},
           refusal{"A.TXT", "FIFO.TXT", DOSERR_ACCESS},
           refusal{"A.TXT", "D:\\A.TXT", DOSERR_NOTSAMEDEVICE},
           refusal{"A.TXT", "NOSUCH\\A.TXT", DOSERR_NOPATH}}) {
@@ -266,7 +263,6 @@ TEST_F(WritingFiles, RenameRefusalsLeaveBothNamesAsTheyWere) {
     }
     EXPECT_EQ(c.read("a.txt"), "a");
     EXPECT_EQ(c.read("b.txt"), "b");
-    EXPECT_EQ(c.read("locked.txt"), "l");
     struct stat st {};
     EXPECT_EQ(lstat(c.at("FIFO.TXT").c_str(), &st), 0);
     EXPECT_TRUE(S_ISFIFO(st.st_mode));
@@ -325,6 +321,60 @@ TEST_F(WritingFiles, RuntimeCarriesATimeStampFromFileToFile) {
     EXPECT_EQ(errno, EBADF);
     EXPECT_EQ(_creat("NOSUCH\\DST.TXT", 0), -1);
     EXPECT_EQ(_doserrno, DOSERR_NOPATH);
+}
+
+TEST_F(WritingFiles, AReadOnlyFileIsRenamedAndStaysReadOnly) {
+    c.write("zttitle.snd", "sound");
+    ASSERT_EQ(chmod(c.at("zttitle.snd").c_str(), 0444), 0);
+    c.mkdir("sub");
+    EXPECT_FALSE(RENAME("ZTTITLE.SND", "ZTTITLE.HLD").cf);
+    EXPECT_FALSE(RENAME("ZTTITLE.HLD", "SUB\\ZTTITLE.HLD").cf);
+    EXPECT_EQ(c.read("sub/ZTTITLE.HLD"), "sound");
+    EXPECT_FALSE(c.exists("zttitle.snd"));
+    dosret r = DOS_OPEN(TESTSTR("SUB\\ZTTITLE.HLD"), 2);
+    EXPECT_TRUE(r.cf);
+    EXPECT_EQ(r.ax, DOSERR_ACCESS);
+    r = DOS_DELETE(TESTSTR("SUB\\ZTTITLE.HLD"));
+    EXPECT_TRUE(r.cf);
+    EXPECT_EQ(r.ax, DOSERR_ACCESS);
+}
+
+TEST_F(WritingFiles, ADirectoryIsRenamedWithinItsParentOnly) {
+    c.mkdir("games");
+    c.write("games/zt.xmi", "music");
+    c.mkdir("other");
+    c.mkdir("other/deep");
+    tempdir d;
+    DRIVE_MAP(3, d.path);
+    struct {
+        const char *from, *to;
+        uint16_t err; // 0: renamed
+    } cases[] = {
+        {"GAMES", "OTHER\\GAMES", DOSERR_ACCESS},
+        {"GAMES", "OTHER", DOSERR_ACCESS},
+        {"GAMES", "D:\\GAMES", DOSERR_NOTSAMEDEVICE},
+        {"OTHER\\DEEP", "DEEP", DOSERR_ACCESS},
+        {"GAMES", "zgame.old", 0},
+        {"C:\\OTHER\\DEEP", "OTHER\\DEEPER", 0},
+    };
+    for (const auto &t : cases) {
+        dosret r = RENAME(t.from, t.to);
+        EXPECT_EQ(r.cf, t.err != 0) << t.from << " to " << t.to;
+        EXPECT_EQ(r.cf ? r.ax : 0, t.err) << t.from << " to " << t.to;
+    }
+    EXPECT_EQ(READ_DOS("ZGAME.OLD\\ZT.XMI").data, "music");
+    EXPECT_EQ(LIST_DOS("OTHER\\*.*", FA_DIREC), (std::vector<std::string>{".", "..", "DEEPER"}));
+    EXPECT_TRUE(HOST_ORDER(d.path).empty());
+
+    // The current directory, or one that holds it, keeps its name.
+    ASSERT_FALSE(DOS_CHDIR(TESTSTR("OTHER\\DEEPER")).cf);
+    for (const char *from : {"C:\\OTHER", "C:\\OTHER\\DEEPER", "..\\DEEPER"}) {
+        dosret r = RENAME(from, "C:\\MOVED");
+        EXPECT_TRUE(r.cf) << from;
+        EXPECT_EQ(r.ax, DOSERR_ACCESS) << from;
+    }
+    EXPECT_FALSE(RENAME("C:\\ZGAME.OLD", "C:\\GAMES").cf);
+    EXPECT_TRUE(c.exists("GAMES/zt.xmi"));
 }
 
 } // namespace

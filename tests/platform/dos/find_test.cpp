@@ -256,4 +256,62 @@ TEST_F(FindFirst, RuntimeSearchMirrorsDosAndLeavesTheDtaAlone) {
     EXPECT_EQ(findfirst("*.EXE", &ff, 0), -1);
 }
 
+TEST_F(FindFirst, SubdirectorySearchesBeginWithDotAndDotDot) {
+    c.mkdir("sub");
+    c.write("sub/a.txt", "x");
+    const time_t stamp = LOCAL(2001, 2, 3, 4, 5, 6);
+    const timespec times[2] = {{stamp, 0}, {stamp, 0}};
+    ASSERT_EQ(utimensat(AT_FDCWD, c.at("sub").c_str(), times, 0), 0);
+    using names = std::vector<std::string>;
+    struct {
+        const char *pattern;
+        uint16_t attrib;
+        names want;
+    } cases[] = {
+        {"SUB\\*.*", FA_DIREC, {".", "..", "A.TXT"}},
+        {"C:\\SUB\\*.*", FA_DIREC | FA_HIDDEN, {".", "..", "A.TXT"}},
+        {"SUB\\*.*", 0, {"A.TXT"}},
+        {"SUB\\*", FA_DIREC, {".", ".."}},
+        {"SUB\\?", FA_DIREC, {"."}},
+        {"SUB\\??", FA_DIREC, {".", ".."}},
+        {"SUB\\A*.*", FA_DIREC, {"A.TXT"}},
+        {"*.*", FA_DIREC, {"SUB"}}, // a drive's root has neither
+    };
+    for (const auto &t : cases) EXPECT_EQ(LIST_DOS(t.pattern, t.attrib), t.want) << t.pattern;
+
+    farptr dta = TESTSTR("", 3);
+    DOS_SETDTA(dta);
+    ASSERT_FALSE(DOS_FINDFIRST(TESTSTR("SUB\\*.*", 1), FA_DIREC).cf);
+    for (int i = 0; i < 2; i++) {
+        EXPECT_EQ(peekb(dta.seg, uint16_t(dta.off + DTA_ATTRIB)), FA_DIREC);
+        EXPECT_EQ(peek(dta.seg, uint16_t(dta.off + DTA_TIME)), DOS_TIME(stamp));
+        EXPECT_EQ(peek(dta.seg, uint16_t(dta.off + DTA_DATE)), DOS_DATE(stamp));
+        EXPECT_EQ(peekl(MK_FP(dta.seg, uint16_t(dta.off + DTA_SIZEFIELD))), 0u);
+        ASSERT_FALSE(DOS_FINDNEXT().cf);
+    }
+}
+
+TEST_F(FindFirst, ALabelSearchFindsNoLabel) {
+    c.write("a.txt", "x");
+    c.mkdir("sub");
+    struct {
+        const char *pattern;
+        uint16_t attrib, end;
+    } cases[] = {
+        {"*.*", FA_LABEL, DOSERR_NOMOREFILES},
+        {"*.*", FA_LABEL | FA_ARCH | FA_RDONLY, DOSERR_NOMOREFILES},
+        {"SUB\\*.*", FA_LABEL, DOSERR_NOMOREFILES},
+        {"NOSUCH\\*.*", FA_LABEL, DOSERR_NOPATH},
+    };
+    for (const auto &t : cases) {
+        uint16_t end = 0;
+        EXPECT_EQ(LIST_DOS(t.pattern, t.attrib, &end), std::vector<std::string>{}) << t.pattern;
+        EXPECT_EQ(end, t.end) << t.pattern;
+    }
+    // With other bits the label is one more kind of entry, which is not there.
+    std::vector<std::string> all = LIST_DOS("*.*", FA_LABEL | FA_DIREC);
+    std::sort(all.begin(), all.end());
+    EXPECT_EQ(all, (std::vector<std::string>{"A.TXT", "SUB"}));
+}
+
 } // namespace

@@ -12,7 +12,7 @@ TEST_F(MemoryBlocks, BlocksAreCarvedFromTheFreeMemoryAndGivenBack) {
     ASSERT_FALSE(b.cf);
     EXPECT_EQ(b.ax, a.ax + 0x100 + 1); // behind a's block and b's own header
     EXPECT_FALSE(DOS_FREE(a.ax).cf);
-    EXPECT_EQ(DOS_FREE(a.ax).ax, DOSERR_BADBLOCK) << "a block given back twice";
+    EXPECT_FALSE(DOS_FREE(a.ax).cf) << "a block given back twice, as DOS takes it";
     EXPECT_EQ(DOS_FREE(uint16_t(b.ax + 1)).ax, DOSERR_BADBLOCK) << "a segment inside a block";
     EXPECT_EQ(DOS_ALLOC(0x80).ax, a.ax) << "the freed room is used first";
 }

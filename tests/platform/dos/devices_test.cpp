@@ -1,0 +1,257 @@
+// DOS's character devices: their names in every directory and with any extension, and what
+// their handles read and write.
+#include "tests/support/dosfs.h"
+
+#include "platform/bios/keyboard.h"
+#include "platform/bios/video.h"
+#include "platform/dos/critical.h"
+#include "platform/machine/vectors.h"
+
+namespace {
+
+// The text of a screen row, its trailing blanks dropped.
+std::string ROW(int row) {
+    std::string text;
+    for (int col = 0; col < SCREEN_COLS; col++) text += char(SCREEN_CELL(col, row));
+    return text.substr(0, text.find_last_not_of(' ') + 1);
+}
+
+dosret WRITE(uint16_t handle, const std::string &data) {
+    farptr buf = TESTSTR("", 2);
+    std::memcpy(FARADDR(buf), data.data(), data.size());
+    return DOS_WRITE(handle, buf, uint16_t(data.size()));
+}
+
+// What reads of `count` bytes give until one gives nothing.
+std::string READ_ALL(uint16_t handle, uint16_t count) {
+    std::string all;
+    farptr buf = TESTSTR("", 2);
+    for (int guard = 0; guard < 1000; guard++) {
+        dosret r = DOS_READ(handle, buf, count);
+        EXPECT_FALSE(r.cf);
+        EXPECT_LE(r.ax, count);
+        if (r.cf || r.ax == 0) break;
+        all.append(reinterpret_cast<const char *>(FARADDR(buf)), r.ax);
+    }
+    return all;
+}
+
+// Host files named as devices, which DOS never sees, and a subdirectory.
+class DosDevices : public DosFs {
+  protected:
+    void SetUp() override {
+        DosFs::SetUp();
+        c.write("nul", "a host file");
+        c.write("con.txt", "another");
+        c.mkdir("sub");
+        before = c.state();
+    }
+    std::string before;
+};
+
+TEST_F(DosDevices, DeviceNamesOpenAndCreateTheDeviceInEveryDirectory) {
+    struct {
+        const char *name;
+        uint16_t err; // 0: the device
+    } cases[] = {
+        {"NUL", 0},
+        {"nul", 0},
+        {"NUL.TXT", 0},
+        {"SUB\\NUL", 0},
+        {"C:\\SUB\\CON.DAT", 0},
+        {"CON", 0},
+        {"AUX", 0},
+        {"PRN", 0},
+        {"LPT1", 0},
+        {"LPT3", 0},
+        {"COM1", 0},
+        {"COM4", 0},
+        {"CLOCK$", 0},
+        {"NOSUCH\\NUL", DOSERR_NOPATH},
+        {"NUL\\A.TXT", DOSERR_NOPATH},
+        {"NULL", DOSERR_NOFILE},
+        {"COM5", DOSERR_NOFILE},
+        {"LPT4", DOSERR_NOFILE},
+    };
+    for (const auto &t : cases) {
+        for (bool create : {false, true}) {
+            if (create && t.err == DOSERR_NOFILE) continue; // a file's name, which create makes
+            dosret r = create ? DOS_CREATE(TESTSTR(t.name, 1), 0) : DOS_OPEN(TESTSTR(t.name, 1), 2);
+            EXPECT_EQ(r.cf, t.err != 0) << t.name << (create ? " created" : " opened");
+            if (r.cf) {
+                EXPECT_EQ(r.ax, t.err) << t.name << (create ? " created" : " opened");
+                continue;
+            }
+            EXPECT_GE(r.ax, 5);
+            EXPECT_EQ(DOS_SEEK(r.ax, 2, 0).ax, 0) << t.name;
+            EXPECT_FALSE(DOS_CLOSE(r.ax).cf) << t.name;
+        }
+    }
+    EXPECT_EQ(c.state(), before) << "no host file made or emptied";
+}
+
+TEST_F(DosDevices, DevicesAreNeitherDeletedNorRenamed) {
+    c.write("a.txt", "a");
+    before = c.state();
+    for (const char *name : {"NUL", "CON.TXT", "SUB\\PRN", "CLOCK$"}) {
+        dosret r = DOS_DELETE(TESTSTR(name));
+        EXPECT_TRUE(r.cf) << name;
+        EXPECT_EQ(r.ax, DOSERR_ACCESS) << name;
+    }
+    struct {
+        const char *from, *to;
+    } renames[] = {{"A.TXT", "NUL"}, {"A.TXT", "SUB\\CON.TXT"}, {"A.TXT", "COM1"},
+                   {"NUL", "B.TXT"}, {"AUX", "B.TXT"},          {"SUB", "LPT2"}};
+    for (const auto &t : renames) {
+        dosret r = DOS_RENAME(TESTSTR(t.from, 1), TESTSTR(t.to, 4));
+        EXPECT_TRUE(r.cf) << t.from << " to " << t.to;
+        EXPECT_EQ(r.ax, DOSERR_ACCESS) << t.from << " to " << t.to;
+    }
+    EXPECT_EQ(c.state(), before);
+}
+
+TEST_F(DosDevices, HostFilesNamedAsDevicesAreNotSeen) {
+    EXPECT_EQ(LIST_DOS("*.*"), std::vector<std::string>{});
+    EXPECT_EQ(READ_DOS("NUL").data, "");
+    dosret r = DOS_CHDIR(TESTSTR("NUL"));
+    EXPECT_TRUE(r.cf);
+    EXPECT_EQ(r.ax, DOSERR_NOPATH);
+}
+
+TEST_F(DosDevices, NulTakesEveryWriteAndReadsAsEmpty) {
+    dosret h = DOS_OPEN(TESTSTR("NUL.TXT"), 2);
+    ASSERT_FALSE(h.cf);
+    dosret w = WRITE(h.ax, std::string(1000, 'x'));
+    EXPECT_FALSE(w.cf);
+    EXPECT_EQ(w.ax, 1000);
+    EXPECT_EQ(READ_ALL(h.ax, 100), "");
+    EXPECT_FALSE(DOS_CLOSE(h.ax).cf);
+    EXPECT_EQ(c.state(), before);
+}
+
+TEST_F(DosDevices, ConAndTheStandardOutputWriteToTheScreen) {
+    dosret h = DOS_CREATE(TESTSTR("SUB\\CON"), 0);
+    ASSERT_FALSE(h.cf);
+    EXPECT_EQ(WRITE(h.ax, "one\r\ntwo\tX\r\n").ax, 12);
+    EXPECT_EQ(WRITE(1, "three\r\n").ax, 7);
+    EXPECT_EQ(WRITE(2, "four").ax, 4);
+    EXPECT_EQ(ROW(0), "one");
+    EXPECT_EQ(ROW(1), "two     X");
+    EXPECT_EQ(ROW(2), "three");
+    EXPECT_EQ(ROW(3), "four");
+    EXPECT_EQ(c.state(), before);
+}
+
+// A read of CON takes a line as DOS's console gives it: echoed, edited, ended by Enter, handed
+// out over as many reads as ask for it; at the end of the input, what was typed, then nothing.
+TEST(DosCon, ReadsALineTypedWithEcho) {
+    using namespace std::string_literals;
+    struct {
+        std::string keys, read, echo0, echo1;
+    } cases[] = {
+        {"abc\r", "abc\r\n", "abc", ""},
+        {"abc\rde\r", "abc\r\nde\r\n", "abc", "de"},
+        {"ab\bx\r", "ax\r\n", "ax", ""},
+        {"\b\bok\r", "ok\r\n", "ok", ""},
+        {"wrong\x1bright\r", "right\r\n", "wrong\\", "right"},
+        {"\0Hup\0P\r"s, "up\r\n", "up", ""}, // extended keys edit nothing here
+        {"half", "half", "half", ""},
+        {"", "", "", ""},
+        {std::string(130, 'x') + "\r", std::string(127, 'x') + "\r\n", std::string(80, 'x'),
+         std::string(47, 'x')},
+    };
+    tempdir c;
+    for (const auto &t : cases) {
+        BOOT_FOR_TEST(c.path, t.keys);
+        std::string shown = testing::PrintToString(t.keys);
+        EXPECT_EQ(READ_ALL(0, 3), t.read) << shown;
+        EXPECT_EQ(ROW(0), t.echo0) << shown;
+        EXPECT_EQ(ROW(1), t.echo1) << shown;
+        EXPECT_EQ(READ_ALL(0, 3), "") << shown << ": the end of the input stays";
+    }
+}
+
+// A handler that retries once, then fails the call, keeping what it was told.
+int CALLS = 0;
+intregs TOLD;
+void RETRY_ONCE(intregs &regs) {
+    TOLD = regs;
+    regs.ax = uint16_t((regs.ax & 0xFF00) | (++CALLS == 1 ? CRIT_RETRY : CRIT_FAIL));
+}
+
+TEST_F(DosDevices, PortsThisPcLacksAreNotReady) {
+    SET_INTVECTOR(0x24, HANDLER_ADDRESS(RETRY_ONCE));
+    for (const char *name : {"AUX", "PRN.TXT", "SUB\\LPT1", "COM2"}) {
+        dosret h = DOS_OPEN(TESTSTR(name, 1), 2);
+        ASSERT_FALSE(h.cf) << name;
+        for (bool writing : {false, true}) {
+            CALLS = 0;
+            farptr buf = TESTSTR("x", 2);
+            dosret r = writing ? DOS_WRITE(h.ax, buf, 1) : DOS_READ(h.ax, buf, 1);
+            EXPECT_TRUE(r.cf) << name;
+            EXPECT_EQ(r.ax, DOSERR_FAIL24) << name;
+            EXPECT_EQ(CALLS, 2) << name << ": asked, retried and asked again";
+            EXPECT_EQ(TOLD.di & 0xFF, 0x02) << name << ": drive not ready";
+            EXPECT_EQ((TOLD.ax >> 8) & 1, writing ? 1 : 0) << name;
+        }
+        EXPECT_FALSE(DOS_CLOSE(h.ax).cf);
+    }
+}
+
+TEST_F(DosDevices, ClockReadsTheDateAndTimeAndCannotBeSet) {
+    dosret h = DOS_OPEN(TESTSTR("CLOCK$"), 2);
+    ASSERT_FALSE(h.cf);
+    farptr buf = TESTSTR("", 2);
+    time_t before = time(nullptr);
+    dosret r = DOS_READ(h.ax, buf, 100);
+    time_t after = time(nullptr);
+    ASSERT_FALSE(r.cf);
+    EXPECT_EQ(r.ax, 6);
+    const uint8_t *rec = FARADDR(buf);
+    // Days since 1980 and the time of day, as the host's local clock stood during the read.
+    auto record = [](time_t t) {
+        struct tm tm {};
+        localtime_r(&t, &tm);
+        struct tm date {};
+        date.tm_year = tm.tm_year;
+        date.tm_mon = tm.tm_mon;
+        date.tm_mday = tm.tm_mday;
+        long days = long(timegm(&date) / 86400) - 3652;
+        return std::vector<int>{int(days & 0xFF), int(days >> 8), tm.tm_min, tm.tm_hour, tm.tm_sec};
+    };
+    std::vector<int> got = {rec[0], rec[1], rec[2], rec[3], rec[5]};
+    EXPECT_TRUE(got == record(before) || got == record(after));
+    EXPECT_LT(rec[4], 100) << "hundredths";
+    r = WRITE(h.ax, std::string(6, '\0'));
+    EXPECT_TRUE(r.cf);
+    EXPECT_EQ(r.ax, DOSERR_ACCESS);
+    DOS_CLOSE(h.ax);
+}
+
+TEST_F(DosDevices, FindFirstOfADeviceNameReportsTheDevice) {
+    farptr dta = TESTSTR("", 3);
+    struct {
+        const char *pattern, *name;
+    } cases[] = {{"NUL", "NUL"}, {"nul.txt", "NUL"}, {"SUB\\CON", "CON"}, {"CLOCK$.*", "CLOCK$"}};
+    for (const auto &[pattern, want] : cases) {
+        DOS_SETDTA(dta);
+        time_t t = time(nullptr);
+        ASSERT_FALSE(DOS_FINDFIRST(TESTSTR(pattern, 1), 0).cf) << pattern;
+        std::string name = FARSTR(MK_FP(dta.seg, uint16_t(dta.off + DTA_NAME)));
+        EXPECT_EQ(name, want) << pattern;
+        EXPECT_EQ(peekb(dta.seg, uint16_t(dta.off + DTA_ATTRIB)), FA_DEVICE) << pattern;
+        EXPECT_EQ(peekl(MK_FP(dta.seg, uint16_t(dta.off + DTA_SIZEFIELD))), 0u) << pattern;
+        uint16_t date = peek(dta.seg, uint16_t(dta.off + DTA_DATE));
+        EXPECT_TRUE(date == DOS_DATE(t) || date == DOS_DATE(time(nullptr))) << pattern;
+        dosret r = DOS_FINDNEXT();
+        EXPECT_TRUE(r.cf);
+        EXPECT_EQ(r.ax, DOSERR_NOMOREFILES);
+    }
+    uint16_t end = 0;
+    EXPECT_TRUE(LIST_DOS("NOSUCH\\NUL", 0, &end).empty());
+    EXPECT_EQ(end, DOSERR_NOPATH);
+    EXPECT_TRUE(LIST_DOS("NU?", 0, &end).empty()) << "a pattern names no device";
+    EXPECT_EQ(end, DOSERR_NOMOREFILES);
+}
+
+} // namespace
