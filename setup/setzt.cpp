@@ -139,6 +139,11 @@ void SHOWTITLE(int y, int16_t entry) {
     CENTERSTRING(MD[entry].title);
 }
 
+// A screen reader reads at the cursor, which the list keeps hidden: it is to read the title.
+void READTITLE(int y, int16_t entry) {
+    readerxy(CENTERX(40, MD[entry].title), y);
+}
+
 struct selector {
     int16_t h, mid, upper, lower, num;
 };
@@ -210,6 +215,7 @@ int16_t SELECTSOUND(int x1, int y1, int x2, int y2, int16_t cur, int16_t num) {
     for (;;) {
         MARKER(x1 + 2, y1 - 1, top != 0, curattr);
         MARKER(x1 + 2, y2 + 1, top + g.h < num, curattr);
+        READTITLE(y1 + hl, s);
         uint16_t ch = GETKEY();
         int16_t ol = hl, ot = top;
         bool done = false;
@@ -392,14 +398,18 @@ farptr FARROOT = FARTEXT("\\");
 constexpr int PX1 = 15, PY1 = 10, PX2 = 66, PY2 = 16;
 constexpr size_t PROMPTBUFFER = 730;
 
+const char *const PROMPTFIRST = "A disk error has occured!";
+
+// With the cursor hidden, a screen reader is to read the prompt from its first line.
 void DRAWPROMPT() {
     NEWWINDOW(PX1, PY1, PX2, PY2, 4, 15, "", 0);
     gotoxy(40, 11);
-    CENTERSTRING("A disk error has occured!");
+    CENTERSTRING(PROMPTFIRST);
     gotoxy(40, 14);
     CENTERSTRING("Press 'R' to retry.");
     gotoxy(40, 15);
     CENTERSTRING("Press ESC to terminate Install Program.");
+    readerxy(CENTERX(40, PROMPTFIRST), 11);
 }
 
 void TERMINATED() {

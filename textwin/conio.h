@@ -33,6 +33,9 @@ int cprintf(const char *format, ...) __attribute__((format(printf, 1, 2)));
 int gettext(int left, int top, int right, int bottom, void *destin);
 int puttext(int left, int top, int right, int bottom, const void *source);
 void _setcursortype(int cur_t);
+// Where a screen reader is to read while the cursor is hidden, until the cursor next moves;
+// nothing on the screen changes.
+void readerxy(int x, int y);
 
 // While 0, writing the window's last cell does not scroll it.
 extern int _wscroll;

@@ -71,9 +71,13 @@ void BOX(int x1, int y1, int x2, int y2, int type) {
 }
 
 void CENTERSTRING(const char *str) {
-    int x = wherex(), y = wherey();
-    gotoxy(x - int(std::strlen(str)) / 2 + 1, y);
+    int y = wherey();
+    gotoxy(CENTERX(wherex(), str), y);
     cputs(str);
+}
+
+int CENTERX(int x, const char *str) {
+    return x - int(std::strlen(str)) / 2 + 1;
 }
 
 void CLEARBOX(uint8_t x1, uint8_t y1, uint8_t x2, uint8_t y2, uint8_t bc, uint8_t fc) {

@@ -16,6 +16,8 @@ void BOX(int x1, int y1, int x2, int y2, int type);
 
 // Writes `str` centred on the cursor's column.
 void CENTERSTRING(const char *str);
+// The column where `str` centred on column x starts.
+int CENTERX(int x, const char *str);
 
 // Blanks the rectangle (x1, y1)-(x2, y2), screen coordinates, in `bc` and `fc`; the active
 // window, the attribute and the cursor stay as they were.

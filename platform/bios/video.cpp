@@ -9,6 +9,10 @@ namespace {
 
 videohost HOST;
 
+// The place named for a screen reader, while the cursor has not moved since.
+bool READERNAMED = false;
+uint8_t READERCOL = 0, READERROW = 0;
+
 // BIOS data area offsets of the video state.
 constexpr uint16_t BDA_MODE = 0x49;
 constexpr uint16_t BDA_COLS = 0x4A;
@@ -52,6 +56,7 @@ void VIDEO_SHOW() {
 }
 
 void BIOS_SETCURSOR(uint8_t col, uint8_t row) {
+    READERNAMED = false;
     pokeb(BIOS_SEG, BDA_CURSORCOL, col);
     pokeb(BIOS_SEG, BDA_CURSORROW, row);
 }
@@ -59,6 +64,19 @@ void BIOS_SETCURSOR(uint8_t col, uint8_t row) {
 void BIOS_GETCURSOR(uint8_t *col, uint8_t *row) {
     *col = peekb(BIOS_SEG, BDA_CURSORCOL);
     *row = peekb(BIOS_SEG, BDA_CURSORROW);
+}
+
+void VIDEO_SETREADER(uint8_t col, uint8_t row) {
+    READERNAMED = true;
+    READERCOL = col;
+    READERROW = row;
+}
+
+void VIDEO_READER(uint8_t *col, uint8_t *row) {
+    BIOS_GETCURSOR(col, row);
+    if (!READERNAMED || BIOS_CURSORVISIBLE()) return;
+    *col = READERCOL;
+    *row = READERROW;
 }
 
 void BIOS_TELETYPE(uint8_t ch) {

@@ -25,6 +25,12 @@ void VIDEO_SHOW();
 void BIOS_SETCURSOR(uint8_t col, uint8_t row);
 void BIOS_GETCURSOR(uint8_t *col, uint8_t *row);
 
+// Where a screen reader reads, which on a PC is the cursor: a program that hides its cursor may
+// name another place (columns and rows from 0), which holds until the cursor next moves.
+// VIDEO_READER gives that place, or the cursor's while it is shown or no place is named.
+void VIDEO_SETREADER(uint8_t col, uint8_t row);
+void VIDEO_READER(uint8_t *col, uint8_t *row);
+
 // Interrupt 10h, function 0Eh, the teletype output on page 0: the byte written at the cursor,
 // which moves on, to the next row after the last column. Carriage return, line feed and
 // backspace move the cursor instead, and bell rings the terminal's bell; the screen scrolls up

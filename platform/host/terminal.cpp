@@ -2,6 +2,7 @@
 // stay in here.
 #include "platform/host/terminal.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <climits>
@@ -107,32 +108,45 @@ void DRAWCELL(int row, int col, uint16_t cell) {
     }
 }
 
-// A terminal too small for the screen shows what fits, over a line that says so.
-bool CUT() {
-    return LINES < SCREEN_ROWS || COLS < SCREEN_COLS;
+// Where the screen stands on the terminal: centred in a larger one. On 24 rows only the bottom
+// frame gives way; a terminal smaller still shows what fits, over a line that says so.
+struct placing {
+    int top, left, rows, cols;
+    bool cut;
+};
+
+placing PLACING() {
+    placing p;
+    p.cut = LINES < SCREEN_ROWS - 1 || COLS < SCREEN_COLS;
+    p.rows = std::min(SCREEN_ROWS, p.cut ? LINES - 1 : LINES);
+    p.cols = std::min(SCREEN_COLS, COLS);
+    p.top = std::max(0, (LINES - SCREEN_ROWS) / 2);
+    p.left = std::max(0, (COLS - SCREEN_COLS) / 2);
+    return p;
 }
 
 void NOTICE() {
     char text[128];
-    std::snprintf(text, sizeof text, "The screen needs 80x25; this terminal is %dx%d.", COLS,
-                  LINES);
+    std::snprintf(text, sizeof text, "The screen needs at least 80x24; this terminal is %dx%d.",
+                  COLS, LINES);
     wattrset(stdscr, A_REVERSE);
     mvwaddnstr(stdscr, LINES - 1, 0, text, COLS);
     wclrtoeol(stdscr);
     wattrset(stdscr, A_NORMAL);
 }
 
+// The terminal's cursor stands where a screen reader is to read, shown only as the BIOS cursor is.
 void DRAW() {
-    int rows = SCREEN_ROWS < LINES ? SCREEN_ROWS : LINES;
-    int cols = SCREEN_COLS < COLS ? SCREEN_COLS : COLS;
-    if (CUT()) rows = rows < LINES ? rows : LINES - 1;
-    for (int row = 0; row < rows; row++)
-        for (int col = 0; col < cols; col++) DRAWCELL(row, col, SCREEN_CELL(col, row));
-    if (CUT()) NOTICE();
+    placing p = PLACING();
+    for (int row = 0; row < p.rows; row++)
+        for (int col = 0; col < p.cols; col++)
+            DRAWCELL(p.top + row, p.left + col, SCREEN_CELL(col, row));
+    if (p.cut) NOTICE();
     uint8_t col, row;
-    BIOS_GETCURSOR(&col, &row);
-    int show = BIOS_CURSORVISIBLE() && row < rows && col < cols ? 1 : 0;
-    if (show) wmove(stdscr, row, col);
+    VIDEO_READER(&col, &row);
+    bool inside = row < p.rows && col < p.cols;
+    if (inside) wmove(stdscr, p.top + row, p.left + col);
+    int show = BIOS_CURSORVISIBLE() && inside ? 1 : 0;
     if (show != CURSOR) curs_set(show);
     CURSOR = show;
     wnoutrefresh(stdscr);

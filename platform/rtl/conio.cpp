@@ -102,10 +102,21 @@ void clrscr() {
     SETPOS(WINLEFT, WINTOP);
 }
 
+// A place in the window in absolute 1-based coordinates; false when it lies outside.
+bool INWINDOW(int x, int y, int *ax, int *ay) {
+    *ax = WINLEFT + x - 1;
+    *ay = WINTOP + y - 1;
+    return x >= 1 && y >= 1 && *ax <= WINRIGHT && *ay <= WINBOTTOM;
+}
+
 void gotoxy(int x, int y) {
-    int ax = WINLEFT + x - 1, ay = WINTOP + y - 1;
-    if (x < 1 || y < 1 || ax > WINRIGHT || ay > WINBOTTOM) return;
-    SETPOS(ax, ay);
+    int ax, ay;
+    if (INWINDOW(x, y, &ax, &ay)) SETPOS(ax, ay);
+}
+
+void readerxy(int x, int y) {
+    int ax, ay;
+    if (INWINDOW(x, y, &ax, &ay)) VIDEO_SETREADER(uint8_t(ax - 1), uint8_t(ay - 1));
 }
 
 int wherex() {

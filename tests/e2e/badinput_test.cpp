@@ -259,7 +259,7 @@ TEST(BadTerminals, ASmallTerminalShowsWhatFitsUntilItGrows) {
     GAME_FILL(dir);
     LINK_PROGRAM(dir);
     tmuxpane pane(paneopts{.command = "./harvox-setup", .cwd = dir.path, .cols = 20, .rows = 5});
-    ASSERT_TRUE(pane.waitfor("The screen needs 80x")) << JOIN_ROWS(pane.text());
+    ASSERT_TRUE(pane.waitfor("The screen needs at")) << JOIN_ROWS(pane.text());
     EXPECT_EQ(pane.text().at(0), "┌──────────────────") << JOIN_ROWS(pane.text());
     pane.resize(80, 25);
     ASSERT_TRUE(pane.waitfor("Midi Drivers Available")) << JOIN_ROWS(pane.text());

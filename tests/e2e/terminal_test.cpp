@@ -180,27 +180,9 @@ TEST(Terminal, KeysFromStandardInputWithTheScreenOnTheTerminal) {
     EXPECT_EQ(pane.stty_after(), pane.stty_before());
 }
 
-TEST(Terminal, ALargerTerminalShowsTheScreenInItsTopLeftCorner) {
-    tmuxpane pane(KEYSCREEN(NOBCE, 100, 30));
-    ASSERT_TRUE(pane.waitfor(TITLE_ROW));
-    std::vector<std::vector<panecell>> cells = pane.cells();
-    ASSERT_GE(cells.size(), 30u);
-    EXPECT_EQ(CELLTEXT(cells[12], 0, 9), CONTROL_ROW);
-    EXPECT_EQ(cells[0].at(79).bg, VGA256[1]);
-    EXPECT_EQ(cells[24].at(79).bg, VGA256[1]);
-    // Right of the screen and below it the terminal keeps its own colours.
-    for (const panecell &c :
-         {cells[0].at(80), cells[0].at(99), cells[25].at(0), cells[29].at(99)}) {
-        EXPECT_EQ(c.glyph, " ");
-        EXPECT_EQ(c.bg, -1);
-    }
-    pane.keys({"q"});
-    EXPECT_EQ(pane.waitexit(), 0);
-}
-
 TEST(Terminal, ASmallerTerminalShowsWhatFitsAndANoticeThenRepaintsWhenResized) {
     tmuxpane pane(KEYSCREEN(NOBCE, 60, 20));
-    ASSERT_TRUE(pane.waitfor("The screen needs 80x25; this terminal is 60x20."))
+    ASSERT_TRUE(pane.waitfor("The screen needs at least 80x24; this terminal is 60x20."))
         << JOIN_ROWS(pane.text());
     std::vector<std::string> rows = pane.text();
     EXPECT_EQ(rows.at(0).substr(0, 9), TITLE_ROW);
