@@ -2,6 +2,7 @@
 // as a selector bar's do, against `cat` of the same screen as a plain colour text file.
 #include <atomic>
 #include <chrono>
+#include <clocale>
 #include <cstdio>
 #include <cstdlib>
 #include <pty.h>
@@ -106,6 +107,7 @@ long CAT_BYTES(const std::string &text) {
 int main() {
     setenv("TERM", "xterm-256color", 1);
     setenv("LC_ALL", "C.UTF-8", 1);
+    std::setlocale(LC_ALL, "");
     winsize ws{25, 80, 0, 0};
     int master, slave;
     if (openpty(&master, &slave, nullptr, nullptr, &ws) != 0) return 1;

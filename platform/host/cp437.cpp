@@ -1,5 +1,10 @@
 #include "platform/host/cp437.h"
 
+#include <climits>
+#include <cstring>
+#include <cwchar>
+#include <langinfo.h>
+
 namespace {
 
 // 00h shows blank on a PC; 20h to 7Eh are ASCII.
@@ -37,4 +42,22 @@ int CP437_BYTE(char32_t glyph) {
     for (int b = 1; b < 256; b++)
         if (b != 0x20 && CP437_GLYPH(uint8_t(b)) == glyph) return b;
     return -1;
+}
+
+bool LOCALE_UTF8() {
+    return std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
+}
+
+std::string CP437_TEXT(const std::string &bytes) {
+    bool utf8 = LOCALE_UTF8();
+    std::string out;
+    for (char byte : bytes) {
+        char32_t g = CP437_GLYPH(uint8_t(byte));
+        char buf[MB_LEN_MAX];
+        mbstate_t st{};
+        size_t n = utf8 ? wcrtomb(buf, wchar_t(g), &st) : size_t(-1);
+        if (n == size_t(-1)) buf[0] = g < 0x80 ? char(g) : '?', n = 1;
+        out.append(buf, n);
+    }
+    return out;
 }

@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <climits>
+#include <clocale>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -43,6 +44,19 @@ void FLUSH_OUTCOME() {
     if (std::fflush(stdout) == 0 && !std::ferror(stdout)) return;
     std::fprintf(stderr, "harvox-setup: cannot write to standard output: %s\n",
                  std::strerror(errno));
+}
+
+const hostoption *OPTION(int argc, char **argv, const hostoption *options) {
+    for (int i = 1; i < argc && options && std::strcmp(argv[i], "--") != 0; i++)
+        for (const hostoption *o = options; o->name; o++)
+            if (std::strcmp(argv[i], o->name) == 0) return o;
+    return nullptr;
+}
+
+// An option's status, once its output is delivered or its failure said.
+int OUTCOME(int status) {
+    FLUSH_OUTCOME();
+    return status;
 }
 
 // After Terminate at the disk-error prompt: what the user has to mend, in the host's words.
@@ -97,20 +111,23 @@ bool HOST_LOAD(int argc, char **argv) {
     return true;
 }
 
-int HOST_MAIN(int argc, char **argv, int (*entry)()) {
+int HOST_MAIN(int argc, char **argv, int (*entry)(), const hostoption *options) {
     OPEN_STANDARD_STREAMS();
+    std::setlocale(LC_ALL, "");
+    const hostoption *option = OPTION(argc, argv, options);
+    if (option && !option->booted) return OUTCOME(option->run());
     VIDEO_HOST(videohost{TERMINAL_SHOW, TERMINAL_BELL});
     if (!HOST_LOAD(argc, argv)) return 4;
+    if (option) return OUTCOME(MACHINE_RUN(option->run));
     // The screen goes to the controlling terminal even when the keys come from a file.
     bool shown = TERMINAL_START(open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC));
     if (!shown && isatty(STDIN_FILENO)) {
         // Keys typed at a menu the user cannot see would choose blindly.
         TERMINAL_END();
-        const char *term = std::getenv("TERM");
-        std::fprintf(
-            stderr,
-            "harvox-setup: TERM=%s cannot show the menu (keys may come on standard input)\n",
-            term ? term : "");
+        std::fprintf(stderr,
+                     "harvox-setup: %s, so the menu cannot be shown: set TERM to the terminal's "
+                     "type (such as TERM=xterm-256color), or send the keys on standard input\n",
+                     TERMINAL_REFUSAL().c_str());
         return 5;
     }
     if (isatty(STDIN_FILENO))

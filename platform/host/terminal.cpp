@@ -5,17 +5,13 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
-#include <climits>
-#include <clocale>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <cwchar>
 #define NCURSES_WIDECHAR 1 // cchar_t and the wide calls
 #include <curses.h>
 #include <fcntl.h>
-#include <langinfo.h>
 #include <poll.h>
 #include <string>
 #include <sys/ioctl.h>
@@ -26,6 +22,7 @@
 #include "platform/bios/video.h"
 #include "platform/host/colours.h"
 #include "platform/host/cp437.h"
+#include "platform/host/host.h"
 #include "platform/host/signals.h"
 #include "platform/machine/memory.h"
 
@@ -39,8 +36,9 @@ termios SAVED{};
 bool HAVESAVED = false;
 colourmode MODE = MONO;
 bool UTF8 = false;
-int CURSOR = -1;   // the visibility last sent
-std::string LEAVE; // what puts the terminal's screen back, sent from a signal handler
+int CURSOR = -1;     // the visibility last sent
+std::string REFUSAL; // why the terminal cannot show the screen
+std::string LEAVE;   // what puts the terminal's screen back, sent from a signal handler
 volatile sig_atomic_t RESIZED = 0;
 std::atomic<bool> BELL{false}; // a timer handler may ask for it beside the program's thread
 
@@ -181,12 +179,18 @@ void RAWKEYS() {
 
 bool OPEN_SCREEN() {
     const char *term = std::getenv("TERM");
-    if (!term || !*term) return false;
+    if (!term || !*term) {
+        REFUSAL = "TERM is not set";
+        return false;
+    }
+    std::string named = "the terminal type TERM=" + HOST_SHOWN(term);
+    REFUSAL = named + " is not in the terminal database";
     TTYOUT = fdopen(dup(TTYFD), "w");
     TTYIN = fdopen(dup(TTYFD), "r");
     if (TTYOUT && TTYIN) SCR = newterm(nullptr, TTYOUT, TTYIN);
     // A terminal that cannot place the cursor cannot show a screen.
     if (SCR && !tigetstr(const_cast<char *>("cup"))) {
+        REFUSAL = named + " cannot place the cursor";
         endwin();
         delscreen(SCR);
         SCR = nullptr;
@@ -216,15 +220,9 @@ bool OPEN_SCREEN() {
 std::string LEFTOVER() {
     std::string out, pendingrows;
     for (int row = 0; row < SCREEN_ROWS; row++) {
-        std::string line;
-        for (int col = 0; col < SCREEN_COLS; col++) {
-            char32_t g = CP437_GLYPH(uint8_t(SCREEN_CELL(col, row)));
-            char buf[MB_LEN_MAX];
-            mbstate_t st{};
-            size_t n = UTF8 ? wcrtomb(buf, wchar_t(g), &st) : size_t(-1);
-            if (n == size_t(-1)) buf[0] = g < 0x80 ? char(g) : '?', n = 1;
-            line.append(buf, n);
-        }
+        std::string bytes;
+        for (int col = 0; col < SCREEN_COLS; col++) bytes += char(SCREEN_CELL(col, row));
+        std::string line = CP437_TEXT(bytes);
         line.erase(line.find_last_not_of(' ') + 1);
         if (line.empty()) {
             if (!out.empty()) pendingrows += "\n";
@@ -239,8 +237,8 @@ std::string LEFTOVER() {
 } // namespace
 
 bool TERMINAL_START(int ttyfd) {
-    std::setlocale(LC_ALL, "");
-    UTF8 = std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
+    UTF8 = LOCALE_UTF8();
+    REFUSAL.clear();
     SIGNALS_CATCH(ONRESIZE);
     TTYFD = ttyfd;
     if (TTYFD < 0 || tcgetattr(TTYFD, &SAVED) != 0) {
@@ -258,6 +256,10 @@ bool TERMINAL_START(int ttyfd) {
     }
     SIGNALS_ARM(TTYFD, SAVED, LEAVE);
     return shown;
+}
+
+std::string TERMINAL_REFUSAL() {
+    return REFUSAL;
 }
 
 void TERMINAL_SHOW() {

@@ -3,6 +3,7 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <sys/types.h>
 
 // Takes over the terminal `ttyfd` (-1: there is none, the screen stays in memory): raw keys,
@@ -10,6 +11,10 @@
 // crash restore the terminal on their way to ending the program. false when there is a terminal
 // and it cannot show the screen (no TERM, or one that cannot place the cursor).
 bool TERMINAL_START(int ttyfd);
+
+// Why TERMINAL_START found that the terminal cannot show the screen, in the user's words;
+// "" when it can.
+std::string TERMINAL_REFUSAL();
 
 // Brings the terminal up to date with the text page and the BIOS cursor, sending only what
 // changed.

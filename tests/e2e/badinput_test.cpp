@@ -234,12 +234,19 @@ TEST(BadTerminals, ATerminalThatCannotShowTheMenuIsRefusedUnlessTheKeysAreScript
     GAME_FILL(dir);
     LINK_PROGRAM(dir);
     std::string before = dir.state();
-    for (const char *term : {"", "dumb", "no-such-terminal"}) {
+    struct {
+        const char *term, *wrong;
+    } cases[] = {{"", "TERM is not set"},
+                 {"dumb", "the terminal type TERM=dumb cannot place the cursor"},
+                 {"no-such-terminal",
+                  "the terminal type TERM=no-such-terminal is not in the terminal database"}};
+    for (auto [term, wrong] : cases) {
         std::string env = *term ? std::string("env TERM=") + term : "env -u TERM";
         tmuxpane pane(paneopts{.command = env + " ./harvox-setup", .cwd = dir.path});
         EXPECT_EQ(pane.waitexit(), 5) << term;
-        std::string line = "harvox-setup: TERM=" + std::string(term) +
-                           " cannot show the menu (keys may come on standard input)";
+        std::string line = "harvox-setup: " + std::string(wrong) +
+                           ", so the menu cannot be shown: set TERM to the terminal's type (such "
+                           "as TERM=xterm-256color), or send the keys on standard input";
         std::string shown;
         for (const std::string &row : pane.text()) shown += row; // the line may wrap
         EXPECT_EQ(shown, line) << JOIN_ROWS(pane.text());

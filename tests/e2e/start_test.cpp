@@ -109,7 +109,7 @@ TEST(Start, ANameThatNamesNoFileFallsBackToTheExecutable) {
 TEST(Start, ArgumentsChangeNothing) {
     game g(false);
     runresult r = RUN_PROGRAM(
-        {.exe = "./harvox-setup", .cwd = g.dir.path, .args = {"/S", "--help", "-x", "C:\\"}});
+        {.exe = "./harvox-setup", .cwd = g.dir.path, .args = {"/S", "-x", "C:\\", "--", "--help"}});
     EXPECT_EQ(r.out, NONE_FOUND);
     EXPECT_EQ(r.status, 2);
 }

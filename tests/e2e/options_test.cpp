@@ -1,0 +1,194 @@
+// The host's options, answered before the program runs: --help, --version, and --list, whose
+// entries are the menu's, in its order, each title as the menu shows it.
+#include <cctype>
+#include <cstdio>
+#include <filesystem>
+#include <gtest/gtest.h>
+#include <sstream>
+
+#include "tests/support/gamedir.h"
+#include "tests/support/runprog.h"
+#include "tests/support/tempdir.h"
+#include "tests/support/tmux.h"
+
+namespace {
+
+const std::string UTF8 = "LC_ALL=C.UTF-8";
+
+runresult RUN(const tempdir &dir, const std::vector<std::string> &args,
+              const std::string &keys = "", const std::string &locale = UTF8) {
+    return RUN_PROGRAM(
+        {.exe = "./harvox-setup", .cwd = dir.path, .args = args, .input = keys, .env = {locale}});
+}
+
+struct entry {
+    std::string number, file, title;
+};
+
+std::vector<entry> LISTED(const std::string &out) {
+    std::vector<entry> entries;
+    std::istringstream lines(out);
+    for (std::string line; std::getline(lines, line);) {
+        size_t tab1 = line.find('\t'), tab2 = line.find('\t', tab1 + 1);
+        EXPECT_NE(tab2, std::string::npos) << line;
+        if (tab2 == std::string::npos) break;
+        entries.push_back(
+            {line.substr(0, tab1), line.substr(tab1 + 1, tab2 - tab1 - 1), line.substr(tab2 + 1)});
+    }
+    return entries;
+}
+
+// The host file DOS names `dosname`, whatever its case.
+std::string HOSTFILE(const tempdir &dir, const std::string &dosname) {
+    for (const auto &e : std::filesystem::directory_iterator(dir.path)) {
+        std::string name = e.path().filename().string();
+        std::string upper = name;
+        for (char &c : upper) c = char(std::toupper(static_cast<unsigned char>(c)));
+        if (upper == dosname) return name;
+    }
+    return "";
+}
+
+// Each listed entry is the one the menu installs as its Nth, chosen with keys on standard input.
+void EXPECT_MENU_ORDER(const tempdir &dir, const std::vector<entry> &entries) {
+    for (size_t i = 0; i < entries.size(); i++) {
+        const entry &e = entries[i];
+        SCOPED_TRACE(e.number + " " + e.file);
+        EXPECT_EQ(e.number, std::to_string(i + 1));
+        std::string keys;
+        for (size_t k = 0; k < i; k++) keys += std::string("\0P", 2);
+        ASSERT_EQ(RUN(dir, {}, keys + "\r").status, 0);
+        if (e.file == "BEEPER.ADV")
+            EXPECT_FALSE(dir.exists("HARVOX.ADV"));
+        else
+            EXPECT_EQ(dir.read("HARVOX.ADV"), dir.read(HOSTFILE(dir, e.file)));
+    }
+}
+
+TEST(Options, HelpAndVersionAnswerWithoutTheMenu) {
+    tempdir dir; // no drivers: the menu would say so
+    LINK_PROGRAM(dir);
+    runresult help = RUN(dir, {"--help"});
+    EXPECT_EQ(help.status, 0);
+    EXPECT_EQ(help.err, "");
+    for (const char *part : {"Usage: harvox-setup [--list | --help | --version]\n",
+                             "the directory the program\nlies in", "Esc leaves every file",
+                             "--list", "Exit status: 0 installed", "man 6 harvox-setup"})
+        EXPECT_NE(help.out.find(part), std::string::npos) << part << "\n" << help.out;
+    runresult version = RUN(dir, {"ignored", "--version", "--help"});
+    EXPECT_EQ(version.status, 0);
+    EXPECT_EQ(version.out, std::string("harvox-setup ") + HARVOX_VERSION + "\n");
+    EXPECT_EQ(version.err, "");
+}
+
+TEST(Options, OtherArgumentsAndThoseAfterTwoDashesStillShowTheMenu) {
+    tempdir dir;
+    GAME_FILL(dir);
+    LINK_PROGRAM(dir);
+    for (const char *args : {"foo", "-- --list", "--lis --HELP -h"}) {
+        SCOPED_TRACE(args);
+        tmuxpane pane(paneopts{.command = std::string("./harvox-setup ") + args, .cwd = dir.path});
+        EXPECT_TRUE(pane.waitfor("Midi Drivers Available")) << JOIN_ROWS(pane.text());
+        pane.keys({"Escape"});
+        EXPECT_EQ(pane.waitexit(), 1);
+    }
+}
+
+TEST(Options, ListGivesTheDemoGamesMenuInOrder) {
+    tempdir dir;
+    std::filesystem::copy(std::string(HARVOX_SOURCE_DIR) + "/examples/game", dir.path);
+    LINK_PROGRAM(dir);
+    runresult r = RUN(dir, {"--list"});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.err, "");
+    std::vector<entry> entries = LISTED(r.out);
+    ASSERT_EQ(entries.size(), 9u) << r.out;
+    EXPECT_EQ(entries[0].file, "NOMUSIC.ADV");
+    EXPECT_EQ(entries[0].title, "(No music at all)");
+    EXPECT_EQ(entries[5].file, "BEEPER.ADV");
+    EXPECT_EQ(entries[5].title, "PC speaker (beeps only)");
+    EXPECT_MENU_ORDER(dir, entries);
+}
+
+TEST(Options, ListShowsOddDescriptorsAsTheMenuDoesAndNoControlByte) {
+    tempdir dir;
+    auto driver = [&](const std::string &name, const std::string &title) {
+        dir.write(name + ".ADD", title);
+        dir.write(name + ".ADV", name);
+    };
+    driver("EMPTY", "");
+    driver("NOEOL", "No line end");
+    driver("lower", "lower-case names\r\n");
+    driver("LONG", std::string(50, 'L') + "\r\n");
+    driver("ESC", "\x1b[31mRed\a\tTab\x9b"
+                  "2J\r\n");
+    driver("HIGH", "Caf\x82 \xC9\xCD\xBB\r\n");
+    GAME_MUSIC(dir);
+    LINK_PROGRAM(dir);
+    runresult r = RUN(dir, {"--list"});
+    EXPECT_EQ(r.status, 0);
+    // Sorted by their bytes: ESC before the letters. A descriptor's last byte is taken for its
+    // line end, and its title holds 39 bytes at most.
+    const std::string want = "1\tEMPTY.ADV\t\n"
+                             "2\tESC.ADV\t←[31mRed•○Tab¢2J\n"
+                             "3\tHIGH.ADV\tCafé ╔═╗\n"
+                             "4\tLONG.ADV\t" +
+                             std::string(39, 'L') +
+                             "\n"
+                             "5\tNOEOL.ADV\tNo line en\n"
+                             "6\tLOWER.ADV\tlower-case names\n";
+    EXPECT_EQ(r.out, want);
+    EXPECT_MENU_ORDER(dir, LISTED(r.out));
+    // Without Unicode in the locale, the glyphs beyond ASCII are question marks.
+    runresult ascii = RUN(dir, {"--list"}, "", "LC_ALL=C");
+    EXPECT_NE(ascii.out.find("2\tESC.ADV\t?[31mRed??Tab?2J\n"), std::string::npos) << ascii.out;
+    EXPECT_NE(ascii.out.find("3\tHIGH.ADV\tCaf? ???\n"), std::string::npos) << ascii.out;
+}
+
+TEST(Options, ListOfAHundredAndFiftyDescriptorsGivesTheHundredTheMenuHolds) {
+    tempdir dir;
+    for (int i = 0; i < 150; i++) {
+        char name[16];
+        std::snprintf(name, sizeof name, "D%03d", i);
+        dir.write(std::string(name) + ".ADD", std::string("Driver ") + name + "\r\n");
+        dir.write(std::string(name) + ".ADV", name);
+    }
+    GAME_MUSIC(dir);
+    LINK_PROGRAM(dir);
+    runresult r = RUN(dir, {"--list"});
+    EXPECT_EQ(r.status, 0);
+    std::vector<entry> entries = LISTED(r.out);
+    ASSERT_EQ(entries.size(), 100u);
+    EXPECT_MENU_ORDER(dir, entries);
+}
+
+TEST(Options, ListWithoutDriversSaysSoAndWhereItLooked) {
+    tempdir dir;
+    LINK_PROGRAM(dir);
+    runresult r = RUN(dir, {"--list"});
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.out, "No music drivers found.\n");
+    EXPECT_NE(r.err.find("no driver descriptors (*.ADD) in"), std::string::npos) << r.err;
+}
+
+TEST(Options, ListOnATerminalLeavesItAsItWas) {
+    tempdir dir;
+    GAME_FILL(dir);
+    LINK_PROGRAM(dir);
+    tmuxpane pane(
+        paneopts{.command = "./harvox-setup --list", .cwd = dir.path, .before = "earlier\n"});
+    EXPECT_EQ(pane.waitexit(), 0);
+    std::vector<std::string> rows = pane.text();
+    ASSERT_GE(rows.size(), 8u);
+    EXPECT_EQ(rows[0], "earlier");
+    // The entries follow the user's earlier lines, the screen never taken over.
+    for (int i = 0; i < 7; i++) {
+        const std::string &row = rows[size_t(i) + 1];
+        std::string title = std::string(GAME_DRIVERS[i]) + " driver";
+        EXPECT_EQ(row.substr(0, 1), std::to_string(1 + i)) << JOIN_ROWS(rows);
+        EXPECT_EQ(row.substr(row.size() - title.size()), title) << JOIN_ROWS(rows);
+    }
+    EXPECT_EQ(pane.stty_after(), pane.stty_before());
+}
+
+} // namespace
