@@ -14,19 +14,21 @@ if [[ $# -gt 1 ]]; then
     exit 2
 fi
 compilers=()
+needs=tests
 case "${1-}" in
 "")
     build="$root/build"
-    config=(-DCMAKE_BUILD_TYPE=RelWithDebInfo)
+    config=(-DCMAKE_BUILD_TYPE=RelWithDebInfo -DHARVOX_TESTS=ON)
     ;;
 --sanitize)
     build="$root/build-sanitize"
-    config=(-DCMAKE_BUILD_TYPE=Debug -DHARVOX_SANITIZE=ON)
+    config=(-DCMAKE_BUILD_TYPE=Debug -DHARVOX_SANITIZE=ON -DHARVOX_TESTS=ON)
     ;;
 --fuzz)
     build="$root/build-fuzz"
     config=(-DCMAKE_BUILD_TYPE=RelWithDebInfo -DHARVOX_FUZZ=ON -DHARVOX_TESTS=OFF)
     compilers=(CC=clang CXX=clang++)
+    needs=fuzz
     ;;
 *)
     echo "$usage" >&2
@@ -41,6 +43,7 @@ else
     config+=(-DHARVOX_WERROR=OFF)
 fi
 
+"$root/tests/deps.sh" "$needs"
 jobs="$(nproc)"
 env "${compilers[@]}" cmake -S "$root" -B "$build" "${config[@]}"
 cmake --build "$build" -j"$jobs"

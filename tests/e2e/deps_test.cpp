@@ -1,0 +1,107 @@
+// The install script the two commands and CI share, run against stand-ins for dpkg-query, id,
+// apt-get and sudo that note what they were asked to do.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include "tests/support/runprog.h"
+#include "tests/support/tempdir.h"
+
+namespace {
+
+const std::string SCRIPT = std::string(HARVOX_SOURCE_DIR) + "/tests/deps.sh";
+
+// A machine of stand-ins: `installed` names the packages present, one a line.
+struct machine {
+    tempdir dir;
+    explicit machine(const std::string &installed) {
+        dir.write("installed", installed);
+        TOOL("dpkg-query", "for last; do :; done\n"
+                           "while read -r p; do\n"
+                           "  [ \"$p\" = \"$last\" ] && printf 'install ok installed' && exit 0\n"
+                           "done < \"$STUBS/installed\"\n"
+                           "exit 1\n");
+        TOOL("id", "echo \"$STUB_UID\"\n");
+        TOOL("apt-get", "echo \"apt-get $*\" >> \"$STUBS/log\"\n");
+    }
+    void TOOL(const std::string &name, const std::string &body) const {
+        dir.write(name, "#!/bin/sh\n" + body);
+        chmod(dir.at(name).c_str(), 0755);
+    }
+    // sudo that lets the user in without a password, or asks for one (and there is no one to
+    // type it).
+    void SUDO(bool askspassword) const {
+        TOOL("sudo", "if [ \"$1\" = -n ]; then exit " + std::string(askspassword ? "1" : "0") +
+                         "; fi\n"
+                         "echo sudo >> \"$STUBS/log\"\n"
+                         "exec \"$@\"\n");
+    }
+    runresult RUN(const std::vector<std::string> &args, int uid) const {
+        std::vector<std::string> all = {SCRIPT};
+        all.insert(all.end(), args.begin(), args.end());
+        return RUN_PROGRAM(
+            {.exe = "/bin/bash",
+             .args = all,
+             .env = {"PATH=" + dir.path, "STUBS=" + dir.path, "STUB_UID=" + std::to_string(uid)}});
+    }
+    std::string log() const { return dir.read("log"); }
+};
+
+const char *const ALL = "cmake\nmake\ng++\nlibncurses-dev\nlibgtest-dev\ntmux\nncurses-term\n";
+
+TEST(Deps, NothingIsInstalledWhenAllIsPresent) {
+    machine m(ALL);
+    m.SUDO(false);
+    for (int uid : {0, 1000}) {
+        runresult r = m.RUN({"tests"}, uid);
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(r.out,
+                  "all present: cmake make g++ libncurses-dev libgtest-dev tmux ncurses-term\n");
+    }
+    EXPECT_EQ(m.log(), "");
+}
+
+TEST(Deps, AsRootTheMissingOnesComeThroughAptGetAfterAnUpdate) {
+    machine m("cmake\nmake\ng++\n");
+    runresult r = m.RUN({"demo", "extra-tool"}, 0);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "installing: libncurses-dev extra-tool\n");
+    EXPECT_EQ(m.log(), "apt-get update\n"
+                       "apt-get install -y --no-install-recommends libncurses-dev extra-tool\n");
+}
+
+TEST(Deps, AUserIsToldWhichAndWhyThenSudoInstallsThem) {
+    machine m("cmake\nmake\ng++\nlibncurses-dev\n");
+    m.SUDO(false);
+    runresult r = m.RUN({"tests"}, 1000);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "installing the Debian packages needed to build and run the tests, with sudo: "
+                     "libgtest-dev tmux ncurses-term\n");
+    EXPECT_EQ(m.log(),
+              "sudo\napt-get update\nsudo\n"
+              "apt-get install -y --no-install-recommends libgtest-dev tmux ncurses-term\n");
+}
+
+TEST(Deps, WhereNeitherCanInstallItPrintsTheLineToRunAndFails) {
+    for (bool sudo : {false, true}) {
+        SCOPED_TRACE(sudo ? "sudo that asks for a password, without a terminal" : "no sudo");
+        machine m("cmake\nmake\ng++\n");
+        if (sudo) m.SUDO(true);
+        runresult r = m.RUN({"demo"}, 1000);
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.err, "Missing Debian packages, needed to build harvox-setup: libncurses-dev\n"
+                         "Install them as root, then run this again:\n"
+                         "  apt-get update && apt-get install --no-install-recommends "
+                         "libncurses-dev\n");
+        EXPECT_EQ(m.log(), "");
+    }
+}
+
+TEST(Deps, AnUnknownCommandIsRefused) {
+    machine m(ALL);
+    runresult r = m.RUN({"nothing"}, 0);
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.err, "usage: tests/deps.sh demo|tests|fuzz [PACKAGE...]\n");
+    EXPECT_EQ(m.log(), "");
+}
+
+} // namespace
