@@ -37,6 +37,10 @@ void EXPECT_COLOUR_TABLE(const std::vector<std::vector<panecell>> &cells, const 
                 EXPECT_EQ(c.fg, ANSI8[fg & 7]);
                 EXPECT_EQ(c.bold, (fg & 8) != 0);
                 EXPECT_EQ(c.bg, ANSI8[bg]);
+            } else if (term == "xterm-16color") {
+                EXPECT_EQ(c.fg, ANSI8[fg & 7] + (fg & 8)) << "bright as a colour of its own";
+                EXPECT_FALSE(c.bold);
+                EXPECT_EQ(c.bg, ANSI8[bg]);
             } else {
                 EXPECT_EQ(c.fg, VGA256[fg]);
                 EXPECT_EQ(c.bg, VGA256[bg]);
@@ -88,7 +92,8 @@ TEST_P(TerminalTypes, ShowTheScreenCellForCellAndGiveTheKeysTheirCodes) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Terminal, TerminalTypes,
-                         ::testing::Values("xterm-256color", "screen-256color", "linux"));
+                         ::testing::Values("xterm-256color", "screen-256color", "xterm-16color",
+                                           "linux"));
 
 TEST(Terminal, WithoutColourShowsAttributesAsAMonochromeDisplay) {
     paneopts o = KEYSCREEN();
