@@ -80,13 +80,29 @@ TEST(Package, TheInstalledManualPageRendersAndNamesTheProgram) {
     EXPECT_EQ(man.status, 0);
     EXPECT_EQ(man.err, "") << "warnings while rendering";
     for (const char *section :
-         {"NAME", "SYNOPSIS", "DESCRIPTION", "MENU", "DISK ERRORS", "KEYS ON STANDARD INPUT",
-          "FILES", "ENVIRONMENT", "EXIT STATUS", "EXAMPLES"})
+         {"NAME", "SYNOPSIS", "DESCRIPTION", "OPTIONS", "MENU", "DISK ERRORS",
+          "KEYS ON STANDARD INPUT", "FILES", "ENVIRONMENT", "EXIT STATUS", "EXAMPLES"})
         EXPECT_NE(man.out.find(std::string("\n") + section + "\n"), std::string::npos) << section;
     // The whatis database is built from what lexgrog reads.
     runresult whatis = RUN_PROGRAM({.exe = "lexgrog", .args = {page}});
     EXPECT_EQ(whatis.status, 0);
     EXPECT_NE(whatis.out.find("\"harvox-setup - "), std::string::npos) << whatis.out;
+}
+
+TEST(Package, APackagersStagedStrippedInstallRuns) {
+    tempdir stage;
+    runresult install =
+        RUN_PROGRAM({.exe = "cmake",
+                     .args = {"--install", HARVOX_BINARY_DIR, "--prefix", "/usr", "--strip"},
+                     .env = {"DESTDIR=" + stage.path}});
+    ASSERT_EQ(install.status, 0) << install.out << install.err;
+    std::string program = stage.at("usr/" + std::string(PROGRAM));
+    EXPECT_TRUE(stage.exists("usr/" + std::string(MANPAGE)));
+    runresult nm = RUN_PROGRAM({.exe = "nm", .args = {program}});
+    EXPECT_NE(nm.err.find("no symbols"), std::string::npos) << nm.err;
+    runresult version = RUN_PROGRAM({.exe = program, .args = {"--version"}});
+    EXPECT_EQ(version.out, std::string("harvox-setup ") + HARVOX_VERSION + "\n");
+    EXPECT_EQ(version.status, 0);
 }
 
 } // namespace
