@@ -16,8 +16,8 @@ bool TERMINAL_START(int ttyfd);
 // "" when it can.
 std::string TERMINAL_REFUSAL();
 
-// Brings the terminal up to date with the text page and the BIOS cursor, sending only what
-// changed.
+// Brings the terminal up to date with the text page, sending only what changed; its cursor
+// stands where a screen reader is to read (VIDEO_READER), shown as the BIOS cursor is.
 void TERMINAL_SHOW();
 
 // The terminal's bell, rung with the next update of the terminal; any thread may ask for it.
