@@ -156,6 +156,9 @@ void RESIZE() {
     RESIZED = 0;
     winsize ws{};
     if (ioctl(TTYFD, TIOCGWINSZ, &ws) != 0 || ws.ws_row == 0 || ws.ws_col == 0) return;
+    // A signal that brings no new size repaints nothing: a storm of them would keep the terminal
+    // busy with whole screens and the keys waiting.
+    if (ws.ws_row == LINES && ws.ws_col == COLS) return;
     resize_term(ws.ws_row, ws.ws_col);
     werase(stdscr);
     clearok(curscr, TRUE);
