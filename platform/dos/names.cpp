@@ -1,7 +1,9 @@
 #include "platform/dos/names.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <string_view>
 
 #include "platform/dos/critical.h"
 #include "platform/dos/dos.h"
@@ -66,7 +68,9 @@ dosdevice DOS_DEVICE(const std::string &dosname) {
         {"PRN", DEV_ABSENT},  {"COM1", DEV_ABSENT}, {"COM2", DEV_ABSENT},  {"COM3", DEV_ABSENT},
         {"COM4", DEV_ABSENT}, {"LPT1", DEV_ABSENT}, {"LPT2", DEV_ABSENT},  {"LPT3", DEV_ABSENT},
     };
-    std::string base = DOS_BASE(dosname);
+    // Asked of every name of a directory as it is read: no copy, and most names fail on length.
+    std::string_view base(dosname.data(), std::min(dosname.find('.'), dosname.size()));
+    if (base.size() < 3 || base.size() > 6) return DEV_NONE;
     for (const auto &d : devices)
         if (base == d.name) return d.device;
     return DEV_NONE;
