@@ -88,10 +88,10 @@ TEST(BadDescriptors, OnlyFilesAreListedAndEachShowsItsFirstLine) {
 TEST(BadDescriptors, TheListHoldsTheFourFilesAndNeverWaitsOnTheOthers) {
     // Sorted: the B's, "Directory driver", "GOOD driver", then the bytes from 80h.
     struct row {
-        int downs;
         const char *active; // what HARVOX.ADV then holds
+        int downs;
         int status;
-    } rows[] = {{0, "BIG", 0}, {1, "old driver", 6}, {2, "GOOD", 0}, {3, "BIN", 0}, {9, "BIN", 0}};
+    } rows[] = {{"BIG", 0, 0}, {"old driver", 1, 6}, {"GOOD", 2, 0}, {"BIN", 3, 0}, {"BIN", 9, 0}};
     for (const row &r : rows) {
         strange g;
         std::string what = std::to_string(r.downs) + " times Down";
