@@ -324,10 +324,9 @@ void CHECKTITLESOUND(bool on) {
     if (ATTRIBUTES(want) != -1) {
         MISS(other, "not renamed to %s, which is there too", want);
     } else {
-        const char *still = on ? "the title sound is still off" : "the title sound is still on";
-        MISS(other,
-             READONLY(other) ? "%s: the file is read-only" : "%s: the file could not be renamed",
-             still);
+        // Read-only keeps no file from its new name: the rename failed for another reason.
+        MISS(other, on ? "the title sound is still off: the file could not be renamed"
+                       : "the title sound is still on: the file could not be renamed");
     }
 }
 

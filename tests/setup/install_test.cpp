@@ -1,5 +1,6 @@
 // Installing the chosen driver, as the flow runs it once the selector has set SOUND: the active
 // driver, the title sound and the music set each driver class leaves; and the wildcard copy.
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <gtest/gtest.h>
@@ -149,6 +150,10 @@ TEST(Install, EachFileNotInstalledIsNamedWithWhy) {
         {"the speaker driver over a read-only driver", "BEEPER.ADV",
          [](const tempdir &d) { chmod(d.at("HARVOX.ADV").c_str(), 0444); },
          "HARVOX.ADV: not removed: the file is read-only\n", false},
+        // The host refuses the one rename of an ordinary driver's installation.
+        {"the title sound's rename refused", "FMCARD.ADV",
+         [](const tempdir &) { FAULT_INJECT(0x56, 1, EPERM); },
+         "ZTTITLE.SND: the title sound is still on: the file could not be renamed\n", false},
     };
     for (const row &r : rows) {
         game g;
