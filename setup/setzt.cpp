@@ -36,10 +36,10 @@ void RESTORESCREEN() {
 
 // The fixed names of the installed state; the library takes its names as far strings.
 const char *const ACTIVEDRIVER = "HARVOX.ADV";
+const char *const MUSICDRIVER = "HARVOX.XMI";
 const char *const TITLEON = "ZTTITLE.SND";
 const char *const TITLEOFF = "ZTTITLE.HLD";
 farptr FARACTIVEDRIVER = FARTEXT(ACTIVEDRIVER);
-farptr FARMUSICDRIVER = FARTEXT("HARVOX.XMI");
 farptr FARTITLEON = FARTEXT(TITLEON);
 farptr FARTITLEOFF = FARTEXT(TITLEOFF);
 
@@ -311,8 +311,8 @@ void INSTALLCOPY(const char *source, const char *destination) {
 }
 
 // A file the installation removes, and what keeps it.
-void REMOVE(farptr farname, const char *name) {
-    if (MDELETE(farname) || ATTRIBUTES(name) == -1) return;
+void REMOVE(const char *name) {
+    if (MDELETE(FARNAME(name)) || ATTRIBUTES(name) == -1) return;
     MISS(name, READONLY(name) ? "not removed: the file is read-only" : "not removed");
 }
 
@@ -348,12 +348,12 @@ int16_t INSTALL(int16_t Roland) {
         return NMISSED;
     }
     if (IFEXISTS(FARTITLEOFF)) rtl::rename(TITLEOFF, TITLEON);
-    REMOVE(FARMUSICDRIVER, "HARVOX.XMI");
+    REMOVE(MUSICDRIVER);
     if (copied) {
         MDELETE(FARACTIVEDRIVER);
         INSTALLCOPY(F, ACTIVEDRIVER);
     } else if (!inplace) {
-        REMOVE(FARACTIVEDRIVER, ACTIVEDRIVER);
+        REMOVE(ACTIVEDRIVER);
     }
     bool titleon = SAMENAME(F, "CARDA.ADV") || SAMENAME(F, "CARDB.ADV");
     if (!titleon && IFEXISTS(FARTITLEON)) rtl::rename(TITLEON, TITLEOFF);
