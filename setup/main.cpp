@@ -1,7 +1,9 @@
 // The host's entry: loads the install program on the modelled PC and runs it.
+#include <cerrno>
 #include <cstdio>
 #include <dirent.h>
 #include <string>
+#include <unistd.h>
 
 #include "doscalls/doscalls.h"
 #include "platform/dos/listing.h"
@@ -40,10 +42,23 @@ std::string QUOTED(const std::string &path) {
     return out + "'";
 }
 
+// Why the host cannot list the directory `dir` and reach its files, in the user's words; ""
+// when it can.
+std::string UNREADABLE(const std::string &dir) {
+    DIR *d = opendir(dir.c_str());
+    if (d) closedir(d);
+    return !d || access(dir.c_str(), X_OK) != 0 ? HOST_ERROR_WORDS(errno) : "";
+}
+
 // The program looks for drivers where it lies, not where it was started: say where it looked,
-// and how to bring it to a game it was started in.
+// and how to bring it to a game it was started in; or that it could not look at all.
 void SAY_WHERE_IT_LOOKED() {
     const bootinfo &boot = HOST_BOOT();
+    if (std::string why = UNREADABLE(boot.progdir); !why.empty()) {
+        std::fprintf(stderr, "harvox-setup: %s: cannot read the directory: %s\n",
+                     HOST_SHOWN(boot.progdir).c_str(), why.c_str());
+        return;
+    }
     std::string searched = "harvox-setup: no driver descriptors (*.ADD) in " +
                            HOST_SHOWN(boot.progdir) + ", the directory the program lies in";
     if (boot.startdir != boot.progdir && !boot.startdir.empty() &&
@@ -75,7 +90,8 @@ int HELP() {
         "\n"
         "Exit status: 0 installed, 1 no driver selected, 2 no music drivers found,\n"
         "3 installation terminated at a disk error, 4 the program's own directory not found,\n"
-        "5 a terminal that cannot show the menu, 6 installation incomplete.\n"
+        "5 a terminal that cannot show the menu, 6 installation incomplete,\n"
+        "7 an option's answer could not be written to standard output.\n"
         "\n"
         "The manual page: man 6 harvox-setup (docs/harvox-setup.6 in the source).\n",
         stdout);

@@ -339,8 +339,9 @@ int16_t INSTALL(int16_t Roland) {
     // active driver first would lose it.
     bool inplace = SAMENAME(F, ACTIVEDRIVER);
     bool copied = BEEPER == 0 && !inplace;
-    // Without the driver to copy, deleting the active one would leave the game without any.
-    if (copied && !IFEXISTS(FARNAME(F))) {
+    // Without the driver to copy, deleting the active one would leave the game without any; and
+    // an active driver that is not there cannot be kept.
+    if (BEEPER == 0 && !IFEXISTS(FARNAME(F))) {
         MISS(ACTIVEDRIVER,
              ATTRIBUTES(F) == -1 ? "not installed: %s is missing; no file was changed"
                                  : "not installed: %s cannot be read; no file was changed",

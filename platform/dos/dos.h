@@ -68,6 +68,9 @@ dosret DOS_CHDIR(farptr path);       // 3Bh
 dosret DOS_CREATE(farptr name, uint16_t attrib); // 3Ch: ax = handle
 dosret DOS_OPEN(farptr name, uint8_t mode);      // 3Dh: mode bits 0-2 are the access code
 dosret DOS_CLOSE(uint16_t handle);               // 3Eh
+// The DOS name of the nth file (from 0) a handle holds open for writing, nullptr past the last:
+// what an end in the middle would cut short. Safe in a signal handler.
+const char *DOS_WRITING(int nth);
 dosret DOS_READ(uint16_t handle, farptr buffer, uint16_t count); // 3Fh: ax = bytes read
 // 40h: ax = bytes written; 0 bytes cuts the file at the current position (or extends it up to
 // there). A full disk is no error, but fewer bytes written.

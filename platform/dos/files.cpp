@@ -1,6 +1,8 @@
 // DOS's handle file services: the handle table, access, read-only and sharing rules, and the
 // host calls they make in hostfile.cpp.
+#include <atomic>
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 
 #include "platform/dos/critical.h"
@@ -27,6 +29,23 @@ struct dosfile {
     std::string path; // where the host opened it, or the device's name, for an error's report
 };
 dosfile FILES[NHANDLES];
+
+// The DOS names of the files open for writing, by handle, for a signal handler to read: a name
+// is whole before its slot is marked in use.
+struct writingslot {
+    char name[13];
+    volatile sig_atomic_t used;
+};
+writingslot WRITING[NHANDLES];
+
+void NOTE_WRITING(int handle, const std::string &path) {
+    writingslot &w = WRITING[handle];
+    w.used = 0;
+    std::snprintf(w.name, sizeof w.name, "%s",
+                  DOSNAME_OF(path.substr(path.rfind('/') + 1)).c_str());
+    std::atomic_signal_fence(std::memory_order_seq_cst);
+    w.used = 1;
+}
 
 dosret OK(uint16_t ax) {
     return dosret{false, ax, 0};
@@ -76,6 +95,7 @@ dosret TAKE(int handle, long fd, uint8_t access, const std::string &path) {
         return FAIL(DOSERR_NOFILE);
     }
     FILES[handle] = dosfile{int(fd), true, access, DEV_NONE, st.st_dev, st.st_ino, path};
+    if (access != 0) NOTE_WRITING(handle, path);
     return OK(uint16_t(handle));
 }
 
@@ -100,6 +120,7 @@ void DOSFILE_RESET() {
     for (int h = 0; h < NHANDLES; h++) {
         if (FILES[h].open && !FILES[h].device) HOSTFILE_CLOSE(FILES[h].fd);
         FILES[h] = dosfile{};
+        WRITING[h].used = 0;
     }
     const char *const standard[NSTANDARD] = {"CON", "CON", "CON", "AUX", "PRN"};
     for (int h = 0; h < NSTANDARD; h++)
@@ -165,6 +186,7 @@ dosret DOS_CLOSE(uint16_t handle) {
     if (!f) return FAIL(DOSERR_BADHANDLE);
     dosfile file = *f;
     *f = dosfile{};
+    WRITING[handle].used = 0;
     if (file.device) return OK(0);
     // The descriptor is gone after the first close, whatever it answered: a retry has
     // nothing more to do.
@@ -175,6 +197,12 @@ dosret DOS_CLOSE(uint16_t handle) {
         return HOSTFILE_CLOSE(file.fd);
     });
     return r < 0 ? FAIL(DOS_ERROR_OF(errno)) : OK(0);
+}
+
+const char *DOS_WRITING(int nth) {
+    for (const writingslot &w : WRITING)
+        if (w.used && nth-- == 0) return w.name;
+    return nullptr;
 }
 
 dosret DOS_READ(uint16_t handle, farptr buffer, uint16_t count) {

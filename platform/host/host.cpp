@@ -40,10 +40,11 @@ void OPEN_STANDARD_STREAMS() {
 }
 
 // The outcome line is the program's answer to a script: a failure to deliver it is said.
-void FLUSH_OUTCOME() {
-    if (std::fflush(stdout) == 0 && !std::ferror(stdout)) return;
+bool FLUSH_OUTCOME() {
+    if (std::fflush(stdout) == 0 && !std::ferror(stdout)) return true;
     std::fprintf(stderr, "harvox-setup: cannot write to standard output: %s\n",
                  std::strerror(errno));
+    return false;
 }
 
 const hostoption *OPTION(int argc, char **argv, const hostoption *options) {
@@ -53,18 +54,17 @@ const hostoption *OPTION(int argc, char **argv, const hostoption *options) {
     return nullptr;
 }
 
-// An option's status, once its output is delivered or its failure said.
+// An option's status, once its output is delivered; an answer that did not reach the caller
+// is no answer.
 int OUTCOME(int status) {
-    FLUSH_OUTCOME();
-    return status;
+    return FLUSH_OUTCOME() ? status : HOST_UNWRITTEN;
 }
 
 // After Terminate at the disk-error prompt: what the user has to mend, in the host's words.
 void SAY_TERMINATING_FAULT() {
     const diskfault *fault = TERMINATING_FAULT();
     if (!fault) return;
-    std::string words = std::strerror(fault->err == EDIRDENIED ? EACCES : fault->err);
-    if (!words.empty() && words[0] >= 'A' && words[0] <= 'Z') words[0] = char(words[0] - 'A' + 'a');
+    std::string words = HOST_ERROR_WORDS(fault->err == EDIRDENIED ? EACCES : fault->err);
     if (fault->path.empty())
         std::fprintf(stderr, "harvox-setup: %s\n", words.c_str());
     else
@@ -79,6 +79,12 @@ std::string HOST_SHOWN(const std::string &text) {
     for (char &c : shown)
         if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = '?';
     return shown;
+}
+
+std::string HOST_ERROR_WORDS(int err) {
+    std::string words = std::strerror(err);
+    if (!words.empty() && words[0] >= 'A' && words[0] <= 'Z') words[0] = char(words[0] - 'A' + 'a');
+    return words;
 }
 
 const bootinfo &HOST_BOOT() {

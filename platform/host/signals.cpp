@@ -1,11 +1,19 @@
 #include "platform/host/signals.h"
 
 #include <csignal>
+#include <cstring>
 #include <unistd.h>
+
+#include "platform/dos/dos.h"
 
 namespace {
 
-constexpr int ENDSIGNALS[] = {SIGHUP, SIGINT, SIGTERM, SIGQUIT, SIGABRT, SIGSEGV, SIGBUS, SIGFPE};
+// Every signal whose default action ends the process (SIGKILL and SIGSTOP cannot be caught),
+// and the real-time ones below, which end it too.
+constexpr int ENDSIGNALS[] = {SIGHUP,  SIGINT,  SIGQUIT,   SIGILL,   SIGTRAP, SIGABRT,
+                              SIGBUS,  SIGFPE,  SIGUSR1,   SIGSEGV,  SIGUSR2, SIGPIPE,
+                              SIGALRM, SIGTERM, SIGXCPU,   SIGXFSZ,  SIGPOLL, SIGSYS,
+                              SIGPWR,  SIGPROF, SIGVTALRM, SIGSTKFLT};
 struct sigaction PREVIOUS[NSIG];
 
 volatile sig_atomic_t ARMED = 0;
@@ -13,32 +21,70 @@ int FD = -1;
 termios SAVED{};
 const std::string *LEAVE = nullptr;
 
+void SAY(int fd, const char *text, size_t n) {
+    ssize_t written = write(fd, text, n);
+    (void)written;
+}
+
+// Each file the program was writing, now cut short: a line in one write, so that the output of
+// other processes on the terminal does not cut into it.
+void SAY_CUT_SHORT() {
+    for (int i = 0; const char *name = DOS_WRITING(i); i++) {
+        char line[128];
+        size_t n = 0;
+        for (const char *part :
+             {"harvox-setup: ", name,
+              ": cut short by a signal; run the setup again to install it whole\n"}) {
+            size_t len = std::strlen(part);
+            std::memcpy(line + n, part, len);
+            n += len;
+        }
+        SAY(STDERR_FILENO, line, n);
+    }
+}
+
+// A fault the processor raised in the program's own code comes again as soon as the handler
+// returns: then it meets the handler from before, which reports it or dumps the core with the
+// fault's own address. Any other signal is raised again.
+bool REFAULTS(int sig, const siginfo_t *info) {
+    return (sig == SIGSEGV || sig == SIGBUS || sig == SIGFPE || sig == SIGILL) && info &&
+           info->si_code > 0;
+}
+
 // Only calls that are safe in a signal handler.
-void ONEND(int sig) {
+void ONEND(int sig, siginfo_t *info, void *) {
     if (ARMED) {
-        ssize_t n = write(FD, LEAVE->data(), LEAVE->size());
-        (void)n;
+        SAY(FD, LEAVE->data(), LEAVE->size());
         tcsetattr(FD, TCSANOW, &SAVED);
         tcflush(FD, TCIFLUSH);
     }
+    SAY_CUT_SHORT();
     sigaction(sig, &PREVIOUS[sig], nullptr);
-    raise(sig);
+    if (!REFAULTS(sig, info)) raise(sig);
 }
 
-void CATCH(int sig, void (*handler)(int)) {
-    struct sigaction sa {};
-    sa.sa_handler = handler;
-    sigemptyset(&sa.sa_mask);
-    sa.sa_flags = 0; // no restart: a wait for a key wakes up to repaint
+// A signal ignored when the program started (as under nohup) stays ignored.
+void CATCH(int sig, const struct sigaction &sa) {
     sigaction(sig, &sa, &PREVIOUS[sig]);
-    if (PREVIOUS[sig].sa_handler == SIG_IGN) sigaction(sig, &PREVIOUS[sig], nullptr);
+    if (!(PREVIOUS[sig].sa_flags & SA_SIGINFO) && PREVIOUS[sig].sa_handler == SIG_IGN)
+        sigaction(sig, &PREVIOUS[sig], nullptr);
 }
 
 } // namespace
 
 void SIGNALS_CATCH(void (*onresize)(int)) {
-    CATCH(SIGWINCH, onresize);
-    for (int sig : ENDSIGNALS) CATCH(sig, ONEND);
+    struct sigaction resize {};
+    resize.sa_handler = onresize;
+    sigemptyset(&resize.sa_mask);
+    resize.sa_flags = 0; // no restart: a wait for a key wakes up to repaint
+    CATCH(SIGWINCH, resize);
+    // One end at a time: a second signal waits until the first has put everything back.
+    struct sigaction end {};
+    end.sa_sigaction = ONEND;
+    sigfillset(&end.sa_mask);
+    end.sa_flags = SA_SIGINFO;
+    for (int sig : ENDSIGNALS) CATCH(sig, end);
+    for (int sig = SIGRTMIN; sig <= SIGRTMAX; sig++) CATCH(sig, end);
 }
 
 void SIGNALS_ARM(int fd, const termios &saved, const std::string &leave) {

@@ -7,8 +7,8 @@
 #include <sys/types.h>
 
 // Takes over the terminal `ttyfd` (-1: there is none, the screen stays in memory): raw keys,
-// and the screen drawn there when the terminal can show it. Hang-up, SIGTERM, SIGINT and a
-// crash restore the terminal on their way to ending the program. false when there is a terminal
+// and the screen drawn there when the terminal can show it. Every signal that ends the program
+// restores the terminal on its way (signals.h). false when there is a terminal
 // and it cannot show the screen (no TERM, or one that cannot place the cursor).
 bool TERMINAL_START(int ttyfd);
 
