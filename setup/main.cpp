@@ -3,7 +3,6 @@
 #include <cstdio>
 #include <dirent.h>
 #include <string>
-#include <unistd.h>
 
 #include "doscalls/doscalls.h"
 #include "platform/dos/listing.h"
@@ -42,12 +41,13 @@ std::string QUOTED(const std::string &path) {
     return out + "'";
 }
 
-// Why the host cannot list the directory `dir` and reach its files, in the user's words; ""
-// when it can.
+// Why the host cannot list the directory `dir`, in the user's words; "" when it can. (It can
+// always be searched: the program was started from it.)
 std::string UNREADABLE(const std::string &dir) {
     DIR *d = opendir(dir.c_str());
-    if (d) closedir(d);
-    return !d || access(dir.c_str(), X_OK) != 0 ? HOST_ERROR_WORDS(errno) : "";
+    if (!d) return HOST_ERROR_WORDS(errno);
+    closedir(d);
+    return "";
 }
 
 // The program looks for drivers where it lies, not where it was started: say where it looked,

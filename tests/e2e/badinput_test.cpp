@@ -179,11 +179,17 @@ TEST_F(Unprivileged, ADirectoryTheUserMayNotChangeAsksAsAWriteProtectedDisk) {
     }
 }
 
-TEST_F(Unprivileged, ADirectoryTheUserMayNotReadHoldsNoDrivers) {
-    runresult r = RUN_AS(0311, "\r");
-    EXPECT_EQ(r.status, 2) << r.err;
-    EXPECT_EQ(r.out, "No music drivers found.\n");
-    EXPECT_EQ(dir.state(), before);
+TEST_F(Unprivileged, ADirectoryTheUserMayNotReadHoldsNoDriversAndSaysWhy) {
+    for (const char *option : {"", "--list"}) {
+        if (*option) program.args.emplace_back(option); // after setpriv's own
+        runresult r = RUN_AS(0311, "\r");
+        EXPECT_EQ(r.status, 2) << option << r.err;
+        EXPECT_EQ(r.out, "No music drivers found.\n") << option;
+        EXPECT_EQ(r.err, "harvox-setup: " + std::filesystem::canonical(dir.path).string() +
+                             ": cannot read the directory: permission denied\n")
+            << option;
+        EXPECT_EQ(dir.state(), before);
+    }
 }
 
 TEST(BadStreams, ClosedOrFullStandardStreams) {

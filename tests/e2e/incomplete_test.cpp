@@ -15,10 +15,11 @@ namespace {
 
 const char *const INCOMPLETE = "Installation incomplete!\n";
 
-// Down to the entry of `driver` in the menu, then Enter.
+// Down to the entry of `driver` in the menu, then Enter; a driver not among GAME_DRIVERS is the
+// entry after them.
 std::string CHOOSE(const std::string &driver) {
     std::string keys;
-    for (int i = 0; GAME_DRIVERS[i] != driver; i++) keys += std::string("\0P", 2);
+    for (int i = 0; i < 7 && GAME_DRIVERS[i] != driver; i++) keys += std::string("\0P", 2);
     return keys + "\r";
 }
 
@@ -58,6 +59,14 @@ TEST(Incomplete, EachFileNotInstalledIsNamed) {
          "harvox-setup: ZTTITLE.SND: not renamed to ZTTITLE.HLD, which is there too\n"
          "harvox-setup: LAUNCH.XMI: not installed: ZT1-MT32.XMI is missing\n",
          false, false},
+        // Its title sorts after the others' upper-case ones.
+        {"the active driver's own entry, the driver missing", "HARVOX",
+         [](const tempdir &d) {
+             d.write("HARVOX.ADD", "the driver installed now\r\n");
+             std::filesystem::remove(d.at("HARVOX.ADV"));
+         },
+         "harvox-setup: HARVOX.ADV: not installed: HARVOX.ADV is missing; no file was changed\n",
+         false, true},
     };
     for (const row &r : rows) {
         tempdir dir;

@@ -171,6 +171,27 @@ TEST(Options, ListWithoutDriversSaysSoAndWhereItLooked) {
     EXPECT_NE(r.err.find("no driver descriptors (*.ADD) in"), std::string::npos) << r.err;
 }
 
+// An answer that does not reach standard output is no answer: a script must not take it for one.
+TEST(Options, AnAnswerThatCannotBeWrittenSaysSoWithStatusSeven) {
+    tempdir dir;
+    std::filesystem::copy(std::string(HARVOX_SOURCE_DIR) + "/examples/game", dir.path);
+    LINK_PROGRAM(dir);
+    struct {
+        const char *redirect, *why;
+    } outputs[] = {{">/dev/full", "No space left on device"}, {">&-", "Bad file descriptor"}};
+    for (const char *option : {"--list", "--help", "--version"}) {
+        for (const auto &o : outputs) {
+            std::string command = std::string("exec ./harvox-setup ") + option + " " + o.redirect;
+            runresult r = RUN_PROGRAM({.exe = "sh", .cwd = dir.path, .args = {"-c", command}});
+            EXPECT_EQ(r.status, 7) << command;
+            EXPECT_EQ(r.out, "") << command;
+            EXPECT_EQ(r.err,
+                      std::string("harvox-setup: cannot write to standard output: ") + o.why + "\n")
+                << command;
+        }
+    }
+}
+
 TEST(Options, ListOnATerminalLeavesItAsItWas) {
     tempdir dir;
     GAME_FILL(dir);

@@ -130,6 +130,10 @@ TEST(Install, EachFileNotInstalledIsNamedWithWhy) {
         {"the driver file missing", "TONEB.ADV",
          [](const tempdir &d) { std::remove(d.at("TONEB.ADV").c_str()); },
          "HARVOX.ADV: not installed: TONEB.ADV is missing; no file was changed\n", true},
+        // The entry of a descriptor HARVOX.ADD keeps the active driver, which is not there.
+        {"the active driver chosen and missing", "HARVOX.ADV",
+         [](const tempdir &d) { std::remove(d.at("HARVOX.ADV").c_str()); },
+         "HARVOX.ADV: not installed: HARVOX.ADV is missing; no file was changed\n", true},
         {"a music source missing", "TONEA.ADV",
          [](const tempdir &d) { std::remove(d.at("ZT1-MT32.XMI").c_str()); },
          "LAUNCH.XMI: not installed: ZT1-MT32.XMI is missing\n", false},

@@ -167,6 +167,38 @@ TEST_F(WritingFiles, WriteNeedsAHandleOpenForWriting) {
     EXPECT_EQ(c.read("f.bin"), "data");
 }
 
+// What an end in the middle would cut short: the files under a handle for writing, by their DOS
+// names, from their create or open to their close.
+std::vector<std::string> BEING_WRITTEN() {
+    std::vector<std::string> names;
+    for (int i = 0; const char *name = DOS_WRITING(i); i++) names.emplace_back(name);
+    return names;
+}
+
+TEST_F(WritingFiles, TheFilesOpenForWritingAreKnownByTheirDosNames) {
+    c.write("old.bin", "data");
+    c.write("LOCKED.BIN", "kept");
+    chmod(c.at("LOCKED.BIN").c_str(), 0444);
+    EXPECT_EQ(BEING_WRITTEN(), std::vector<std::string>{});
+    dosret created = CREATE("new.bin");
+    dosret read = DOS_OPEN(TESTSTR("OLD.BIN"), 0);
+    dosret written = DOS_OPEN(TESTSTR("old.bin", 1), 1);
+    dosret both = DOS_OPEN(TESTSTR("OLD.BIN", 1), 2);
+    dosret device = CREATE("NUL");
+    ASSERT_FALSE(created.cf || read.cf || written.cf || both.cf || device.cf);
+    EXPECT_TRUE(CREATE("LOCKED.BIN").cf);
+    EXPECT_EQ(BEING_WRITTEN(), (std::vector<std::string>{"NEW.BIN", "OLD.BIN", "OLD.BIN"}));
+    DOS_CLOSE(created.ax);
+    DOS_CLOSE(both.ax);
+    EXPECT_EQ(BEING_WRITTEN(), std::vector<std::string>{"OLD.BIN"});
+    // A handle taken again for reading is not the one that wrote.
+    dosret again = DOS_OPEN(TESTSTR("NEW.BIN"), 0);
+    EXPECT_EQ(again.ax, created.ax);
+    EXPECT_EQ(BEING_WRITTEN(), std::vector<std::string>{"OLD.BIN"});
+    BOOT_FOR_TEST(c.path);
+    EXPECT_EQ(BEING_WRITTEN(), std::vector<std::string>{});
+}
+
 void ANSWER_RETRY(intregs &regs) {
     regs.ax = uint16_t((regs.ax & 0xFF00) | CRIT_RETRY);
 }

@@ -1,0 +1,83 @@
+// The program's end on a signal, each in a child process of its own: the files it was writing
+// named, and the end as the signal's own, a fault's too.
+#include <sys/wait.h>
+
+#include <csignal>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include "platform/dos/dos.h"
+#include "platform/host/signals.h"
+#include "tests/support/boot.h"
+#include "tests/support/tempdir.h"
+
+namespace {
+
+const char *const CUT_LAUNCH =
+    "^harvox-setup: LAUNCH.XMI: cut short by a signal; run the setup again to install it whole\n$";
+
+// A machine with LAUNCH.XMI open for writing, or nothing open, and the signals caught.
+void WRITING(const tempdir &c, bool launch) {
+    BOOT_FOR_TEST(c.path);
+    if (launch) DOS_CREATE(TESTSTR("LAUNCH.XMI"), 0);
+    DOS_OPEN(TESTSTR("LAUNCH.XMI"), 0); // only read: nothing to name
+    SIGNALS_CATCH([](int) {});
+}
+
+struct SignalsDeathTest : testing::Test {
+    tempdir c;
+    void SetUp() override { GTEST_FLAG_SET(death_test_style, "threadsafe"); }
+};
+
+TEST_F(SignalsDeathTest, AnEndingSignalNamesTheFileBeingWrittenAndEndsAsThatSignal) {
+    for (int sig :
+         {SIGTERM, SIGHUP, SIGUSR1, SIGALRM, SIGPIPE, SIGXFSZ, SIGQUIT, SIGRTMIN, SIGRTMAX}) {
+        EXPECT_EXIT(
+            {
+                WRITING(c, true);
+                raise(sig);
+                _exit(0);
+            },
+            testing::KilledBySignal(sig), CUT_LAUNCH)
+            << sig;
+        EXPECT_EXIT(
+            {
+                WRITING(c, false);
+                raise(sig);
+                _exit(0);
+            },
+            testing::KilledBySignal(sig), "^$")
+            << sig << " with no file being written";
+    }
+}
+
+// Ignored when the program started, as under nohup: it stays so.
+TEST_F(SignalsDeathTest, ASignalIgnoredAtTheStartStaysIgnored) {
+    EXPECT_EXIT(
+        {
+            signal(SIGHUP, SIG_IGN);
+            WRITING(c, true);
+            raise(SIGHUP);
+            _exit(5);
+        },
+        testing::ExitedWithCode(5), "^$");
+}
+
+// The fault comes again once the handler returns, and meets the handler from before: the
+// process ends by the fault, or by a sanitizer's report of it, not in a loop of faults.
+TEST_F(SignalsDeathTest, AFaultOfTheProgramsOwnCodeEndsAsThatFault) {
+    auto ended_by_fault = [](int status) {
+        return (WIFSIGNALED(status) && WTERMSIG(status) == SIGSEGV) ||
+               (WIFEXITED(status) && WEXITSTATUS(status) != 0);
+    };
+    EXPECT_EXIT(
+        {
+            WRITING(c, true);
+            int *volatile nowhere = nullptr;
+            *nowhere = 1;
+            _exit(0);
+        },
+        ended_by_fault, "harvox-setup: LAUNCH.XMI: cut short by a signal");
+}
+
+} // namespace
