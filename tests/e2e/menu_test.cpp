@@ -1,9 +1,13 @@
 // The driver menu of the real program in an 80x25 terminal: the main screen, the list box and
 // its bar, moved and scrolled with the arrow keys, and the way out by Esc.
+#include <unistd.h>
+
 #include <cstdio>
+#include <fstream>
 #include <gtest/gtest.h>
 
 #include "tests/support/gamedir.h"
+#include "tests/support/runprog.h"
 #include "tests/support/tempdir.h"
 #include "tests/support/tmux.h"
 
@@ -192,6 +196,74 @@ TEST(Menu, TheDemoCommandShowsTheMenuOfTheBundledGame) {
     pane.keys({"Escape"});
     EXPECT_EQ(pane.waitexit(), 1);
     EXPECT_TRUE(stage.exists("game/harvox-setup"));
+}
+
+// The demo run without keys in the directory `game`: Esc at once.
+runresult RUN_DEMO(const std::string &game) {
+    return RUN_PROGRAM(
+        {.exe = std::string(HARVOX_SOURCE_DIR) + "/examples/demo",
+         .env = {std::string("HARVOX_DEMO_EXE=") + HARVOX_EXE, "HARVOX_DEMO_DIR=" + game}});
+}
+
+// The demo stages its game only where it deletes nothing of the user's.
+TEST(Menu, TheDemoEmptiesOnlyADirectoryItMade) {
+    struct row {
+        const char *what;
+        void (*before)(const tempdir &stage); // lays out stage/game, or not
+        bool refused;
+    } rows[] = {
+        {"a new directory", [](const tempdir &) {}, false},
+        {"an empty directory", [](const tempdir &s) { s.mkdir("game"); }, false},
+        {"a link to an empty directory",
+         [](const tempdir &s) {
+             s.mkdir("empty");
+             symlink(s.at("empty").c_str(), s.at("game").c_str());
+         },
+         false},
+        {"the user's files",
+         [](const tempdir &s) {
+             s.mkdir("game");
+             s.write("game/notes.txt", "the user's");
+         },
+         true},
+        {"a link to the user's files",
+         [](const tempdir &s) {
+             s.mkdir("mine");
+             s.write("mine/notes.txt", "the user's");
+             symlink(s.at("mine").c_str(), s.at("game").c_str());
+         },
+         true},
+        {"a file of the user's", [](const tempdir &s) { s.write("game", "the user's"); }, true},
+    };
+    for (const row &r : rows) {
+        SCOPED_TRACE(r.what);
+        tempdir stage;
+        r.before(stage);
+        std::string before = stage.state();
+        runresult run = RUN_DEMO(stage.at("game"));
+        if (r.refused) {
+            EXPECT_EQ(run.status, 1);
+            EXPECT_EQ(run.out, "");
+            EXPECT_NE(run.err.find("examples/demo: " + stage.at("game") + " "), std::string::npos)
+                << run.err;
+            EXPECT_NE(run.err.find("name a new or empty directory in HARVOX_DEMO_DIR"),
+                      std::string::npos)
+                << run.err;
+            EXPECT_EQ(stage.state(), before);
+            continue;
+        }
+        EXPECT_EQ(run.status, 1) << run.err;
+        EXPECT_EQ(run.out, "No driver selected.\n");
+        EXPECT_TRUE(stage.exists("game/TONEA.ADD"));
+        // Made by the demo now: staged afresh the next time, what the user left there gone.
+        stage.write("game/TONEA.ADD", "changed");
+        stage.write("game/LEFT.TXT", "left over");
+        EXPECT_EQ(RUN_DEMO(stage.at("game")).status, 1);
+        EXPECT_FALSE(stage.exists("game/LEFT.TXT"));
+        std::ifstream source(std::string(HARVOX_SOURCE_DIR) + "/examples/game/TONEA.ADD");
+        std::string tonea((std::istreambuf_iterator<char>(source)), {});
+        EXPECT_EQ(stage.read("game/TONEA.ADD"), tonea);
+    }
 }
 
 } // namespace

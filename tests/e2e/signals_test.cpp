@@ -1,0 +1,213 @@
+// The setup ended by a signal, in a real terminal: at the menu, at the disk-error prompt and in
+// the middle of a copy. The terminal comes back as it was, the shell sees the signal's own
+// status, and a file the copy had begun is named as cut short.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <gtest/gtest.h>
+
+#include "tests/support/gamedir.h"
+#include "tests/support/poll.h"
+#include "tests/support/runprog.h"
+#include "tests/support/tempdir.h"
+#include "tests/support/tmux.h"
+
+namespace {
+
+const char *const MENU = "Midi Drivers Available";
+const char *const PROMPT = "A disk error has occured!";
+// TONEA, whose music set is MT32: LAUNCH.XMI is copied from ZT1-MT32.XMI.
+const std::vector<std::string> CHOOSE_TONEA = {"Down", "Down", "Down", "Down", "Enter"};
+
+std::string CUT_SHORT(const std::string &name) {
+    return "harvox-setup: " + name +
+           ": cut short by a signal; run the setup again to install it whole";
+}
+
+// The user's screen after the end by `sig`: their earlier line, then `lines`, then nothing but
+// the shell's own words for the signal.
+void EXPECT_LINES_AFTER_EARLIER(const tmuxpane &pane, int sig,
+                                const std::vector<std::string> &lines) {
+    std::vector<std::string> rows = pane.text();
+    ASSERT_FALSE(rows.empty());
+    EXPECT_EQ(rows[0], "earlier") << JOIN_ROWS(rows);
+    for (size_t i = 1; i < rows.size(); i++) {
+        if (i <= lines.size()) {
+            EXPECT_EQ(rows[i], lines[i - 1]) << JOIN_ROWS(rows);
+        } else if (!rows[i].starts_with(strsignal(sig))) {
+            EXPECT_EQ(rows[i], "") << JOIN_ROWS(rows);
+        }
+    }
+}
+
+// As the user had the terminal: its modes, the cursor shown, the status the signal's own.
+void EXPECT_ENDED_BY(const tmuxpane &pane, int sig) {
+    EXPECT_EQ(pane.waitexit(), 128 + sig);
+    EXPECT_EQ(pane.stty_after(), pane.stty_before());
+    EXPECT_TRUE(pane.cursorvisible());
+}
+
+std::string SIGNAME(int sig) {
+    const char *abbrev = sigabbrev_np(sig);
+    return abbrev ? abbrev : std::to_string(sig);
+}
+
+class EveryEndingSignal : public testing::TestWithParam<int> {};
+
+TEST_P(EveryEndingSignal, PutsTheTerminalBackAndEndsAsThatSignal) {
+    int sig = GetParam();
+    tempdir dir;
+    GAME_FILL(dir);
+    LINK_PROGRAM(dir);
+    std::string before = dir.state();
+    tmuxpane pane(paneopts{.command = "./harvox-setup", .cwd = dir.path, .before = "earlier\n"});
+    ASSERT_TRUE(pane.waitfor(MENU)) << JOIN_ROWS(pane.text());
+    ASSERT_EQ(kill(pane.pid(), sig), 0);
+    EXPECT_ENDED_BY(pane, sig);
+    EXPECT_LINES_AFTER_EARLIER(pane, sig, {}); // no file was being written
+    EXPECT_EQ(dir.state(), before);
+}
+
+// Every signal whose default action ends a process and that a process may catch.
+INSTANTIATE_TEST_SUITE_P(AtTheMenu, EveryEndingSignal,
+                         testing::Values(SIGHUP, SIGINT, SIGQUIT, SIGILL, SIGTRAP, SIGABRT, SIGBUS,
+                                         SIGFPE, SIGUSR1, SIGSEGV, SIGUSR2, SIGPIPE, SIGALRM,
+                                         SIGTERM, SIGSTKFLT, SIGXCPU, SIGXFSZ, SIGVTALRM, SIGPROF,
+                                         SIGPOLL, SIGPWR, SIGSYS, SIGRTMIN, SIGRTMIN + 1, SIGRTMAX),
+                         [](const testing::TestParamInfo<int> &info) {
+                             return SIGNAME(info.param);
+                         });
+
+// The game's directory the user may not change: the installation's first change, the removal of
+// HARVOX.XMI, meets the prompt, with no file open for writing.
+TEST(EndingSignals, AtTheDiskErrorPromptPutTheTerminalBack) {
+    for (int sig : {SIGTERM, SIGHUP, SIGUSR1, SIGALRM}) {
+        SCOPED_TRACE(SIGNAME(sig));
+        tempdir dir;
+        GAME_FILL(dir);
+        LINK_PROGRAM(dir);
+        runspec run{.exe = "./harvox-setup"};
+        if (std::string why = UNPRIVILEGED(run); !why.empty()) GTEST_SKIP() << why;
+        std::string command = run.exe;
+        for (const std::string &arg : run.args) command += " " + arg;
+        chmod(dir.path.c_str(), 0555);
+        std::string before = dir.state();
+        tmuxpane pane(paneopts{.command = command, .cwd = dir.path, .before = "earlier\n"});
+        ASSERT_TRUE(pane.waitfor(MENU)) << JOIN_ROWS(pane.text());
+        pane.keys(CHOOSE_TONEA);
+        ASSERT_TRUE(pane.waitfor(PROMPT)) << JOIN_ROWS(pane.text());
+        ASSERT_EQ(kill(pane.pid(), sig), 0);
+        EXPECT_ENDED_BY(pane, sig);
+        EXPECT_LINES_AFTER_EARLIER(pane, sig, {});
+        EXPECT_EQ(dir.state(), before);
+    }
+}
+
+// Why strace cannot run a program here; "" when it can.
+std::string NO_STRACE() {
+    runresult r = RUN_PROGRAM({.exe = "strace", .args = {"-o", "/dev/null", "true"}});
+    if (r.status == 127) return "no strace here (Debian's strace)";
+    if (r.status != 0) return "strace cannot trace a program here: " + r.err;
+    return "";
+}
+
+// The setup under strace, its writes to `file` changed by `inject`, as strace's -e inject takes it.
+std::string UNDER_STRACE(const std::string &file, const std::string &inject) {
+    return "strace -o /dev/null -P " + file + " -e trace=write -e inject=write:" + inject +
+           " ./harvox-setup";
+}
+
+// The program strace runs as the pane's command.
+pid_t TRACED(const tmuxpane &pane) {
+    std::string children =
+        "/proc/" + std::to_string(pane.pid()) + "/task/" + std::to_string(pane.pid()) + "/children";
+    std::string pid;
+    POLL(
+        [&] {
+            std::ifstream in(children);
+            return bool(in >> pid);
+        },
+        10000);
+    return pid.empty() ? -1 : std::stoi(pid);
+}
+
+// A game whose launch music is big, so that its copy takes many writes: TONEA chosen in it.
+struct biglaunch {
+    static constexpr size_t SIZE = 40 * 65024;
+    tempdir dir;
+    std::string launch; // the host path of LAUNCH.XMI
+    biglaunch() {
+        GAME_FILL(dir);
+        LINK_PROGRAM(dir);
+        dir.write("ZT1-MT32.XMI", std::string(SIZE, 'M'));
+        launch = std::filesystem::canonical(dir.path).string() + "/LAUNCH.XMI";
+    }
+    off_t launchsize() const {
+        struct stat st {};
+        return stat(launch.c_str(), &st) == 0 ? st.st_size : -1;
+    }
+    // In a pane that shows the menu, with the earlier line of the user's.
+    std::unique_ptr<tmuxpane> run(const std::string &command) const {
+        auto pane = std::make_unique<tmuxpane>(
+            paneopts{.command = command, .cwd = dir.path, .cols = 100, .before = "earlier\n"});
+        EXPECT_TRUE(pane->waitfor(MENU)) << JOIN_ROWS(pane->text());
+        return pane;
+    }
+    // The terminal back, the one line that names the cut file, what the installation did
+    // before the cut and did not do after it.
+    void expect_cut(const tmuxpane &pane, int sig) const {
+        EXPECT_ENDED_BY(pane, sig);
+        EXPECT_LINES_AFTER_EARLIER(pane, sig, {CUT_SHORT("LAUNCH.XMI")});
+        EXPECT_EQ(dir.read("HARVOX.ADV"), "TONEA");
+        EXPECT_EQ(dir.read("TITLE.XMI"), "ZTA-MT32");
+        EXPECT_EQ(dir.read("ZT.XMI"), "old music");
+        EXPECT_LT(launchsize(), off_t(SIZE));
+    }
+};
+
+// Each write of the copy held back a tenth of a second: the signal comes while it copies.
+TEST(EndingSignals, WhileItCopiesNameTheFileCutShort) {
+    if (std::string why = NO_STRACE(); !why.empty()) GTEST_SKIP() << why;
+    for (int sig : {SIGTERM, SIGHUP, SIGUSR1}) {
+        SCOPED_TRACE(SIGNAME(sig));
+        biglaunch g;
+        auto pane = g.run(UNDER_STRACE(g.launch, "delay_enter=100000"));
+        pid_t setup = TRACED(*pane);
+        ASSERT_GT(setup, 0);
+        pane->keys(CHOOSE_TONEA);
+        // Its first block written over the old music.
+        ASSERT_TRUE(POLL([&] { return g.launchsize() >= 65024; }, 20000)) << "no copy began";
+        ASSERT_EQ(kill(setup, sig), 0);
+        g.expect_cut(*pane, sig);
+        EXPECT_GT(g.launchsize(), 0);
+    }
+}
+
+// The copy stopped at the prompt by a write fault, its file open for writing and still empty.
+TEST(EndingSignals, AtThePromptOfACopyNameTheFileCutShort) {
+    if (std::string why = NO_STRACE(); !why.empty()) GTEST_SKIP() << why;
+    biglaunch g;
+    auto pane = g.run(UNDER_STRACE(g.launch, "error=EIO"));
+    pid_t setup = TRACED(*pane);
+    ASSERT_GT(setup, 0);
+    pane->keys(CHOOSE_TONEA);
+    ASSERT_TRUE(pane->waitfor(PROMPT)) << JOIN_ROWS(pane->text());
+    ASSERT_EQ(kill(setup, SIGTERM), 0);
+    g.expect_cut(*pane, SIGTERM);
+    EXPECT_EQ(g.launchsize(), 0);
+}
+
+// The kernel's own signal, when a write would pass the user's limit on the size of a file.
+TEST(EndingSignals, AFileThatOutgrowsTheSizeLimitIsNamedCutShort) {
+    biglaunch g;
+    auto pane = g.run("sh -c 'ulimit -f 64 && exec ./harvox-setup'");
+    pane->keys(CHOOSE_TONEA);
+    g.expect_cut(*pane, SIGXFSZ);
+    EXPECT_GT(g.launchsize(), 0);
+}
+
+} // namespace
