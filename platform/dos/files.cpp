@@ -184,9 +184,9 @@ dosret DOS_CLOSE(uint16_t handle) {
     DOS_FUNCTION(0x3E);
     dosfile *f = HANDLE(handle);
     if (!f) return FAIL(DOSERR_BADHANDLE);
+    WRITING[handle].used = 0;
     dosfile file = *f;
     *f = dosfile{};
-    WRITING[handle].used = 0;
     if (file.device) return OK(0);
     // The descriptor is gone after the first close, whatever it answered: a retry has
     // nothing more to do.

@@ -45,7 +45,8 @@ void SAY_CUT_SHORT() {
 
 // A fault the processor raised in the program's own code comes again as soon as the handler
 // returns: then it meets the handler from before, which reports it or dumps the core with the
-// fault's own address. Any other signal is raised again.
+// fault's own address. Any other signal, sent or raised, is raised again to end the program as
+// it ends one by default: a sanitizer has no fault to report for it.
 bool REFAULTS(int sig, const siginfo_t *info) {
     return (sig == SIGSEGV || sig == SIGBUS || sig == SIGFPE || sig == SIGILL) && info &&
            info->si_code > 0;
@@ -59,8 +60,12 @@ void ONEND(int sig, siginfo_t *info, void *) {
         tcflush(FD, TCIFLUSH);
     }
     SAY_CUT_SHORT();
-    sigaction(sig, &PREVIOUS[sig], nullptr);
-    if (!REFAULTS(sig, info)) raise(sig);
+    if (REFAULTS(sig, info)) {
+        sigaction(sig, &PREVIOUS[sig], nullptr);
+    } else {
+        signal(sig, SIG_DFL);
+        raise(sig);
+    }
 }
 
 // A signal ignored when the program started (as under nohup) stays ignored.

@@ -5,8 +5,9 @@
 
 // Catches every signal whose default action ends the program, and SIGWINCH for `onresize`; a
 // signal ignored when the program started (as under nohup) stays ignored. An ending signal names
-// on standard error each file the program was writing (DOS_WRITING), cut short, then does what it
-// did before: the end of the program as that signal ends it, or a sanitizer's report of a crash.
+// on standard error each file the program was writing (DOS_WRITING), cut short, then ends the
+// program as that signal ends it by default; a fault of the processor meets the handler from
+// before (the core dump, or a sanitizer's report of the crash).
 void SIGNALS_CATCH(void (*onresize)(int));
 
 // From now on an ending signal sends `leave` to the terminal `fd` (the text must stay as it is
