@@ -1,7 +1,5 @@
 // The program's end on a signal, each in a child process of its own: the files it was writing
 // named, and the end as the signal's own, a fault's too.
-#include <sys/wait.h>
-
 #include <csignal>
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -64,20 +62,25 @@ TEST_F(SignalsDeathTest, ASignalIgnoredAtTheStartStaysIgnored) {
 }
 
 // The fault comes again once the handler returns, and meets the handler from before: the
-// process ends by the fault, or by a sanitizer's report of it, not in a loop of faults.
+// process ends by the fault, or by a sanitizer's report of it at the fault's own address, not in
+// a loop of faults.
 TEST_F(SignalsDeathTest, AFaultOfTheProgramsOwnCodeEndsAsThatFault) {
-    auto ended_by_fault = [](int status) {
-        return (WIFSIGNALED(status) && WTERMSIG(status) == SIGSEGV) ||
-               (WIFEXITED(status) && WEXITSTATUS(status) != 0);
-    };
+#ifdef __SANITIZE_ADDRESS__
+    auto ended_by_fault = testing::ExitedWithCode(1);
+    const char *report = "cut short by a signal.*AddressSanitizer: SEGV on unknown address 0x0+10 ";
+#else
+    auto ended_by_fault = testing::KilledBySignal(SIGSEGV);
+    const char *report = CUT_LAUNCH;
+#endif
     EXPECT_EXIT(
         {
             WRITING(c, true);
-            int *volatile nowhere = nullptr;
+            // Not null, which the sanitizer's own check would stop first.
+            int *volatile nowhere = reinterpret_cast<int *>(16);
             *nowhere = 1;
             _exit(0);
         },
-        ended_by_fault, "harvox-setup: LAUNCH.XMI: cut short by a signal");
+        ended_by_fault, report);
 }
 
 } // namespace
