@@ -174,7 +174,8 @@ TEST_F(Unprivileged, ADirectoryTheUserMayNotChangeAsksAsAWriteProtectedDisk) {
         EXPECT_EQ(r.status, 3) << r.err;
         EXPECT_EQ(r.out, "Installation terminated!\n");
         // The first change the installation makes, and what the user has to mend.
-        EXPECT_EQ(r.err, "harvox-setup: " + dir.at("HARVOX.XMI") + ": permission denied\n");
+        EXPECT_EQ(r.err, "harvox-setup: " + std::filesystem::canonical(dir.path).string() +
+                             "/HARVOX.XMI: permission denied\n");
         EXPECT_EQ(dir.state(), before);
     }
 }

@@ -117,7 +117,9 @@ std::string NO_STRACE() {
 
 // The setup under strace, its writes to `file` changed by `inject`, as strace's -e inject takes it.
 std::string UNDER_STRACE(const std::string &file, const std::string &inject) {
-    return "strace -o /dev/null -P " + file + " -e trace=write -e inject=write:" + inject +
+    std::string quoted = "'";
+    for (char c : file) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return "strace -o /dev/null -P " + quoted + "' -e trace=write -e inject=write:" + inject +
            " ./harvox-setup";
 }
 
