@@ -1,7 +1,6 @@
 #include "platform/host/signals.h"
 
 #include <csignal>
-#include <cstring>
 #include <unistd.h>
 
 #include "platform/dos/dos.h"
@@ -35,9 +34,7 @@ void SAY_CUT_SHORT() {
         for (const char *part :
              {"harvox-setup: ", name,
               ": cut short by a signal; run the setup again to install it whole\n"}) {
-            size_t len = std::strlen(part);
-            std::memcpy(line + n, part, len);
-            n += len;
+            for (const char *c = part; *c && n < sizeof line; c++) line[n++] = *c;
         }
         SAY(STDERR_FILENO, line, n);
     }

@@ -139,7 +139,7 @@ pid_t TRACED(const tmuxpane &pane) {
 
 // A game whose launch music is big, so that its copy takes many writes: TONEA chosen in it.
 struct biglaunch {
-    static constexpr size_t SIZE = 40 * 65024;
+    static constexpr size_t SIZE = size_t(40) * 65024;
     tempdir dir;
     std::string launch; // the host path of LAUNCH.XMI
     biglaunch() {
