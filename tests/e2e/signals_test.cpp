@@ -1,8 +1,12 @@
 // The setup ended by a signal, in a real terminal: at the menu, at the disk-error prompt and in
 // the middle of a copy. The terminal comes back as it was, the shell sees the signal's own
 // status, and a file the copy had begun is named as cut short.
+#include <fcntl.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <algorithm>
 
 #include <csignal>
 #include <cstring>
@@ -123,18 +127,29 @@ std::string UNDER_STRACE(const std::string &file, const std::string &inject) {
            " ./harvox-setup";
 }
 
-// The program strace runs as the pane's command.
-pid_t TRACED(const tmuxpane &pane) {
-    std::string children =
-        "/proc/" + std::to_string(pane.pid()) + "/task/" + std::to_string(pane.pid()) + "/children";
-    std::string pid;
+// The setup's process among the pane command's, once it runs (strace's child); -1 if it never
+// does.
+pid_t SETUP_IN(const tmuxpane &pane) {
+    std::filesystem::path exe = std::filesystem::canonical(HARVOX_EXE);
+    pid_t found = -1;
     POLL(
         [&] {
-            std::ifstream in(children);
-            return bool(in >> pid);
+            std::vector<std::string> todo{std::to_string(pane.pid())};
+            while (!todo.empty()) {
+                std::string proc = "/proc/" + todo.back();
+                todo.pop_back();
+                std::error_code ec;
+                if (std::filesystem::read_symlink(proc + "/exe", ec) == exe) {
+                    found = std::stoi(proc.substr(6));
+                    return true;
+                }
+                std::ifstream children(proc + "/task/" + proc.substr(6) + "/children");
+                for (std::string child; children >> child;) todo.push_back(child);
+            }
+            return false;
         },
         10000);
-    return pid.empty() ? -1 : std::stoi(pid);
+    return found;
 }
 
 // A game whose launch music is big, so that its copy takes many writes: TONEA chosen in it.
@@ -178,7 +193,7 @@ TEST(EndingSignals, WhileItCopiesNameTheFileCutShort) {
         SCOPED_TRACE(SIGNAME(sig));
         biglaunch g;
         auto pane = g.run(UNDER_STRACE(g.launch, "delay_enter=100000"));
-        pid_t setup = TRACED(*pane);
+        pid_t setup = SETUP_IN(*pane);
         ASSERT_GT(setup, 0);
         pane->keys(CHOOSE_TONEA);
         // Its first block written over the old music.
@@ -189,12 +204,36 @@ TEST(EndingSignals, WhileItCopiesNameTheFileCutShort) {
     }
 }
 
+// Keys the program did not read are the program's, not the shell's that comes after it.
+TEST(EndingSignals, KeysTypedWhileItCopiesDoNotSpillIntoTheShell) {
+    if (std::string why = NO_STRACE(); !why.empty()) GTEST_SKIP() << why;
+    biglaunch g;
+    auto pane = g.run("sh -c \"" + UNDER_STRACE(g.launch, "delay_enter=100000") +
+                      "; stty -icanon min 0 time 3; echo left:\\$(head -c 16)\"");
+    pid_t setup = SETUP_IN(*pane);
+    ASSERT_GT(setup, 0);
+    pane->keys(CHOOSE_TONEA);
+    ASSERT_TRUE(POLL([&] { return g.launchsize() >= 65024; }, 20000)) << "no copy began";
+    pane->keys({"x", "y", "z"});
+    // The keys wait in the terminal, unread, when the signal comes.
+    int tty = open(("/proc/" + std::to_string(setup) + "/fd/0").c_str(), O_RDONLY | O_NOCTTY);
+    ASSERT_GE(tty, 0);
+    int waiting = 0;
+    EXPECT_TRUE(POLL([&] { return ioctl(tty, FIONREAD, &waiting) == 0 && waiting >= 3; }, 10000));
+    close(tty);
+    ASSERT_EQ(kill(setup, SIGTERM), 0);
+    ASSERT_TRUE(pane->waitfor("left:")) << JOIN_ROWS(pane->text());
+    std::vector<std::string> rows = pane->text();
+    EXPECT_NE(std::find(rows.begin(), rows.end(), "left:"), rows.end()) << JOIN_ROWS(rows);
+    EXPECT_EQ(std::find(rows.begin(), rows.end(), "left:xyz"), rows.end()) << JOIN_ROWS(rows);
+}
+
 // The copy stopped at the prompt by a write fault, its file open for writing and still empty.
 TEST(EndingSignals, AtThePromptOfACopyNameTheFileCutShort) {
     if (std::string why = NO_STRACE(); !why.empty()) GTEST_SKIP() << why;
     biglaunch g;
     auto pane = g.run(UNDER_STRACE(g.launch, "error=EIO"));
-    pid_t setup = TRACED(*pane);
+    pid_t setup = SETUP_IN(*pane);
     ASSERT_GT(setup, 0);
     pane->keys(CHOOSE_TONEA);
     ASSERT_TRUE(pane->waitfor(PROMPT)) << JOIN_ROWS(pane->text());
