@@ -46,7 +46,8 @@ struct machine {
     std::string log() const { return dir.read("log"); }
 };
 
-const char *const ALL = "cmake\nmake\ng++\nlibncurses-dev\nlibgtest-dev\ntmux\nncurses-term\n";
+const char *const ALL =
+    "cmake\nmake\ng++\nlibncurses-dev\nlibgtest-dev\ntmux\nncurses-term\nbash-completion\n";
 
 TEST(Deps, NothingIsInstalledWhenAllIsPresent) {
     machine m(ALL);
@@ -54,8 +55,8 @@ TEST(Deps, NothingIsInstalledWhenAllIsPresent) {
     for (int uid : {0, 1000}) {
         runresult r = m.RUN({"tests"}, uid);
         EXPECT_EQ(r.status, 0) << r.err;
-        EXPECT_EQ(r.out,
-                  "all present: cmake make g++ libncurses-dev libgtest-dev tmux ncurses-term\n");
+        EXPECT_EQ(r.out, "all present: cmake make g++ libncurses-dev libgtest-dev tmux ncurses-term "
+                         "bash-completion\n");
     }
     EXPECT_EQ(m.log(), "");
 }
@@ -64,9 +65,10 @@ TEST(Deps, AsRootTheMissingOnesComeThroughAptGetAfterAnUpdate) {
     machine m("cmake\nmake\ng++\n");
     runresult r = m.RUN({"demo", "extra-tool"}, 0);
     EXPECT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(r.out, "installing: libncurses-dev extra-tool\n");
-    EXPECT_EQ(m.log(), "apt-get update\n"
-                       "apt-get install -y --no-install-recommends libncurses-dev extra-tool\n");
+    EXPECT_EQ(r.out, "installing: libncurses-dev ncurses-term extra-tool\n");
+    EXPECT_EQ(m.log(),
+              "apt-get update\n"
+              "apt-get install -y --no-install-recommends libncurses-dev ncurses-term extra-tool\n");
 }
 
 TEST(Deps, AUserIsToldWhichAndWhyThenSudoInstallsThem) {
@@ -75,10 +77,10 @@ TEST(Deps, AUserIsToldWhichAndWhyThenSudoInstallsThem) {
     runresult r = m.RUN({"tests"}, 1000);
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.out, "installing the Debian packages needed to build and run the tests, with sudo: "
-                     "libgtest-dev tmux ncurses-term\n");
-    EXPECT_EQ(m.log(),
-              "sudo\napt-get update\nsudo\n"
-              "apt-get install -y --no-install-recommends libgtest-dev tmux ncurses-term\n");
+                     "libgtest-dev tmux ncurses-term bash-completion\n");
+    EXPECT_EQ(m.log(), "sudo\napt-get update\nsudo\n"
+                       "apt-get install -y --no-install-recommends libgtest-dev tmux ncurses-term "
+                       "bash-completion\n");
 }
 
 TEST(Deps, WhereNeitherCanInstallItPrintsTheLineToRunAndFails) {
@@ -88,10 +90,11 @@ TEST(Deps, WhereNeitherCanInstallItPrintsTheLineToRunAndFails) {
         if (sudo) m.SUDO(true);
         runresult r = m.RUN({"demo"}, 1000);
         EXPECT_EQ(r.status, 1);
-        EXPECT_EQ(r.err, "Missing Debian packages, needed to build harvox-setup: libncurses-dev\n"
+        EXPECT_EQ(r.err, "Missing Debian packages, needed to build and run harvox-setup: "
+                         "libncurses-dev ncurses-term\n"
                          "Install them as root, then run this again:\n"
                          "  apt-get update && apt-get install --no-install-recommends "
-                         "libncurses-dev\n");
+                         "libncurses-dev ncurses-term\n");
         EXPECT_EQ(m.log(), "");
     }
 }

@@ -37,27 +37,45 @@ TEST(Start, ReportsNoDriversInAnEmptyDirectory) {
     EXPECT_EQ(r.status, 2);
 }
 
-// Installed on PATH and run by its bare name in a game: it says how to link it into the game,
-// and the command it shows works as it stands, also for a directory name with a blank and a quote.
-TEST(Start, RunFromPathInAGameItShowsHowToLinkItThere) {
+// Installed on PATH and run by its bare name in a game: it says how to run it on the game, and
+// how to link it there; each command it shows works as it stands, also for a directory name
+// with a blank and a quote. Where a file of its name lies in the game already, it links nothing
+// over it.
+TEST(Start, RunFromPathInAGameItShowsHowToRunItThere) {
     game bin(false);
     tempdir parent;
     parent.mkdir("the player's game");
     std::string gamedir = parent.at("the player's game");
     parent.write("the player's game/TONEA.ADD", "Tone module A\r\n");
-    runresult r = RUN_PROGRAM(
-        {.exe = "harvox-setup", .cwd = gamedir, .env = {"PATH=/nonexistent:" + bin.dir.path}});
+    auto run = [&] {
+        return RUN_PROGRAM(
+            {.exe = "harvox-setup", .cwd = gamedir, .env = {"PATH=/nonexistent:" + bin.dir.path}});
+    };
+    auto shell = [&](const std::string &command) {
+        return RUN_PROGRAM({.exe = "/bin/sh", .cwd = parent.path, .args = {"-c", command}});
+    };
+    runresult r = run();
     EXPECT_EQ(r.out, NONE_FOUND);
     EXPECT_EQ(r.status, 2);
-    std::string hint = "; the current directory holds some: link the program into it and run the "
-                       "link: ";
-    ASSERT_TRUE(r.err.starts_with(SEARCHED(bin.dir.path) + hint)) << r.err;
-    ASSERT_TRUE(r.err.ends_with("\n")) << r.err;
-    std::string command = r.err.substr(SEARCHED(bin.dir.path).size() + hint.size());
+    std::string hint = SEARCHED(bin.dir.path) + "; the current directory holds some: run ";
+    ASSERT_TRUE(r.err.starts_with(hint)) << r.err;
+    const std::string link = ", or link the program into it and run the link: ";
+    size_t at = r.err.find(link);
+    ASSERT_NE(at, std::string::npos) << r.err;
+    runresult bygame = shell(r.err.substr(hint.size(), at - hint.size()));
+    EXPECT_EQ(bygame.out, NOT_SELECTED) << r.err << bygame.err;
+    std::string command = r.err.substr(at + link.size());
+    ASSERT_TRUE(command.ends_with("\n")) << r.err;
     command.pop_back();
-    runresult linked = RUN_PROGRAM({.exe = "/bin/sh", .cwd = parent.path, .args = {"-c", command}});
+    runresult linked = shell(command);
     EXPECT_EQ(linked.out, NOT_SELECTED) << command << "\n" << linked.err;
     EXPECT_EQ(linked.status, 1);
+    EXPECT_TRUE(std::filesystem::is_symlink(gamedir + "/harvox-setup"));
+
+    // The link now lies there: it is not to be made again, nor anything put over it.
+    r = run();
+    EXPECT_EQ(r.err.find("ln -s"), std::string::npos) << r.err;
+    EXPECT_TRUE(r.err.ends_with(" is there already: run it if it is this program)\n")) << r.err;
     EXPECT_TRUE(std::filesystem::is_symlink(gamedir + "/harvox-setup"));
 }
 
