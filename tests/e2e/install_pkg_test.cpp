@@ -136,4 +136,32 @@ TEST(Package, APackagersStagedStrippedInstallRuns) {
     EXPECT_EQ(version.status, 0);
 }
 
+// The packager's commands on a machine without GoogleTest: the tests are left out, not missed.
+TEST(Package, APackagersBuildNeedsNoGoogleTest) {
+    tempdir build, stage;
+    runresult configure = RUN_PROGRAM({.exe = "cmake",
+                                       .args = {"-S", HARVOX_SOURCE_DIR, "-B", build.path,
+                                                "-DCMAKE_DISABLE_FIND_PACKAGE_GTest=ON"}});
+    ASSERT_EQ(configure.status, 0) << configure.out << configure.err;
+    EXPECT_NE(build.read("CMakeCache.txt").find("HARVOX_TESTS:BOOL=OFF"), std::string::npos);
+    EXPECT_FALSE(build.exists("tests"));
+    runresult made = RUN_PROGRAM({.exe = "cmake", .args = {"--build", build.path, "-j2"}});
+    ASSERT_EQ(made.status, 0) << made.out << made.err;
+    runresult install =
+        RUN_PROGRAM({.exe = "cmake",
+                     .args = {"--install", build.path, "--prefix", "/usr", "--strip"},
+                     .env = {"DESTDIR=" + stage.path}});
+    ASSERT_EQ(install.status, 0) << install.out << install.err;
+    runresult version =
+        RUN_PROGRAM({.exe = stage.at("usr/bin/harvox-setup"), .args = {"--version"}});
+    EXPECT_EQ(version.out, std::string("harvox-setup ") + HARVOX_VERSION + "\n");
+    // Asked for, the tests need it, and say so.
+    runresult asked =
+        RUN_PROGRAM({.exe = "cmake",
+                     .args = {"-S", HARVOX_SOURCE_DIR, "-B", build.path,
+                              "-DCMAKE_DISABLE_FIND_PACKAGE_GTest=ON", "-DHARVOX_TESTS=ON"}});
+    EXPECT_NE(asked.status, 0);
+    EXPECT_NE(asked.err.find("GTest"), std::string::npos) << asked.err;
+}
+
 } // namespace

@@ -152,9 +152,9 @@ TEST(Status, AfterEachWholeInstallationItNamesTheDriverAndEveryFileIsInPlace) {
         std::string before = dir.state();
         runresult r = RUN(dir, {"--status"});
         EXPECT_EQ(r.status, 0);
-        EXPECT_EQ(r.out, STATUSLINES(std::string("driver\t") + c.driver + ".ADV\t" + c.driver +
-                                         " driver",
-                                     c.titleon ? "on" : "off", c.set));
+        EXPECT_EQ(r.out,
+                  STATUSLINES(std::string("driver\t") + c.driver + ".ADV\t" + c.driver + " driver",
+                              c.titleon ? "on" : "off", c.set));
         EXPECT_EQ(r.err, "");
         EXPECT_EQ(dir.state(), before) << "it only reads";
     }
@@ -166,8 +166,7 @@ TEST(Status, NamesEachFileThatIsNotAsInstallingLeavesIt) {
         void (*change)(const tempdir &);
         std::string out, err;
     } rows[] = {
-        {"an installation with a music source missing", "TONEA",
-         [](const tempdir &) {},
+        {"an installation with a music source missing", "TONEA", [](const tempdir &) {},
          STATUSLINES("driver\tTONEA.ADV\tTONEA driver", "off", "MT32", "ok unknown ok"),
          "harvox-setup: LAUNCH.XMI: cannot be compared: ZT1-MT32.XMI is missing\n"},
         {"changed by hand", "TONEA",
@@ -203,8 +202,7 @@ TEST(Status, NamesEachFileThatIsNotAsInstallingLeavesIt) {
         // The speaker driver is the one that leaves no active driver behind.
         {"no active driver, the speaker driver in the game", "TONEA",
          [](const tempdir &d) { std::filesystem::remove(d.at("HARVOX.ADV")); },
-         STATUSLINES("driver\tBEEPER.ADV\tBEEPER driver", "off", "HARV",
-                     "differs differs differs"),
+         STATUSLINES("driver\tBEEPER.ADV\tBEEPER driver", "off", "HARV", "differs differs differs"),
          "harvox-setup: TITLE.XMI: differs from ZTA-HARV.XMI, which BEEPER.ADV calls for\n"
          "harvox-setup: LAUNCH.XMI: differs from ZT1-HARV.XMI, which BEEPER.ADV calls for\n"
          "harvox-setup: ZT.XMI: differs from ZT2-HARV.XMI, which BEEPER.ADV calls for\n"},
@@ -260,11 +258,13 @@ TEST(Status, WithoutDriversOrAWritableOutputItSaysSo) {
     LINK_PROGRAM(dir);
     for (const char *redirect : {">/dev/full", ">&-"}) {
         SCOPED_TRACE(redirect);
-        runresult r = RUN_PROGRAM({.exe = "/bin/sh",
-                                   .cwd = dir.path,
-                                   .args = {"-c", std::string("./harvox-setup --status ") + redirect}});
+        runresult r =
+            RUN_PROGRAM({.exe = "/bin/sh",
+                         .cwd = dir.path,
+                         .args = {"-c", std::string("./harvox-setup --status ") + redirect}});
         EXPECT_EQ(r.status, 7);
-        EXPECT_NE(r.err.find("\nharvox-setup: cannot write to standard output: "), std::string::npos)
+        EXPECT_NE(r.err.find("\nharvox-setup: cannot write to standard output: "),
+                  std::string::npos)
             << r.err;
     }
 }
