@@ -112,7 +112,7 @@ TEST(Package, TheInstalledManualPageRendersAndNamesTheProgram) {
     EXPECT_EQ(man.err, "") << "warnings while rendering";
     for (const char *section :
          {"NAME", "SYNOPSIS", "DESCRIPTION", "OPTIONS", "MENU", "DISK ERRORS",
-          "KEYS ON STANDARD INPUT", "FILES", "ENVIRONMENT", "EXIT STATUS", "EXAMPLES"})
+          "KEYS ON STANDARD INPUT", "FILES", "ENVIRONMENT", "EXIT STATUS", "EXAMPLES", "SEE ALSO"})
         EXPECT_NE(man.out.find(std::string("\n") + section + "\n"), std::string::npos) << section;
     // The whatis database is built from what lexgrog reads.
     runresult whatis = RUN_PROGRAM({.exe = "lexgrog", .args = {page}});
@@ -145,7 +145,9 @@ TEST(Package, APackagersBuildNeedsNoGoogleTest) {
     ASSERT_EQ(configure.status, 0) << configure.out << configure.err;
     EXPECT_NE(build.read("CMakeCache.txt").find("HARVOX_TESTS:BOOL=OFF"), std::string::npos);
     EXPECT_FALSE(build.exists("tests"));
-    runresult made = RUN_PROGRAM({.exe = "cmake", .args = {"--build", build.path, "-j2"}});
+    // A whole build, on a machine that may be busy.
+    runresult made =
+        RUN_PROGRAM({.exe = "cmake", .args = {"--build", build.path, "-j2"}, .seconds = 240});
     ASSERT_EQ(made.status, 0) << made.out << made.err;
     runresult install =
         RUN_PROGRAM({.exe = "cmake",

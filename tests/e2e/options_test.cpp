@@ -73,10 +73,10 @@ TEST(Options, HelpAndVersionAnswerWithoutTheMenu) {
     EXPECT_EQ(help.err, "");
     for (const char *part :
          {"Usage: harvox-setup [--game DIR] [--list | --install ENTRY | --status]\n",
-          "the directory the program\nlies in", "Esc leaves every file", "--list", "--install ENTRY",
-          "--status", "--game DIR", "music NAME SOURCE ok|differs|missing|unknown",
-          "Exit status: 0 installed", "7 standard output could not be\nwritten",
-          "man 6 harvox-setup"})
+          "the directory the program\nlies in", "Esc leaves every file", "--list",
+          "--install ENTRY", "--status", "--game DIR",
+          "music NAME SOURCE ok|differs|missing|unknown", "Exit status: 0 installed",
+          "7 standard output could not be\nwritten", "man 6 harvox-setup"})
         EXPECT_NE(help.out.find(part), std::string::npos) << part << "\n" << help.out;
     runresult version = RUN(dir, {"ignored", "--version", "--help"});
     EXPECT_EQ(version.status, 0);
