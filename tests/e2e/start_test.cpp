@@ -132,6 +132,30 @@ TEST(Start, ArgumentsChangeNothing) {
     EXPECT_EQ(r.status, 2);
 }
 
+// Where neither its name nor the kernel tells where the program lies (no /proc), it says so in
+// its own name, and how to name the game instead.
+TEST(Start, WhereNothingTellsWhereItLiesItSaysSo) {
+    game g(true);
+    if (geteuid() != 0) GTEST_SKIP() << "hiding /proc needs root";
+    auto hidden = [&](const std::vector<std::string> &args) {
+        std::vector<std::string> all = {"-m", "bash", "-c",
+                                        "mount -t tmpfs tmpfs /proc && PATH=/nonexistent exec -a "
+                                        "no-such-program \"$0\" \"$@\"",
+                                        g.dir.at("harvox-setup")};
+        all.insert(all.end(), args.begin(), args.end());
+        return RUN_PROGRAM({.exe = "unshare", .args = all});
+    };
+    if (RUN_PROGRAM({.exe = "unshare", .args = {"-m", "true"}}).status != 0)
+        GTEST_SKIP() << "no private mount namespace here (unshare -m)";
+    runresult r = hidden({});
+    EXPECT_EQ(r.status, 4);
+    EXPECT_EQ(r.err, "harvox-setup: cannot find the directory the program lies in: neither the "
+                     "name it was started as (no-such-program) nor /proc/self/exe leads to it; "
+                     "--game DIR names the game's directory\n");
+    EXPECT_EQ(hidden({"--game", g.dir.path}).out, NOT_SELECTED)
+        << "--game names the game all the same";
+}
+
 TEST(Start, AHugeHostEnvironmentDoesNotHideTheProgramsDirectory) {
     game g(true), empty(false);
     std::string colours(6000, 'x');
