@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <dirent.h>
 #include <string>
-#include <unistd.h>
+#include <sys/stat.h>
 
 #include "doscalls/doscalls.h"
 #include "platform/bios/keyboard.h"
@@ -34,17 +34,6 @@ bool HOLDS_DESCRIPTORS(const std::string &dir) {
     return found;
 }
 
-// A path as a shell takes it back as one word.
-std::string QUOTED(const std::string &path) {
-    std::string shown = HOST_SHOWN(path);
-    if (shown.find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789"
-                                "_./+-,:@%=") == std::string::npos)
-        return shown;
-    std::string out = "'";
-    for (char c : shown) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return out + "'";
-}
-
 // The program looks for drivers where it lies, not where it was started: say where it looked,
 // and how to bring it to a game it was started in.
 void SAY_WHERE_IT_LOOKED() {
@@ -58,16 +47,18 @@ void SAY_WHERE_IT_LOOKED() {
     searched += "the program lies in";
     if (boot.startdir != boot.progdir && !boot.startdir.empty() &&
         HOLDS_DESCRIPTORS(boot.startdir)) {
-        std::string program = QUOTED(HOST_JOIN(boot.progdir, boot.progname));
+        std::string program = HOST_QUOTED(HOST_JOIN(boot.progdir, boot.progname));
         std::string link = HOST_JOIN(boot.startdir, boot.progname);
         searched += "; the current directory holds some: run " + program + " --game " +
-                    QUOTED(boot.startdir);
+                    HOST_QUOTED(boot.startdir);
         // What lies there already may be the user's own: it is never to be replaced blindly.
-        if (access(link.c_str(), F_OK) == 0 || errno != ENOENT)
-            searched += " (" + QUOTED(link) + " is there already: run it if it is this program)";
+        struct stat st {};
+        if (lstat(link.c_str(), &st) == 0 || errno != ENOENT)
+            searched +=
+                " (" + HOST_QUOTED(link) + " is there already: run it if it is this program)";
         else
             searched += ", or link the program into it and run the link: ln -s " + program + " " +
-                        QUOTED(link) + " && " + QUOTED(link);
+                        HOST_QUOTED(link) + " && " + HOST_QUOTED(link);
     }
     std::fprintf(stderr, "%s\n", searched.c_str());
 }

@@ -132,7 +132,7 @@ void SAY_TERMINATING_FAULT() {
         std::fprintf(stderr,
                      "harvox-setup: %s: permission denied: you may not change the directory it "
                      "lies in (chmod u+w %s)\n",
-                     HOST_SHOWN(fault->path).c_str(), HOST_SHOWN(dir.empty() ? "/" : dir).c_str());
+                     HOST_SHOWN(fault->path).c_str(), HOST_QUOTED(dir.empty() ? "/" : dir).c_str());
     } else if (fault->path.empty()) {
         std::fprintf(stderr, "harvox-setup: %s\n", WORDS(fault->err).c_str());
     } else {
@@ -152,6 +152,16 @@ int RUN(int (*entry)()) {
 }
 
 } // namespace
+
+std::string HOST_QUOTED(const std::string &path) {
+    std::string shown = HOST_SHOWN(path);
+    if (shown.find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789"
+                                "_./+-,:@%=") == std::string::npos)
+        return shown;
+    std::string out = "'";
+    for (char c : shown) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return out + "'";
+}
 
 std::string HOST_SHOWN(const std::string &text) {
     std::string shown = text;

@@ -44,3 +44,6 @@ const bootinfo &HOST_BOOT();
 
 // A host path or name as it may be shown on the user's terminal: control bytes as '?'.
 std::string HOST_SHOWN(const std::string &text);
+
+// A host path as a shell takes it back as one word, as it may be shown (HOST_SHOWN).
+std::string HOST_QUOTED(const std::string &path);

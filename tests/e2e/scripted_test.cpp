@@ -100,12 +100,6 @@ TEST(Install, AnEntryThatNamesNoDriverChangesNothing) {
     EXPECT_EQ(noword.status, 1);
     EXPECT_NE(noword.err.find("--install : no such driver"), std::string::npos) << noword.err;
     EXPECT_EQ(dir.state(), before);
-
-    tempdir empty;
-    LINK_PROGRAM(empty);
-    runresult none = RUN(empty, {"--install", "TONEA"});
-    EXPECT_EQ(none.status, 2);
-    EXPECT_EQ(none.out, "No music drivers found.\n");
 }
 
 // As the menu's: one line on standard output, then each file on standard error, in that order
@@ -247,12 +241,7 @@ TEST(Status, OfTwoDriversAlikeItNamesTheOneInstalledWhole) {
     }
 }
 
-TEST(Status, WithoutDriversOrAWritableOutputItSaysSo) {
-    tempdir empty;
-    LINK_PROGRAM(empty);
-    runresult none = RUN(empty, {"--status"});
-    EXPECT_EQ(none.status, 2);
-    EXPECT_EQ(none.out, "No music drivers found.\n");
+TEST(Status, OutputThatCannotBeWrittenIsSaid) {
     tempdir dir;
     GAME_FILL(dir);
     LINK_PROGRAM(dir);

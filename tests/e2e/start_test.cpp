@@ -72,11 +72,18 @@ TEST(Start, RunFromPathInAGameItShowsHowToRunItThere) {
     EXPECT_EQ(linked.status, 1);
     EXPECT_TRUE(std::filesystem::is_symlink(gamedir + "/harvox-setup"));
 
-    // The link now lies there: it is not to be made again, nor anything put over it.
-    r = run();
-    EXPECT_EQ(r.err.find("ln -s"), std::string::npos) << r.err;
-    EXPECT_TRUE(r.err.ends_with(" is there already: run it if it is this program)\n")) << r.err;
-    EXPECT_TRUE(std::filesystem::is_symlink(gamedir + "/harvox-setup"));
+    // The link now lies there, or one that leads nowhere: it is not to be made again, nor
+    // anything put over it.
+    for (bool dangling : {false, true}) {
+        if (dangling) {
+            std::filesystem::remove(gamedir + "/harvox-setup");
+            std::filesystem::create_symlink("/nonexistent", gamedir + "/harvox-setup");
+        }
+        r = run();
+        EXPECT_EQ(r.err.find("ln -s"), std::string::npos) << r.err;
+        EXPECT_TRUE(r.err.ends_with(" is there already: run it if it is this program)\n")) << r.err;
+        EXPECT_TRUE(std::filesystem::is_symlink(gamedir + "/harvox-setup"));
+    }
 }
 
 TEST(Start, ActsOnItsOwnDirectoryWhenStartedByPathFromElsewhere) {
