@@ -112,7 +112,8 @@ int VERSION() {
 farptr GAMEDIR = FARDATA(128);
 farptr STARTDIR = FARDATA(128);
 
-// The catalogue of the game directory as MAIN reads it; DOS's current directory stays as it was.
+// The catalogue of the game directory as MAIN reads it; DOS's current directory stays as it was,
+// in STARTDIR, and GAMEDIR holds the game directory.
 int16_t CATALOGUE() {
     CURRENTPATH(STARTDIR);
     LOADPATH(GAMEDIR);
@@ -179,7 +180,6 @@ int INSTALLENTRY() {
 int STATUS() {
     int16_t count = CATALOGUE();
     if (count == 0) return 2;
-    LOADPATH(GAMEDIR);
     CHANGEDIRECTORY(GAMEDIR);
     INSTALLED now;
     int16_t missed = INSPECT(count, now);

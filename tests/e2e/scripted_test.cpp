@@ -190,9 +190,14 @@ TEST(Status, NamesEachFileThatIsNotAsInstallingLeavesIt) {
          STATUSLINES("driver\tCARDA.ADV\tCARDA driver", "off", "HARV"),
          "harvox-setup: ZTTITLE.HLD: the title sound is off; CARDA.ADV switches it on\n"},
         {"an active driver that is none of the game's", "TONEA",
-         [](const tempdir &d) { d.write("HARVOX.ADV", "TONEA, patched"); },
-         STATUSLINES("driver\tunknown", "off", "-", "unknown unknown unknown"),
-         "harvox-setup: HARVOX.ADV: matches none of the drivers here\n"},
+         [](const tempdir &d) {
+             d.write("HARVOX.ADV", "TONEA, patched");
+             d.write("HARVOX.XMI", "old driver music");
+         },
+         "driver\tunknown\ndriver-music\tpresent\ntitle-sound\toff\n"
+         "music\tTITLE.XMI\t-\tunknown\nmusic\tLAUNCH.XMI\t-\tunknown\nmusic\tZT.XMI\t-\tunknown\n",
+         "harvox-setup: HARVOX.ADV: matches none of the drivers here\n"
+         "harvox-setup: HARVOX.XMI: still there: every installation removes it\n"},
         // The speaker driver is the one that leaves no active driver behind.
         {"no active driver, the speaker driver in the game", "TONEA",
          [](const tempdir &d) { std::filesystem::remove(d.at("HARVOX.ADV")); },
