@@ -144,6 +144,9 @@ TEST(Start, ArgumentsChangeNothing) {
 TEST(Start, WhereNothingTellsWhereItLiesItSaysSo) {
     game g(true);
     if (geteuid() != 0) GTEST_SKIP() << "hiding /proc needs root";
+#ifdef __SANITIZE_ADDRESS__
+    GTEST_SKIP() << "the sanitizers' runtime in the program needs the /proc this hides";
+#endif
     auto hidden = [&](const std::vector<std::string> &args) {
         std::vector<std::string> all = {"-m", "bash", "-c",
                                         "mount -t tmpfs tmpfs /proc && PATH=/nonexistent exec -a "
