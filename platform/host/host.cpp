@@ -99,13 +99,6 @@ commandline PARSE(int argc, char **argv, const hostoption *options) {
     return line;
 }
 
-// A host error in the words of a line: "no such file or directory".
-std::string WORDS(int err) {
-    std::string words = std::strerror(err);
-    if (!words.empty() && words[0] >= 'A' && words[0] <= 'Z') words[0] = char(words[0] - 'A' + 'a');
-    return words;
-}
-
 // The directory --game names, made absolute; "", with a line on standard error, when it is none.
 std::string GAME_DIRECTORY(const std::string &game) {
     struct stat st {};
@@ -114,13 +107,13 @@ std::string GAME_DIRECTORY(const std::string &game) {
     if (err == 0 && !realpath(game.c_str(), buf)) err = errno;
     if (err == 0) return buf;
     std::fprintf(stderr, "harvox-setup: %s: %s: --game is to name the game's directory\n",
-                 HOST_SHOWN(game).c_str(), WORDS(err).c_str());
+                 HOST_SHOWN(game).c_str(), HOST_ERROR_WORDS(err).c_str());
     return "";
 }
 
 // An option's status, once its output is delivered; 7 when it could not be.
 int OUTCOME(int status) {
-    return FLUSH_OUTCOME() ? status : 7;
+    return FLUSH_OUTCOME() ? status : HOST_UNWRITTEN;
 }
 
 // After Terminate at the disk-error prompt: what the user has to mend, in the host's words.
@@ -134,10 +127,10 @@ void SAY_TERMINATING_FAULT() {
                      "lies in (chmod u+w %s)\n",
                      HOST_SHOWN(fault->path).c_str(), HOST_QUOTED(dir.empty() ? "/" : dir).c_str());
     } else if (fault->path.empty()) {
-        std::fprintf(stderr, "harvox-setup: %s\n", WORDS(fault->err).c_str());
+        std::fprintf(stderr, "harvox-setup: %s\n", HOST_ERROR_WORDS(fault->err).c_str());
     } else {
         std::fprintf(stderr, "harvox-setup: %s: %s\n", HOST_SHOWN(fault->path).c_str(),
-                     WORDS(fault->err).c_str());
+                     HOST_ERROR_WORDS(fault->err).c_str());
     }
 }
 
@@ -152,6 +145,12 @@ int RUN(int (*entry)()) {
 }
 
 } // namespace
+
+std::string HOST_ERROR_WORDS(int err) {
+    std::string words = std::strerror(err);
+    if (!words.empty() && words[0] >= 'A' && words[0] <= 'Z') words[0] = char(words[0] - 'A' + 'a');
+    return words;
+}
 
 std::string HOST_QUOTED(const std::string &path) {
     std::string shown = HOST_SHOWN(path);

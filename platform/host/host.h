@@ -24,13 +24,16 @@ struct hostoption {
     bool takesword;
 };
 
+// The exit status of an option whose output could not be written to standard output.
+constexpr int HOST_UNWRITTEN = 7;
+
 // HOST_LOAD, then `entry` run with the terminal taken over for the screen and the keys: its
 // exit status, 4 when the program could not be loaded, or 5 when the keys would come from a
 // terminal that cannot show the screen. With `options`, the command line is the host's: an
 // argument among them runs that option instead, "--game DIR" makes DIR drive C: in place of the
 // program's own directory, and any other argument that looks like an option is said to be
 // ignored; every argument is also the program's. An option whose output cannot be written ends
-// with status 7.
+// with HOST_UNWRITTEN, said on standard error.
 int HOST_MAIN(int argc, char **argv, int (*entry)(), const hostoption *options = nullptr);
 
 // The word of the option being run; "" when it takes none or none was given.
@@ -44,6 +47,9 @@ const bootinfo &HOST_BOOT();
 
 // A host path or name as it may be shown on the user's terminal: control bytes as '?'.
 std::string HOST_SHOWN(const std::string &text);
+
+// The host's words for the error `err`, to follow a colon: "permission denied".
+std::string HOST_ERROR_WORDS(int err);
 
 // A host path as a shell takes it back as one word, as it may be shown (HOST_SHOWN).
 std::string HOST_QUOTED(const std::string &path);
