@@ -12,7 +12,6 @@
 #include <unistd.h>
 #include <vector>
 
-#include "platform/bios/keyboard.h"
 #include "platform/bios/video.h"
 #include "platform/dos/critical.h"
 #include "platform/host/keysource.h"
@@ -229,7 +228,6 @@ int HOST_MAIN(int argc, char **argv, int (*entry)(), const hostoption *options) 
     if (option && option->mode == OPTION_BOOTED) return OUTCOME(MACHINE_RUN(option->run));
     if (option) {
         TERMINAL_START(-1);
-        KEYBOARD_FROM(nullptr);
         int status = RUN(option->run);
         if (TERMINATING_FAULT())
             std::fprintf(stderr,
