@@ -11,6 +11,7 @@
 #include "tests/support/gamedir.h"
 #include "tests/support/runprog.h"
 #include "tests/support/tempdir.h"
+#include "tests/support/tmux.h"
 
 namespace {
 
@@ -78,6 +79,27 @@ TEST(Install, EachFormOfAnEntrysNameInstallsWhatTheMenuDoes) {
     runresult r = RUN(dir, {"--install=tonea"});
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_INSTALLED(dir, "TONEA", false, "MT32", "--install=tonea");
+}
+
+// Run from a terminal, even one that could not show the menu, it draws nothing and leaves the
+// terminal as it was, the keys typed there not read.
+TEST(Install, OnATerminalLeavesItAsItWas) {
+    tempdir dir;
+    GAME_FILL(dir);
+    LINK_PROGRAM(dir);
+    for (const char *term : {"xterm-256color", "dumb"}) {
+        SCOPED_TRACE(term);
+        tmuxpane pane(paneopts{.command = "./harvox-setup --install TONEC",
+                               .cwd = dir.path,
+                               .before = "earlier\n",
+                               .env = {std::string("TERM=") + term}});
+        EXPECT_EQ(pane.waitexit(), 0);
+        std::vector<std::string> rows = pane.text();
+        EXPECT_EQ(rows.at(0), "earlier");
+        for (size_t i = 1; i < rows.size(); i++) EXPECT_EQ(rows[i], "") << JOIN_ROWS(rows);
+        EXPECT_EQ(pane.stty_after(), pane.stty_before());
+        EXPECT_INSTALLED(dir, "TONEC", false, "SCC1", term);
+    }
 }
 
 TEST(Install, AnEntryThatNamesNoDriverChangesNothing) {
