@@ -268,6 +268,37 @@ TEST(Status, OfTwoDriversAlikeItNamesTheOneInstalledWhole) {
     }
 }
 
+// Each driver file is compared in turn: however many, the files are all read to the end.
+TEST(Status, AmongManyDriversItFindsTheLast) {
+    tempdir dir;
+    for (int i = 0; i < 40; i++) {
+        std::string name = "D" + std::to_string(10 + i);
+        dir.write(name + ".ADD", "Driver " + name + "\r\n");
+        dir.write(name + ".ADV", std::string(5000, 'd') + name);
+    }
+    GAME_MUSIC(dir);
+    LINK_PROGRAM(dir);
+    ASSERT_EQ(RUN(dir, {"--install", "D49"}).status, 0);
+    runresult r = RUN(dir, {"--status"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, STATUSLINES("driver\tD49.ADV\tDriver D49", "none", "HARV"));
+}
+
+TEST(Status, AnActiveDriverThatCannotBeReadIsSaid) {
+    tempdir dir;
+    GAME_FILL(dir);
+    LINK_PROGRAM(dir);
+    ASSERT_EQ(RUN(dir, {"--install", "FMCARD"}).status, 0);
+    chmod(dir.at("HARVOX.ADV").c_str(), 0200);
+    chmod(dir.path.c_str(), 0755);
+    runspec run{.exe = "./harvox-setup", .cwd = dir.path, .args = {"--status"}, .env = {NOTERM}};
+    if (std::string why = UNPRIVILEGED(run); !why.empty()) GTEST_SKIP() << why;
+    runresult r = RUN_PROGRAM(run);
+    EXPECT_EQ(r.status, 6);
+    EXPECT_EQ(r.out, STATUSLINES("driver\tunknown", "off", "-", "unknown unknown unknown"));
+    EXPECT_EQ(r.err, "harvox-setup: HARVOX.ADV: cannot be read\n");
+}
+
 TEST(Status, OutputThatCannotBeWrittenIsSaid) {
     tempdir dir;
     GAME_FILL(dir);
