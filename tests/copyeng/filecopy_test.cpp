@@ -164,17 +164,25 @@ TEST_F(FileCopy, AFarHeapTooFullForTheBufferLeavesTheDestinationAsItWas) {
 }
 
 // Two names of one file: emptying the destination would empty the source, so the copy is
-// refused and the file keeps its data.
+// refused and the file keeps its data. A name of other links is given a file of its own.
 TEST_F(FileCopy, TwoNamesForOneFileLoseNothing) {
     std::string data = PATTERN(BLOCK + 10);
-    c.write("DATA.BIN", data);
-    ASSERT_EQ(link(c.at("DATA.BIN").c_str(), c.at("HARD.BIN").c_str()), 0);
-    for (const char *dest : {"DATA.BIN", "data.bin", "C:\\.\\Data.Bin", "HARD.BIN"}) {
-        EXPECT_EQ(FILECOPY("DATA.BIN", dest), -1) << dest;
+    c.write("SOLO.BIN", data);
+    for (const char *dest : {"SOLO.BIN", "solo.bin", "C:\\.\\Solo.Bin"}) {
+        EXPECT_EQ(FILECOPY("SOLO.BIN", dest), -1) << dest;
         EXPECT_EQ(_doserrno, DOSERR_SHARING) << dest;
-        EXPECT_TRUE(c.read("DATA.BIN") == data) << dest;
+        EXPECT_TRUE(c.read("SOLO.BIN") == data) << dest;
         EXPECT_NOTHING_HELD();
     }
+    c.write("DATA.BIN", data);
+    ASSERT_EQ(link(c.at("DATA.BIN").c_str(), c.at("HARD.BIN").c_str()), 0);
+    EXPECT_EQ(FILECOPY("DATA.BIN", "HARD.BIN"), 0);
+    EXPECT_TRUE(c.read("DATA.BIN") == data);
+    EXPECT_TRUE(c.read("HARD.BIN") == data);
+    struct stat a {}, b {};
+    ASSERT_EQ(stat(c.at("DATA.BIN").c_str(), &a) | stat(c.at("HARD.BIN").c_str(), &b), 0);
+    EXPECT_NE(a.st_ino, b.st_ino);
+    EXPECT_NOTHING_HELD();
 }
 
 // A failed transfer: -1 with the DOS error in both variables, both files closed, the buffer

@@ -2,6 +2,7 @@
 // calls.
 #include "tests/support/dosfs.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <ctime>
 #include <fcntl.h>
@@ -115,22 +116,88 @@ TEST_F(WritingFiles, CreateRefusesWhatItMustNotEmpty) {
     EXPECT_EQ(HOST_ORDER(c.path).size(), 5u);
 }
 
-TEST_F(WritingFiles, CreateRefusesAFileThatAHandleHoldsUnderAnyName) {
-    c.write("data.bin", "precious");
+// Emptying a file a handle holds would lose what it reads, or leave a writer writing to no name:
+// refused under any of its names. A file of other links is not emptied, so a reader loses nothing.
+TEST_F(WritingFiles, CreateRefusesAFileThatAHandleWouldLose) {
+    c.write("solo.bin", "precious");
+    c.write("data.bin", "linked");
     ASSERT_EQ(link(c.at("data.bin").c_str(), c.at("hard.bin").c_str()), 0);
-    dosret held = DOS_OPEN(TESTSTR("DATA.BIN"), 0);
-    ASSERT_FALSE(held.cf);
-    for (const char *name : {"DATA.BIN", "data.bin", "C:\\.\\DATA.BIN", "HARD.BIN"}) {
-        dosret r = CREATE(name);
-        EXPECT_TRUE(r.cf) << name;
-        EXPECT_EQ(r.ax, DOSERR_SHARING) << name;
+    c.write("w1.bin", "written");
+    ASSERT_EQ(link(c.at("w1.bin").c_str(), c.at("w2.bin").c_str()), 0);
+    dosret solo = DOS_OPEN(TESTSTR("SOLO.BIN"), 0), data = DOS_OPEN(TESTSTR("DATA.BIN"), 0);
+    dosret writer = DOS_OPEN(TESTSTR("W1.BIN"), 1);
+    ASSERT_FALSE(solo.cf || data.cf || writer.cf);
+    struct attempt {
+        const char *name;
+        bool refused;
+    };
+    // Once HARD.BIN has a file of its own, DATA.BIN is the one name of the file read.
+    for (const attempt &t : {attempt{"SOLO.BIN", true}, attempt{"solo.bin", true},
+                             attempt{"C:\\.\\SOLO.BIN", true}, attempt{"HARD.BIN", false},
+                             attempt{"DATA.BIN", true}, attempt{"W2.BIN", true}}) {
+        dosret r = CREATE(t.name);
+        EXPECT_EQ(r.cf, t.refused) << t.name;
+        EXPECT_EQ(r.cf ? r.ax : 0, t.refused ? DOSERR_SHARING : 0) << t.name;
+        if (!r.cf) DOS_CLOSE(r.ax);
     }
-    EXPECT_EQ(c.read("data.bin"), "precious");
-    DOS_CLOSE(held.ax);
-    dosret r = CREATE("HARD.BIN");
+    EXPECT_EQ(c.read("solo.bin"), "precious");
+    EXPECT_EQ(c.read("data.bin"), "linked");
+    EXPECT_EQ(c.read("hard.bin"), "");
+    EXPECT_EQ(c.read("w2.bin"), "written");
+    farptr buf = TESTSTR("", 2);
+    EXPECT_EQ(DOS_READ(data.ax, buf, 10).ax, 6); // the reader still has its file
+    for (const dosret &h : {solo, data, writer}) DOS_CLOSE(h.ax);
+    dosret r = CREATE("SOLO.BIN");
     ASSERT_FALSE(r.cf);
     DOS_CLOSE(r.ax);
-    EXPECT_EQ(c.read("data.bin"), "");
+    EXPECT_EQ(c.read("solo.bin"), "");
+}
+
+// Creating over a file that has other hard links makes the DOS name a new file beside the old
+// one: the other names keep the contents, and the new file has the old one's permission bits,
+// DOS attributes and owner, so that DOS sees the file it would see after emptying it in place.
+TEST_F(WritingFiles, CreateOverAFileOfOtherLinksLeavesTheOtherLinksWhole) {
+    tempdir outside;
+    c.write("data.bin", "shared contents");
+    ASSERT_EQ(link(c.at("data.bin").c_str(), c.at("hard.bin").c_str()), 0);
+    ASSERT_EQ(link(c.at("data.bin").c_str(), outside.at("far.bin").c_str()), 0);
+    ASSERT_EQ(chmod(c.at("data.bin").c_str(), 0640), 0);
+    bool xattrs = SET_DOSATTRIB(c.at("data.bin"), "0x4");
+    bool root = geteuid() == 0;
+    if (root) {
+        ASSERT_EQ(chown(c.at("data.bin").c_str(), 65534, 65534), 0); // nobody's file
+    }
+    std::vector<std::string> before = HOST_ORDER(c.path);
+
+    dosret r = CREATE("DATA.BIN");
+    ASSERT_FALSE(r.cf);
+    EXPECT_FALSE(WRITE(r.ax, "new").cf);
+    EXPECT_FALSE(DOS_SEEK(r.ax, 0, 0).cf);
+    farptr buf = TESTSTR("", 2);
+    EXPECT_EQ(DOS_READ(r.ax, buf, 10).ax, 3); // the handle holds the new file
+    EXPECT_FALSE(DOS_CLOSE(r.ax).cf);
+
+    EXPECT_EQ(c.read("data.bin"), "new");
+    EXPECT_EQ(c.read("hard.bin"), "shared contents");
+    EXPECT_EQ(outside.read("far.bin"), "shared contents");
+    struct stat made {}, kept {};
+    ASSERT_EQ(stat(c.at("data.bin").c_str(), &made), 0);
+    ASSERT_EQ(stat(c.at("hard.bin").c_str(), &kept), 0);
+    EXPECT_NE(made.st_ino, kept.st_ino);
+    EXPECT_EQ(made.st_nlink, 1u);
+    EXPECT_EQ(made.st_mode & 07777, 0640u);
+    EXPECT_EQ(made.st_uid, root ? 65534u : geteuid());
+    EXPECT_EQ(made.st_gid, root ? 65534u : kept.st_gid);
+    // No name of the making is left, and DOS sees the name with its attributes as before.
+    std::vector<std::string> after = HOST_ORDER(c.path);
+    std::sort(before.begin(), before.end());
+    std::sort(after.begin(), after.end());
+    EXPECT_EQ(after, before);
+    EXPECT_EQ(READ_DOS("DATA.BIN").data, "new");
+    EXPECT_EQ(LIST_DOS("DATA.BIN").empty(), xattrs);
+    std::vector<std::string> seen = LIST_DOS("*.BIN", FA_SYSTEM);
+    std::sort(seen.begin(), seen.end());
+    EXPECT_EQ(seen, (std::vector<std::string>{"DATA.BIN", "HARD.BIN"}));
 }
 
 TEST_F(WritingFiles, WriteOfZeroBytesSetsTheLengthToThePosition) {
