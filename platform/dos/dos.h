@@ -69,8 +69,8 @@ dosret DOS_CHDIR(farptr path);       // 3Bh
 dosret DOS_CREATE(farptr name, uint16_t attrib); // 3Ch: ax = handle
 dosret DOS_OPEN(farptr name, uint8_t mode);      // 3Dh: mode bits 0-2 are the access code
 // 3Eh: a file written through the handle is put on the disk first; when that fails, the close
-// fails with write fault (1Dh), disk full (27h) or the disk's error, the handle closed all the
-// same.
+// fails with disk full (27h) or write fault (1Dh), or 53h when the critical-error handler failed
+// it, the handle closed all the same.
 dosret DOS_CLOSE(uint16_t handle);
 dosret DOS_READ(uint16_t handle, farptr buffer, uint16_t count); // 3Fh: ax = bytes read
 // 40h: ax = bytes written; 0 bytes cuts the file at the current position (or extends it up to

@@ -84,8 +84,8 @@ dosret TAKE(int handle, long fd, uint8_t access, bool written, const std::string
 
 // The DOS error of a written file whose data did not reach the disk, for the host's error `err`.
 uint16_t WRITE_FAILURE(int err) {
-    if (err == ENOSPC || err == EDQUOT || err == EFBIG) return DOSERR_DISKFULL;
-    return err == EIO ? uint16_t(DOSERR_WRITEFAULT) : DOS_ERROR_OF(err);
+    bool full = err == ENOSPC || err == EDQUOT || err == EFBIG;
+    return full ? DOSERR_DISKFULL : DOSERR_WRITEFAULT;
 }
 
 // Puts a device under a free handle: opening a device never fails while one is free.
@@ -210,6 +210,7 @@ dosret DOS_CLOSE(uint16_t handle) {
         },
         written ? &failed : nullptr);
     if (r < 0 && err == 0) err = errno;
+    if (!closed) HOSTFILE_CLOSE(file.fd); // the handle is gone whatever the host answered
     if (failed == 0) return r < 0 ? FAIL(DOS_ERROR_OF(err)) : OK(0);
     return FAIL(err == EFAIL24 ? uint16_t(DOSERR_FAIL24) : WRITE_FAILURE(failed));
 }

@@ -12,6 +12,7 @@
 
 #include "platform/bios/video.h"
 #include "platform/dos/critical.h"
+#include "platform/dos/listing.h"
 #include "platform/host/keysource.h"
 #include "platform/host/loader.h"
 #include "platform/host/terminal.h"
@@ -70,6 +71,17 @@ void SAY_TERMINATING_FAULT() {
     else
         std::fprintf(stderr, "harvox-setup: %s: %s\n", HOST_SHOWN(fault->path).c_str(),
                      words.c_str());
+}
+
+// The program's changes to its directories put on the disk before it says it is done: a failure
+// is one more file not in place.
+int SYNC_DIRECTORIES(int status) {
+    std::string dir;
+    int err = DIRECTORIES_SYNC(dir);
+    if (err == 0) return status;
+    std::fprintf(stderr, "harvox-setup: %s: the changes to the directory may not be on the disk: %s\n",
+                 HOST_SHOWN(dir).c_str(), std::strerror(err));
+    return status == 0 ? 6 : status;
 }
 
 } // namespace
@@ -138,6 +150,7 @@ int HOST_MAIN(int argc, char **argv, int (*entry)(), const hostoption *options) 
     TERMINAL_END();
     FLUSH_OUTCOME();
     SAY_TERMINATING_FAULT();
+    status = SYNC_DIRECTORIES(status);
     std::fflush(stderr);
     return status;
 }

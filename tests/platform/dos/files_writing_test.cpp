@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <ctime>
 #include <fcntl.h>
+#include <functional>
 #include <unistd.h>
 
 #include "platform/dos/critical.h"
@@ -442,6 +443,121 @@ TEST_F(WritingFiles, ADirectoryIsRenamedWithinItsParentOnly) {
     }
     EXPECT_FALSE(RENAME("C:\\ZGAME.OLD", "C:\\GAMES").cf);
     EXPECT_TRUE(c.exists("GAMES/zt.xmi"));
+}
+
+// DOS's close writes a file's buffers: each file written through a handle is synced once, at its
+// close, and a file only read or opened is not. The directories whose entries changed are synced
+// when asked, once each.
+TEST_F(WritingFiles, AWrittenFileIsSyncedAtItsCloseAndEachChangedDirectoryOnce) {
+    c.write("read.txt", "r");
+    c.write("stamp.txt", "s");
+    c.write("cut.txt", "cut me");
+    c.write("put.txt", "p");
+    std::string dir;
+    EXPECT_EQ(DIRECTORIES_SYNC(dir), 0);
+    SYNCS_RECORD(true);
+    for (uint8_t mode : {0, 1, 2}) {
+        dosret h = DOS_OPEN(TESTSTR("READ.TXT"), mode);
+        ASSERT_FALSE(h.cf);
+        EXPECT_EQ(READ_DOS("READ.TXT").data, "r");
+        EXPECT_FALSE(DOS_CLOSE(h.ax).cf);
+    }
+    EXPECT_EQ(DIRECTORIES_SYNC(dir), 0);
+    EXPECT_TRUE(SYNCS().empty()) << SYNCS().front();
+
+    struct change {
+        const char *name, *host;
+        std::function<void(uint16_t)> make; // through the handle, opened for both
+        bool create;
+    } changes[] = {
+        {"NEW.TXT", "NEW.TXT", [](uint16_t) {}, true},
+        {"READ.TXT", "read.txt", [](uint16_t h) { WRITE(h, "data"); }, true},
+        {"PUT.TXT", "put.txt", [](uint16_t h) { WRITE(h, "x"); }, false},
+        {"CUT.TXT", "cut.txt", [](uint16_t h) { WRITE(h, ""); }, false},
+        {"STAMP.TXT", "stamp.txt", [](uint16_t h) { DOS_SETFTIME(h, 0, 0x21); }, false},
+    };
+    for (const change &t : changes) {
+        SYNCS_RECORD(true);
+        dosret h = t.create ? CREATE(t.name) : DOS_OPEN(TESTSTR(t.name, 1), 2);
+        ASSERT_FALSE(h.cf) << t.name;
+        t.make(h.ax);
+        EXPECT_TRUE(SYNCS().empty()) << t.name << ": not before the close";
+        EXPECT_FALSE(DOS_CLOSE(h.ax).cf) << t.name;
+        EXPECT_EQ(SYNCS(), std::vector<std::string>{c.at(t.host)}) << t.name;
+    }
+    SYNCS_RECORD(true);
+    EXPECT_EQ(DIRECTORIES_SYNC(dir), 0);
+    EXPECT_EQ(SYNCS(), std::vector<std::string>{c.path}) << "NEW.TXT made it";
+    EXPECT_EQ(DIRECTORIES_SYNC(dir), 0);
+    EXPECT_EQ(SYNCS().size(), 1u) << "synced once";
+}
+
+// The critical error's handler of the close tests: answers Retry while the fault is to come
+// again, then ANSWER.
+int CALLS = 0;
+int AGAIN = 0;
+uint8_t ANSWER = CRIT_RETRY;
+void ANSWERING(intregs &regs) {
+    CALLS++;
+    bool again = AGAIN-- > 0;
+    if (again) FAULT_INJECT(0x3E, 1, EIO);
+    regs.ax = uint16_t((regs.ax & 0xFF00) | (again ? uint8_t(CRIT_RETRY) : ANSWER));
+}
+
+size_t OPEN_DESCRIPTORS() {
+    return HOST_ORDER("/proc/self/fd").size();
+}
+
+// A sync or close of a written file that fails is a failed write: the data may be lost, and the
+// kernel may answer the next sync fine, so no retry makes the close a success. The handle and
+// the host's descriptor are gone all the same.
+TEST_F(WritingFiles, AFailedSyncOrCloseOfAWrittenFileFailsTheClose) {
+    struct row {
+        const char *what;
+        unsigned nth; // 1 the sync, 2 the close
+        int err;
+        bool handler;
+        int again;
+        uint8_t answer;
+        uint16_t doserror;
+        int calls;
+    } rows[] = {
+        {"EIO at the sync, retried", 1, EIO, true, 0, CRIT_RETRY, DOSERR_WRITEFAULT, 1},
+        {"EIO at the close, retried", 2, EIO, true, 0, CRIT_RETRY, DOSERR_WRITEFAULT, 1},
+        {"ESTALE at the sync, retried", 1, ESTALE, true, 0, CRIT_RETRY, DOSERR_WRITEFAULT, 1},
+        {"EIO at every sync, retried twice, then failed", 1, EIO, true, 2, CRIT_FAIL,
+         DOSERR_FAIL24, 3},
+        {"EIO with DOS's own handler", 1, EIO, false, 0, 0, DOSERR_FAIL24, 0},
+        {"ENOSPC at the sync", 1, ENOSPC, true, 0, 0, DOSERR_DISKFULL, 0},
+        {"EDQUOT at the close", 2, EDQUOT, true, 0, 0, DOSERR_DISKFULL, 0},
+    };
+    for (const row &r : rows) {
+        BOOT_FOR_TEST(c.path);
+        if (r.handler) setvect(0x24, HANDLER_ADDRESS(ANSWERING));
+        CALLS = 0;
+        AGAIN = r.again;
+        ANSWER = r.answer;
+        size_t descriptors = OPEN_DESCRIPTORS();
+        dosret h = CREATE("DATA.TXT");
+        ASSERT_FALSE(h.cf) << r.what;
+        EXPECT_FALSE(WRITE(h.ax, "data").cf) << r.what;
+        FAULT_INJECT(0x3E, r.nth, r.err);
+        dosret closed = DOS_CLOSE(h.ax);
+        EXPECT_TRUE(closed.cf) << r.what;
+        EXPECT_EQ(closed.ax, r.doserror) << r.what;
+        EXPECT_EQ(CALLS, r.calls) << r.what;
+        EXPECT_EQ(DOS_CLOSE(h.ax).ax, DOSERR_BADHANDLE) << r.what;
+        EXPECT_EQ(OPEN_DESCRIPTORS(), descriptors) << r.what;
+        EXPECT_EQ(c.read("DATA.TXT"), "data") << r.what;
+    }
+    // A file only read loses nothing at a failed close: a retry ends it well.
+    BOOT_FOR_TEST(c.path);
+    setvect(0x24, HANDLER_ADDRESS(ANSWERING));
+    AGAIN = 0;
+    ANSWER = CRIT_RETRY;
+    dosret h = DOS_OPEN(TESTSTR("DATA.TXT"), 2);
+    FAULT_INJECT(0x3E, 1, EIO);
+    EXPECT_FALSE(DOS_CLOSE(h.ax).cf);
 }
 
 } // namespace
