@@ -32,7 +32,7 @@ int16_t CLASSIFY();
 // A file the installation did not leave as it should be, and why, in the player's words.
 struct MISSEDFILE {
     char name[13];
-    char why[80];
+    char why[128];
 };
 constexpr int MAXMISSED = 8;
 extern MISSEDFILE MISSED[MAXMISSED];

@@ -209,6 +209,31 @@ TEST_F(FileCopy, AFailedReadOrWriteKeepsWhatWasWritten) {
     }
 }
 
+// The destination's close puts the copy on the disk: when its sync or close fails, the copy
+// fails with the close's DOS error, though every block was written. The source's close is the
+// first close, the destination's sync the second host operation of function 3Eh, its close the
+// third.
+TEST_F(FileCopy, AFailedCloseOfTheDestinationIsAFailedCopy) {
+    std::string data = PATTERN(BLOCK + 7);
+    c.write("SRC.BIN", data);
+    struct fault {
+        unsigned nth;
+        int err;
+        int doserror;
+    };
+    // A failed close of the source, only read, loses nothing.
+    for (const fault &t : {fault{1, EIO, 0}, fault{2, ENOSPC, DOSERR_DISKFULL},
+                           fault{3, EDQUOT, DOSERR_DISKFULL}, fault{2, EIO, DOSERR_FAIL24},
+                           fault{3, EIO, DOSERR_FAIL24}}) {
+        FAULT_INJECT(0x3E, t.nth, t.err);
+        _doserrno = 0;
+        EXPECT_EQ(FILECOPY("SRC.BIN", "DST.BIN"), t.doserror ? -1 : 0) << t.nth << " " << t.err;
+        EXPECT_EQ(t.doserror ? _doserrno : 0, t.doserror) << t.nth << " " << t.err;
+        EXPECT_TRUE(c.read("DST.BIN") == data) << t.nth;
+        EXPECT_NOTHING_HELD();
+    }
+}
+
 // A small tmpfs mounted in a mount namespace of the test's own, so that nothing outside sees it.
 struct SmallDisk : FileCopy {
     tempdir disk;
