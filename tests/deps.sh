@@ -16,7 +16,7 @@ demo)
     ;;
 tests)
     why="to build and run the tests"
-    packages=("${build[@]}" libgtest-dev tmux ncurses-term)
+    packages=("${build[@]}" libgtest-dev tmux ncurses-term strace)
     ;;
 fuzz)
     why="to build and run the fuzz targets"

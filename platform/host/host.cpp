@@ -60,12 +60,18 @@ int OUTCOME(int status) {
     return status;
 }
 
+// The host's words for an error, as a line goes on after a colon.
+std::string HOST_WORDS(int err) {
+    std::string words = std::strerror(err);
+    if (!words.empty() && words[0] >= 'A' && words[0] <= 'Z') words[0] = char(words[0] - 'A' + 'a');
+    return words;
+}
+
 // After Terminate at the disk-error prompt: what the user has to mend, in the host's words.
 void SAY_TERMINATING_FAULT() {
     const diskfault *fault = TERMINATING_FAULT();
     if (!fault) return;
-    std::string words = std::strerror(fault->err == EDIRDENIED ? EACCES : fault->err);
-    if (!words.empty() && words[0] >= 'A' && words[0] <= 'Z') words[0] = char(words[0] - 'A' + 'a');
+    std::string words = HOST_WORDS(fault->err == EDIRDENIED ? EACCES : fault->err);
     if (fault->path.empty())
         std::fprintf(stderr, "harvox-setup: %s\n", words.c_str());
     else
@@ -79,8 +85,9 @@ int SYNC_DIRECTORIES(int status) {
     std::string dir;
     int err = DIRECTORIES_SYNC(dir);
     if (err == 0) return status;
-    std::fprintf(stderr, "harvox-setup: %s: the changes to the directory may not be on the disk: %s\n",
-                 HOST_SHOWN(dir).c_str(), std::strerror(err));
+    std::fprintf(stderr,
+                 "harvox-setup: %s: the changes to the directory may not be on the disk: %s\n",
+                 HOST_SHOWN(dir).c_str(), HOST_WORDS(err).c_str());
     return status == 0 ? 6 : status;
 }
 

@@ -46,7 +46,8 @@ struct machine {
     std::string log() const { return dir.read("log"); }
 };
 
-const char *const ALL = "cmake\nmake\ng++\nlibncurses-dev\nlibgtest-dev\ntmux\nncurses-term\n";
+const char *const ALL =
+    "cmake\nmake\ng++\nlibncurses-dev\nlibgtest-dev\ntmux\nncurses-term\nstrace\n";
 
 TEST(Deps, NothingIsInstalledWhenAllIsPresent) {
     machine m(ALL);
@@ -55,7 +56,7 @@ TEST(Deps, NothingIsInstalledWhenAllIsPresent) {
         runresult r = m.RUN({"tests"}, uid);
         EXPECT_EQ(r.status, 0) << r.err;
         EXPECT_EQ(r.out,
-                  "all present: cmake make g++ libncurses-dev libgtest-dev tmux ncurses-term\n");
+                  "all present: cmake make g++ libncurses-dev libgtest-dev tmux ncurses-term strace\n");
     }
     EXPECT_EQ(m.log(), "");
 }
@@ -75,10 +76,10 @@ TEST(Deps, AUserIsToldWhichAndWhyThenSudoInstallsThem) {
     runresult r = m.RUN({"tests"}, 1000);
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.out, "installing the Debian packages needed to build and run the tests, with sudo: "
-                     "libgtest-dev tmux ncurses-term\n");
+                     "libgtest-dev tmux ncurses-term strace\n");
     EXPECT_EQ(m.log(),
               "sudo\napt-get update\nsudo\n"
-              "apt-get install -y --no-install-recommends libgtest-dev tmux ncurses-term\n");
+              "apt-get install -y --no-install-recommends libgtest-dev tmux ncurses-term strace\n");
 }
 
 TEST(Deps, WhereNeitherCanInstallItPrintsTheLineToRunAndFails) {
