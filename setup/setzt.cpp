@@ -278,8 +278,8 @@ const char *UNSEEN(const char *name) {
     ffblk fb;
     const char *what = DOS_LINKSOUT(FARNAME(name)) ? "is a link out of the game directory"
                        : findfirst(name, &fb, FA_HIDDEN | FA_SYSTEM) != 0 ? "is missing"
-                       : (fb.ff_attrib & FA_SYSTEM) != 0                 ? "is marked as a system file"
-                                                                         : "is marked hidden";
+                       : (fb.ff_attrib & FA_SYSTEM) != 0 ? "is marked as a system file"
+                                                         : "is marked hidden";
     std::snprintf(why, sizeof why, "%s %s", name, what);
     return why;
 }

@@ -20,7 +20,7 @@ constexpr int NSTANDARD = 5; // input, output, error, auxiliary, printer
 struct dosfile {
     int fd = -1; // of a file; -1 for a device
     bool open = false;
-    uint8_t access = 0; // 0 read, 1 write, 2 both
+    uint8_t access = 0;   // 0 read, 1 write, 2 both
     bool written = false; // made, emptied or changed through the handle: synced at its close
     dosdevice device = DEV_NONE;
     dev_t dev = 0; // the host file a file handle holds
@@ -188,27 +188,20 @@ dosret DOS_CLOSE(uint16_t handle) {
     // that failed may have lost the data, and the kernel may answer the next sync fine: a retry
     // goes on, but the close fails as a failed write all the same.
     int failed = 0, err = 0;
-    bool written = file.written;
-    if (written &&
-        HOST_CALL(
-            true, file.path,
-            [&]() -> long {
-                SYNC_NOTE(file.path);
-                return HOSTFILE_SYNC(file.fd);
-            },
-            &failed) < 0)
-        err = errno;
+    auto sync = [&]() -> long {
+        SYNC_NOTE(file.path);
+        return HOSTFILE_SYNC(file.fd);
+    };
+    if (file.written && HOST_CALL(true, file.path, sync, &failed) < 0) err = errno;
     // The descriptor is gone after the first close, whatever it answered: a retry has
     // nothing more to do.
     bool closed = false;
-    long r = HOST_CALL(
-        written, file.path,
-        [&]() -> long {
-            if (closed) return 0;
-            closed = true;
-            return HOSTFILE_CLOSE(file.fd);
-        },
-        written ? &failed : nullptr);
+    auto close = [&]() -> long {
+        if (closed) return 0;
+        closed = true;
+        return HOSTFILE_CLOSE(file.fd);
+    };
+    long r = HOST_CALL(file.written, file.path, close, file.written ? &failed : nullptr);
     if (r < 0 && err == 0) err = errno;
     if (!closed) HOSTFILE_CLOSE(file.fd); // the handle is gone whatever the host answered
     if (failed == 0) return r < 0 ? FAIL(DOS_ERROR_OF(err)) : OK(0);

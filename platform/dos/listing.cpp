@@ -42,7 +42,7 @@ listing LISTINGS[NLISTINGS];
 int NEXTLISTING = 0;
 unsigned READS = 0;
 std::vector<std::string> CHANGEDDIRS; // to be synced, in the order first changed
-long long ROUNDING = 0; // of the test switch; 0 when off
+long long ROUNDING = 0;               // of the test switch; 0 when off
 
 constexpr long long FOREVER = std::numeric_limits<long long>::max();
 constexpr long long COARSEST = 2'000'000'000; // FAT's two seconds
@@ -219,7 +219,8 @@ std::string HOST_JOIN(const std::string &dir, const std::string &name) {
 }
 
 long DIRECTORY_CHANGE(long result, const std::string &hostdir) {
-    if (result >= 0 && std::find(CHANGEDDIRS.begin(), CHANGEDDIRS.end(), hostdir) == CHANGEDDIRS.end())
+    if (result >= 0 &&
+        std::find(CHANGEDDIRS.begin(), CHANGEDDIRS.end(), hostdir) == CHANGEDDIRS.end())
         CHANGEDDIRS.push_back(hostdir);
     if (result >= 0 || (errno != EACCES && errno != EPERM)) return result;
     int err = errno;

@@ -179,7 +179,8 @@ TEST_F(FileCopy, TwoNamesForOneFileLoseNothing) {
     EXPECT_EQ(FILECOPY("DATA.BIN", "HARD.BIN"), 0);
     EXPECT_TRUE(c.read("DATA.BIN") == data);
     EXPECT_TRUE(c.read("HARD.BIN") == data);
-    struct stat a {}, b {};
+    struct stat a {
+    }, b{};
     ASSERT_EQ(stat(c.at("DATA.BIN").c_str(), &a) | stat(c.at("HARD.BIN").c_str(), &b), 0);
     EXPECT_NE(a.st_ino, b.st_ino);
     EXPECT_NOTHING_HELD();
@@ -222,9 +223,9 @@ TEST_F(FileCopy, AFailedCloseOfTheDestinationIsAFailedCopy) {
         int doserror;
     };
     // A failed close of the source, only read, loses nothing.
-    for (const fault &t : {fault{1, EIO, 0}, fault{2, ENOSPC, DOSERR_DISKFULL},
-                           fault{3, EDQUOT, DOSERR_DISKFULL}, fault{2, EIO, DOSERR_FAIL24},
-                           fault{3, EIO, DOSERR_FAIL24}}) {
+    for (const fault &t :
+         {fault{1, EIO, 0}, fault{2, ENOSPC, DOSERR_DISKFULL}, fault{3, EDQUOT, DOSERR_DISKFULL},
+          fault{2, EIO, DOSERR_FAIL24}, fault{3, EIO, DOSERR_FAIL24}}) {
         FAULT_INJECT(0x3E, t.nth, t.err);
         _doserrno = 0;
         EXPECT_EQ(FILECOPY("SRC.BIN", "DST.BIN"), t.doserror ? -1 : 0) << t.nth << " " << t.err;

@@ -55,8 +55,9 @@ TEST(Deps, NothingIsInstalledWhenAllIsPresent) {
     for (int uid : {0, 1000}) {
         runresult r = m.RUN({"tests"}, uid);
         EXPECT_EQ(r.status, 0) << r.err;
-        EXPECT_EQ(r.out,
-                  "all present: cmake make g++ libncurses-dev libgtest-dev tmux ncurses-term strace\n");
+        EXPECT_EQ(
+            r.out,
+            "all present: cmake make g++ libncurses-dev libgtest-dev tmux ncurses-term strace\n");
     }
     EXPECT_EQ(m.log(), "");
 }

@@ -133,9 +133,9 @@ TEST_F(WritingFiles, CreateRefusesAFileThatAHandleWouldLose) {
         bool refused;
     };
     // Once HARD.BIN has a file of its own, DATA.BIN is the one name of the file read.
-    for (const attempt &t : {attempt{"SOLO.BIN", true}, attempt{"solo.bin", true},
-                             attempt{"C:\\.\\SOLO.BIN", true}, attempt{"HARD.BIN", false},
-                             attempt{"DATA.BIN", true}, attempt{"W2.BIN", true}}) {
+    for (const attempt &t :
+         {attempt{"SOLO.BIN", true}, attempt{"solo.bin", true}, attempt{"C:\\.\\SOLO.BIN", true},
+          attempt{"HARD.BIN", false}, attempt{"DATA.BIN", true}, attempt{"W2.BIN", true}}) {
         dosret r = CREATE(t.name);
         EXPECT_EQ(r.cf, t.refused) << t.name;
         EXPECT_EQ(r.cf ? r.ax : 0, t.refused ? DOSERR_SHARING : 0) << t.name;
@@ -181,7 +181,8 @@ TEST_F(WritingFiles, CreateOverAFileOfOtherLinksLeavesTheOtherLinksWhole) {
     EXPECT_EQ(c.read("data.bin"), "new");
     EXPECT_EQ(c.read("hard.bin"), "shared contents");
     EXPECT_EQ(outside.read("far.bin"), "shared contents");
-    struct stat made {}, kept {};
+    struct stat made {
+    }, kept{};
     ASSERT_EQ(stat(c.at("data.bin").c_str(), &made), 0);
     ASSERT_EQ(stat(c.at("hard.bin").c_str(), &kept), 0);
     EXPECT_NE(made.st_ino, kept.st_ino);
@@ -525,8 +526,8 @@ TEST_F(WritingFiles, AFailedSyncOrCloseOfAWrittenFileFailsTheClose) {
         {"EIO at the sync, retried", 1, EIO, true, 0, CRIT_RETRY, DOSERR_WRITEFAULT, 1},
         {"EIO at the close, retried", 2, EIO, true, 0, CRIT_RETRY, DOSERR_WRITEFAULT, 1},
         {"ESTALE at the sync, retried", 1, ESTALE, true, 0, CRIT_RETRY, DOSERR_WRITEFAULT, 1},
-        {"EIO at every sync, retried twice, then failed", 1, EIO, true, 2, CRIT_FAIL,
-         DOSERR_FAIL24, 3},
+        {"EIO at every sync, retried twice, then failed", 1, EIO, true, 2, CRIT_FAIL, DOSERR_FAIL24,
+         3},
         {"EIO with DOS's own handler", 1, EIO, false, 0, 0, DOSERR_FAIL24, 0},
         {"ENOSPC at the sync", 1, ENOSPC, true, 0, 0, DOSERR_DISKFULL, 0},
         {"EDQUOT at the close", 2, EDQUOT, true, 0, 0, DOSERR_DISKFULL, 0},
