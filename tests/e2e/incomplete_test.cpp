@@ -1,6 +1,7 @@
 // Installations that cannot be done whole, run as a user runs the program: each says so in one
 // line, names every file not installed and why, ends with status 6, and loses no data for nothing.
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -50,6 +51,25 @@ TEST(Incomplete, EachFileNotInstalledIsNamed) {
          [](const tempdir &d) { std::filesystem::remove(d.at("TONEB.ADV")); },
          "harvox-setup: HARVOX.ADV: not installed: TONEB.ADV is missing; no file was changed\n",
          false, true},
+        // There for ls, but not for the copy: as good as missing, said as it is.
+        {"the driver file hidden", "TONEB",
+         [](const tempdir &d) {
+             ASSERT_EQ(setxattr(d.at("TONEB.ADV").c_str(), "user.DOSATTRIB", "0x2", 3, 0), 0);
+         },
+         "harvox-setup: HARVOX.ADV: not installed: TONEB.ADV is marked hidden; no file was "
+         "changed\n",
+         false, true},
+        {"the driver file a link out of the game", "TONEB",
+         [](const tempdir &d) {
+             static tempdir outside;
+             outside.write("private", "not the game's");
+             chmod(outside.at("private").c_str(), 0600);
+             std::filesystem::remove(d.at("TONEB.ADV"));
+             std::filesystem::create_symlink(outside.at("private"), d.at("TONEB.ADV"));
+         },
+         "harvox-setup: HARVOX.ADV: not installed: TONEB.ADV is a link out of the game "
+         "directory; no file was changed\n",
+         false, true},
         {"a music source missing and both title sounds", "TONEA",
          [](const tempdir &d) {
              std::filesystem::remove(d.at("ZT1-MT32.XMI"));
@@ -86,7 +106,7 @@ TEST(Incomplete, EachFileNotInstalledIsNamed) {
     tempdir dir;
     GAME_FILL(dir);
     LINK_PROGRAM(dir);
-    rows[3].spoil(dir);
+    rows[std::size(rows) - 1].spoil(dir); // a music source missing and both title sounds
     RUN_PROGRAM({.exe = "./harvox-setup", .cwd = dir.path, .input = CHOOSE("TONEA")});
     EXPECT_EQ(dir.read("HARVOX.ADV"), "TONEA");
     EXPECT_EQ(dir.read("TITLE.XMI"), "ZTA-MT32");

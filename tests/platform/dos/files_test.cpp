@@ -139,6 +139,20 @@ TEST(HandleFilesThroughALink, ADriveReachedThroughALinkSeesItsOwnLinks) {
     EXPECT_EQ(READ_DOS("REL.TXT").data, "the game's");
 }
 
+// Of two drives, one within the other, a directory is taken on the inner one: a link there that
+// leads out of it is not seen on either drive.
+TEST(HandleFilesThroughALink, ALinkOutOfAnInnerDriveIsNotSeenFromTheOuterOne) {
+    tempdir outer;
+    outer.mkdir("game");
+    outer.write("other.txt", "beside the game");
+    ASSERT_EQ(symlink("../other.txt", outer.at("game/LINK.TXT").c_str()), 0);
+    BOOT_FOR_TEST(outer.at("game"));
+    DRIVE_MAP(3, outer.path);
+    EXPECT_EQ(READ_DOS("C:\\LINK.TXT").err, DOSERR_NOFILE);
+    EXPECT_EQ(READ_DOS("D:\\GAME\\LINK.TXT").err, DOSERR_NOFILE);
+    EXPECT_EQ(READ_DOS("D:\\OTHER.TXT").data, "beside the game");
+}
+
 TEST_F(HandleFiles, ReadOnlyIsEnforcedEvenForRoot) {
     c.write("locked.txt", "keep");
     c.write("free.txt", "go");
