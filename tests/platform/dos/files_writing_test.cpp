@@ -163,7 +163,7 @@ TEST_F(WritingFiles, CreateOverAFileOfOtherLinksLeavesTheOtherLinksWhole) {
     ASSERT_EQ(link(c.at("data.bin").c_str(), c.at("hard.bin").c_str()), 0);
     ASSERT_EQ(link(c.at("data.bin").c_str(), outside.at("far.bin").c_str()), 0);
     ASSERT_EQ(chmod(c.at("data.bin").c_str(), 0640), 0);
-    bool xattrs = SET_DOSATTRIB(c.at("data.bin"), "0x4");
+    bool xattrs = SET_DOSATTRIB(c.at("data.bin"), "4"); // system, in its shortest form
     bool root = geteuid() == 0;
     if (root) {
         ASSERT_EQ(chown(c.at("data.bin").c_str(), 65534, 65534), 0); // nobody's file
