@@ -41,7 +41,13 @@ struct Synced : testing::Test {
         LINK_PROGRAM(dir);
         std::vector<std::string> args = options;
         args.push_back("./harvox-setup");
-        return RUN_PROGRAM({.exe = "strace", .cwd = dir.path, .args = args, .input = keys});
+        // The leak checker stops the program's threads by tracing them, which a traced program
+        // cannot.
+        return RUN_PROGRAM({.exe = "strace",
+                            .cwd = dir.path,
+                            .args = args,
+                            .input = keys,
+                            .env = {"ASAN_OPTIONS=detect_leaks=0"}});
     }
 };
 
