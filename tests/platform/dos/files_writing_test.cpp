@@ -486,11 +486,20 @@ TEST_F(WritingFiles, AWrittenFileIsSyncedAtItsCloseAndEachChangedDirectoryOnce) 
         EXPECT_FALSE(DOS_CLOSE(h.ax).cf) << t.name;
         EXPECT_EQ(SYNCS(), std::vector<std::string>{c.at(t.host)}) << t.name;
     }
+    // A delete and a rename change their directories too, a rename across two both.
+    c.mkdir("sub");
+    c.mkdir("other");
+    c.write("sub/gone.txt", "");
+    c.write("sub/move.txt", "");
+    EXPECT_FALSE(DOS_DELETE(TESTSTR("SUB\\GONE.TXT")).cf);
+    EXPECT_FALSE(RENAME("SUB\\MOVE.TXT", "OTHER\\MOVE.TXT").cf);
     SYNCS_RECORD(true);
     EXPECT_EQ(DIRECTORIES_SYNC(dir), 0);
-    EXPECT_EQ(SYNCS(), std::vector<std::string>{c.path}) << "NEW.TXT made it";
+    EXPECT_EQ(SYNCS(), (std::vector<std::string>{c.path, c.at("sub"), c.at("other")}))
+        << "NEW.TXT made in the root";
+    SYNCS_RECORD(true);
     EXPECT_EQ(DIRECTORIES_SYNC(dir), 0);
-    EXPECT_EQ(SYNCS().size(), 1u) << "synced once";
+    EXPECT_TRUE(SYNCS().empty()) << "synced once";
 }
 
 // The critical error's handler of the close tests: answers Retry while the fault is to come
