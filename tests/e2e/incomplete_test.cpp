@@ -40,9 +40,10 @@ TEST(Incomplete, EachFileNotInstalledIsNamed) {
         const char *what, *chosen;
         void (*spoil)(const tempdir &);
         const char *err;
-        bool unprivileged; // run as a user who owns nothing in the game
-        bool unchanged;    // every file as it was: contents, permissions and time stamps
-        bool titleoff;     // but the title sound, switched off all the same
+        bool unprivileged;   // run as a user who owns nothing in the game
+        bool unchanged;      // every file as it was: contents, permissions and time stamps
+        bool titleoff;       // but the title sound, switched off all the same
+        bool xattrs = false; // it sets DOS attributes, which not every file system keeps
     } rows[] = {
         // A game copied from a CD: every file read-only, the directory the user's own.
         {"read-only files", "TONEA", READONLY_FILES, READONLY_LINES, false, true, true},
@@ -58,7 +59,7 @@ TEST(Incomplete, EachFileNotInstalledIsNamed) {
          },
          "harvox-setup: HARVOX.ADV: not installed: TONEB.ADV is marked hidden; no file was "
          "changed\n",
-         false, true},
+         false, true, false, true},
         {"the driver file a link out of the game", "TONEB",
          [](const tempdir &d) {
              static tempdir outside;
@@ -79,7 +80,14 @@ TEST(Incomplete, EachFileNotInstalledIsNamed) {
          "harvox-setup: LAUNCH.XMI: not installed: ZT1-MT32.XMI is missing\n",
          false, false},
     };
+    tempdir probe;
+    probe.write("probe", "");
+    bool xattrs = setxattr(probe.at("probe").c_str(), "user.DOSATTRIB", "0", 1, 0) == 0;
     for (const row &r : rows) {
+        if (r.xattrs && !xattrs) {
+            std::cout << "[ SKIPPED  ] " << r.what << ": no user xattrs on this file system\n";
+            continue;
+        }
         tempdir dir;
         GAME_FILL(dir);
         LINK_PROGRAM(dir);

@@ -136,8 +136,9 @@ TEST(Install, EachFileNotInstalledIsNamedWithWhy) {
         const char *what, *chosen;
         void (*spoil)(const tempdir &);
         const char *lines;
-        bool unchanged; // no file of the game changed
-        bool titleoff;  // but the title sound, switched off all the same
+        bool unchanged;      // no file of the game changed
+        bool titleoff;       // but the title sound, switched off all the same
+        bool xattrs = false; // it sets DOS attributes, which not every file system keeps
     } rows[] = {
         {"a full installation", "TONEA.ADV", [](const tempdir &) {}, "", false},
         {"the driver file missing", "TONEB.ADV",
@@ -146,11 +147,12 @@ TEST(Install, EachFileNotInstalledIsNamedWithWhy) {
         // A driver file the copy's search does not find is as good as missing, said as it is.
         {"the driver file hidden", "TONEB.ADV",
          [](const tempdir &d) { ASSERT_TRUE(SET_DOSATTRIB(d.at("TONEB.ADV"), "0x2")); },
-         "HARVOX.ADV: not installed: TONEB.ADV is marked hidden; no file was changed\n", true},
+         "HARVOX.ADV: not installed: TONEB.ADV is marked hidden; no file was changed\n", true,
+         false, true},
         {"the driver file a system file", "TONEB.ADV",
          [](const tempdir &d) { ASSERT_TRUE(SET_DOSATTRIB(d.at("TONEB.ADV"), "0x4")); },
          "HARVOX.ADV: not installed: TONEB.ADV is marked as a system file; no file was changed\n",
-         true},
+         true, false, true},
         {"the driver file a link out of the game", "TONEB.ADV",
          [](const tempdir &d) { LINK_OUT(d, "TONEB.ADV"); },
          "HARVOX.ADV: not installed: TONEB.ADV is a link out of the game directory; no file was "
@@ -161,7 +163,7 @@ TEST(Install, EachFileNotInstalledIsNamedWithWhy) {
          "LAUNCH.XMI: not installed: ZT1-MT32.XMI is missing\n", false},
         {"a music source hidden", "TONEA.ADV",
          [](const tempdir &d) { ASSERT_TRUE(SET_DOSATTRIB(d.at("ZTA-MT32.XMI"), "0x6")); },
-         "TITLE.XMI: not installed: ZTA-MT32.XMI is marked as a system file\n", false},
+         "TITLE.XMI: not installed: ZTA-MT32.XMI is marked as a system file\n", false, false, true},
         {"a music source a link out of the game", "TONEA.ADV",
          [](const tempdir &d) { LINK_OUT(d, "ZT2-MT32.XMI"); },
          "ZT.XMI: not installed: ZT2-MT32.XMI is a link out of the game directory\n", false},
@@ -195,7 +197,14 @@ TEST(Install, EachFileNotInstalledIsNamedWithWhy) {
          [](const tempdir &) { FAULT_INJECT(0x56, 1, EPERM); },
          "ZTTITLE.SND: the title sound is still on: the file could not be renamed\n", false},
     };
+    tempdir probe;
+    probe.write("probe", "");
+    bool xattrs = SET_DOSATTRIB(probe.at("probe"), "0");
     for (const row &r : rows) {
+        if (r.xattrs && !xattrs) {
+            std::printf("[ SKIPPED  ] %s: no user xattrs on this file system\n", r.what);
+            continue;
+        }
         game g;
         r.spoil(g.dir);
         std::string before = g.dir.state();
