@@ -174,21 +174,46 @@ TEST_F(Unprivileged, ADirectoryTheUserMayNotChangeAsksAsAWriteProtectedDisk) {
         EXPECT_EQ(r.status, 3) << r.err;
         EXPECT_EQ(r.out, "Installation terminated!\n");
         // The first change the installation makes, and what the user has to mend.
-        EXPECT_EQ(r.err, "harvox-setup: " + std::filesystem::canonical(dir.path).string() +
-                             "/HARVOX.XMI: permission denied\n");
+        std::string real = std::filesystem::canonical(dir.path).string();
+        EXPECT_EQ(r.err, "harvox-setup: " + real +
+                             "/HARVOX.XMI: permission denied: you may not change the directory it "
+                             "lies in (chmod u+w " +
+                             real + ")\n");
         EXPECT_EQ(dir.state(), before);
     }
 }
 
 TEST_F(Unprivileged, ADirectoryTheUserMayNotReadHoldsNoDriversAndSaysWhy) {
-    for (const char *option : {"", "--list"}) {
-        if (*option) program.args.emplace_back(option); // after setpriv's own
-        runresult r = RUN_AS(0311, "\r");
-        EXPECT_EQ(r.status, 2) << option << r.err;
-        EXPECT_EQ(r.out, "No music drivers found.\n") << option;
-        EXPECT_EQ(r.err, "harvox-setup: " + std::filesystem::canonical(dir.path).string() +
-                             ": cannot read the directory: permission denied\n")
-            << option;
+    // The program in the game, or elsewhere with --game: then the game may also be one that
+    // lists but cannot be searched.
+    struct row {
+        mode_t mode;
+        bool elsewhere;
+        std::vector<std::string> args;
+    } rows[] = {
+        {0311, false, {}},
+        {0311, false, {"--list"}},
+        {0311, true, {"--game", dir.path, "--status"}},
+        {0644, true, {"--game", dir.path}},
+        {0644, true, {"--game", dir.path, "--install", "TONEA"}},
+    };
+    std::string real = std::filesystem::canonical(dir.path).string();
+    for (const row &w : rows) {
+        runspec run{.exe = w.elsewhere ? HARVOX_EXE : "./harvox-setup",
+                    .cwd = w.elsewhere ? "/" : dir.path,
+                    .args = w.args};
+        ASSERT_EQ(UNPRIVILEGED(run), "");
+        std::string what = std::to_string(w.mode) + " " + run.exe;
+        for (const std::string &arg : w.args) what += " " + arg;
+        chmod(dir.path.c_str(), w.mode);
+        run.input = "\r";
+        runresult r = RUN_PROGRAM(run);
+        chmod(dir.path.c_str(), 0755);
+        EXPECT_EQ(r.status, 2) << what << r.err;
+        EXPECT_EQ(r.out, "No music drivers found.\n") << what;
+        EXPECT_EQ(r.err,
+                  "harvox-setup: " + real + ": cannot read the directory: permission denied\n")
+            << what;
         EXPECT_EQ(dir.state(), before);
     }
 }
@@ -246,17 +271,17 @@ TEST(BadTerminals, ATerminalThatCannotShowTheMenuIsRefusedUnlessTheKeysAreScript
     } cases[] = {{"", "TERM is not set"},
                  {"dumb", "the terminal type TERM=dumb cannot place the cursor"},
                  {"no-such-terminal",
-                  "the terminal type TERM=no-such-terminal is not in the terminal database"}};
+                  "the terminal type TERM=no-such-terminal is not in the terminal database "
+                  "(Debian's package ncurses-term adds most terminals to it)"}};
     for (auto [term, wrong] : cases) {
         std::string env = *term ? std::string("env TERM=") + term : "env -u TERM";
-        tmuxpane pane(paneopts{.command = env + " ./harvox-setup", .cwd = dir.path});
+        // Wide enough for the line whole: a blank where a row wraps is not captured.
+        tmuxpane pane(paneopts{.command = env + " ./harvox-setup", .cwd = dir.path, .cols = 300});
         EXPECT_EQ(pane.waitexit(), 5) << term;
         std::string line = "harvox-setup: " + std::string(wrong) +
                            ", so the menu cannot be shown: set TERM to the terminal's type (such "
                            "as TERM=xterm-256color), or send the keys on standard input";
-        std::string shown;
-        for (const std::string &row : pane.text()) shown += row; // the line may wrap
-        EXPECT_EQ(shown, line) << JOIN_ROWS(pane.text());
+        EXPECT_EQ(pane.text().at(0), line) << JOIN_ROWS(pane.text());
         EXPECT_EQ(pane.stty_after(), pane.stty_before()) << term;
 
         tmuxpane scripted(
