@@ -111,14 +111,6 @@ TEST(EndingSignals, AtTheDiskErrorPromptPutTheTerminalBack) {
     }
 }
 
-// Why strace cannot run a program here; "" when it can.
-std::string NO_STRACE() {
-    runresult r = RUN_PROGRAM({.exe = "strace", .args = {"-o", "/dev/null", "true"}});
-    if (r.status == 127) return "no strace here (Debian's strace)";
-    if (r.status != 0) return "strace cannot trace a program here: " + r.err;
-    return "";
-}
-
 // The setup under strace, its writes to `file` changed by `inject`, as strace's -e inject takes it.
 std::string UNDER_STRACE(const std::string &file, const std::string &inject) {
     std::string quoted = "'";

@@ -1,7 +1,6 @@
 // What an installation puts on the disk before it says it is done, watched and failed from
 // outside the program with strace: each file written is synced before its close and the game
 // directory before the end, and a sync or close that fails is a file not installed whole.
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
@@ -13,14 +12,6 @@
 #include "tests/support/tempdir.h"
 
 namespace {
-
-// Why strace cannot watch the program here; "" when it can.
-std::string NO_STRACE() {
-    if (std::system("strace -o /dev/null true >/dev/null 2>&1") == 0) return "";
-    if (std::system("command -v strace >/dev/null 2>&1") != 0)
-        return "strace is not installed (tests/deps.sh tests installs it)";
-    return "strace may not trace here (no ptrace allowed)";
-}
 
 // TONEA, the fifth entry: it installs the driver and the three music files.
 const std::string CHOOSE = std::string("\0P\0P\0P\0P\r", 9);

@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <csignal>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <fcntl.h>
@@ -119,4 +120,11 @@ std::string UNPRIVILEGED(runspec &run) {
     run.exe = "setpriv";
     run.args = args;
     return "";
+}
+
+std::string NO_STRACE() {
+    if (std::system("strace -o /dev/null true >/dev/null 2>&1") == 0) return "";
+    if (std::system("command -v strace >/dev/null 2>&1") != 0)
+        return "strace is not installed (tests/deps.sh tests installs it)";
+    return "strace may not trace here (no ptrace allowed)";
 }

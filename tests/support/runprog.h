@@ -25,3 +25,6 @@ runresult RUN_PROGRAM(const runspec &run);
 // `run` made as a user who owns nothing the test made: as root, through setpriv as nobody;
 // otherwise as it stands. "" when the machine allows it, else why not.
 std::string UNPRIVILEGED(runspec &run);
+
+// Why strace cannot watch a program here; "" when it can.
+std::string NO_STRACE();
