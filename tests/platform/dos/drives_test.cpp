@@ -53,6 +53,15 @@ TEST_F(DosPaths, ResolvedFromRootOrEachDrivesCurrentDirectory) {
         {"A B\\SUB.TXT", DOSERR_NOPATH, ""},
         {"Q:\\ROOT.TXT", DOSERR_NOPATH, ""}, // not mapped
         {"\\", DOSERR_NOFILE, ""},
+        {"DEEP\\\\DEEP.TXT", 0, "deep"}, // repeated backslashes stand for one
+        {"C:\\SUB\\\\\\DEEP\\DEEP.TXT", 0, "deep"},
+        {"C:\\\\ROOT.TXT", 0, "root"},
+        {"DEEP//DEEP.TXT", 0, "deep"},
+        {"\\\\SUB\\SUB.TXT", DOSERR_NOPATH, ""}, // a network name
+        {"//SERVER/SHARE/ROOT.TXT", DOSERR_NOPATH, ""},
+        {"\\/ROOT.TXT", DOSERR_NOPATH, ""},
+        {"DEEP\\.", DOSERR_ACCESS, ""}, // the directory DEEP itself
+        {"SUB.TXT\\.", DOSERR_NOPATH, ""},
     };
     for (const auto &t : cases) {
         opened o = READ_DOS(t.path);
@@ -131,6 +140,48 @@ TEST_F(DosDrives, CurrentDirectoryHoldsAtMost63Characters) {
     EXPECT_EQ(CWD(0), "");
     EXPECT_FALSE(DOS_CHDIR(TESTSTR(fits)).cf);
     EXPECT_EQ(CWD(0), fits);
+}
+
+// Each service, in DOS and through the runtime where it has the call, on a fresh C: holding
+// A.TXT, SUB\A.TXT and SUB\DEEP: where the call left its work (or took it away) on the host.
+TEST(DosPathServices, EveryServiceTakesRepeatedBackslashesButNoNetworkName) {
+    struct {
+        pathcall call;
+        const char *path;
+        uint16_t err;
+        const char *there, *gone; // host names after a success
+    } cases[] = {
+        {P_OPEN, "SUB\\\\A.TXT", 0, "sub/a.txt", nullptr},
+        {P_CREATE, "C:\\SUB\\\\NEW.TXT", 0, "sub/NEW.TXT", nullptr},
+        {P_DELETE, "\\SUB\\\\\\A.TXT", 0, nullptr, "sub/a.txt"},
+        {P_FIND, "SUB\\\\*.TXT", 0, nullptr, nullptr},
+        {P_RENAME_FROM, "SUB\\\\A.TXT", 0, "NEW.TXT", "sub/a.txt"},
+        {P_RENAME_TO, "SUB\\\\DEEP\\\\B.TXT", 0, "sub/deep/B.TXT", "a.txt"},
+        {P_CHDIR, "SUB\\\\DEEP\\\\", 0, nullptr, nullptr},
+        {P_OPEN, "\\\\\\\\SUB\\\\A.TXT", DOSERR_NOPATH, nullptr, nullptr},
+        {P_CREATE, "\\\\\\\\NEW.TXT", DOSERR_NOPATH, nullptr, "NEW.TXT"},
+        {P_DELETE, "\\\\\\\\A.TXT", DOSERR_NOPATH, "a.txt", nullptr},
+        {P_FIND, "\\\\\\\\SUB\\\\*.*", DOSERR_NOPATH, nullptr, nullptr},
+        {P_RENAME_FROM, "//A.TXT", DOSERR_NOPATH, "a.txt", nullptr},
+        {P_RENAME_TO, "\\\\\\\\B.TXT", DOSERR_NOPATH, "a.txt", nullptr},
+        {P_CHDIR, "\\\\\\\\SUB", DOSERR_NOPATH, nullptr, nullptr},
+    };
+    for (const auto &t : cases) {
+        for (bool runtime : {false, true}) {
+            tempdir c;
+            c.write("a.txt", "a");
+            c.mkdir("sub/deep");
+            c.write("sub/a.txt", "sub");
+            BOOT_FOR_TEST(c.path);
+            std::string row =
+                std::string(runtime ? "runtime's " : "") + CALLNAME(t.call) + " " + t.path;
+            int err = PATH_CALL(t.call, t.path, runtime);
+            if (err < 0) continue;
+            EXPECT_EQ(err, t.err) << row;
+            EXPECT_TRUE(!t.there || c.exists(t.there)) << row;
+            EXPECT_TRUE(!t.gone || !c.exists(t.gone)) << row;
+        }
+    }
 }
 
 } // namespace

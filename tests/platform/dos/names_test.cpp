@@ -126,4 +126,54 @@ TEST_F(NameLookup, HostNamesWithoutA83FormAreInvisible) {
     EXPECT_EQ(READ_DOS("TOOLONGN.TXT").err, DOSERR_NOFILE);
 }
 
+// A name DOS cannot take is a malformed path (03h) in every service; no name at all is no file
+// (02h), except to find first and as rename's new name, which check it as a path.
+TEST_F(NameLookup, MalformedNamesGetOneAnswerInEveryService) {
+    c.write("a.txt", "a");
+    c.mkdir("sub/deep");
+    std::string before = c.state();
+    struct {
+        pathcall call;
+        const char *path;
+        uint16_t err;
+    } cases[] = {
+        {P_OPEN, "", DOSERR_NOFILE},
+        {P_CREATE, "", DOSERR_NOFILE},
+        {P_CREATE, "C:", DOSERR_NOFILE},
+        {P_DELETE, "", DOSERR_NOFILE},
+        {P_RENAME_FROM, "", DOSERR_NOFILE},
+        {P_FIND, "", DOSERR_NOPATH},
+        {P_FIND, "C:", DOSERR_NOPATH},
+        {P_RENAME_TO, "", DOSERR_NOPATH},
+        {P_CHDIR, "", DOSERR_NOPATH},
+        {P_OPEN, "SUB\\", DOSERR_NOFILE},
+        {P_CREATE, "SUB\\", DOSERR_NOPATH},
+        {P_RENAME_TO, "SUB\\", DOSERR_NOPATH},
+        {P_FIND, "SUB\\", DOSERR_NOMOREFILES},
+        {P_FIND, ".ADD", DOSERR_NOPATH},
+        {P_OPEN, ".ADD", DOSERR_NOPATH},
+        {P_CREATE, "SUB\\.ADD", DOSERR_NOPATH},
+        {P_OPEN, "A.B.C", DOSERR_NOPATH},
+        {P_OPEN, "A B", DOSERR_NOPATH},
+        {P_CREATE, "A+B.TXT", DOSERR_NOPATH},
+        {P_DELETE, "*.TXT", DOSERR_NOPATH},
+        {P_DELETE, "SUB\\A?.TXT", DOSERR_NOPATH},
+        {P_OPEN, "*.TXT", DOSERR_NOPATH},
+        {P_CREATE, "A?.TXT", DOSERR_NOPATH},
+        {P_RENAME_FROM, "A*.TXT", DOSERR_NOPATH},
+        {P_RENAME_TO, "*.TXT", DOSERR_NOPATH},
+        {P_RENAME_TO, "SUB\\B?.TXT", DOSERR_NOPATH},
+        {P_FIND, "S*\\*.*", DOSERR_NOPATH}, // wildcards stand in the last name only
+        {P_CHDIR, "SUB\\DEEP\\*", DOSERR_NOPATH},
+    };
+    for (const auto &t : cases) {
+        EXPECT_EQ(PATH_CALL(t.call, t.path), t.err) << CALLNAME(t.call) << " " << t.path;
+        int rtl = PATH_CALL(t.call, t.path, true);
+        if (rtl >= 0) {
+            EXPECT_EQ(rtl, t.err) << "runtime's " << CALLNAME(t.call) << " " << t.path;
+        }
+    }
+    EXPECT_EQ(c.state(), before);
+}
+
 } // namespace
