@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstring>
 #include <unistd.h>
 
 #include "doscalls/doscalls.h"
@@ -91,6 +92,45 @@ TEST(KeyDecode, KeysFromATerminalReachGetkeyAndALoneEscComesWithinItsDelay) {
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
     close(p[1]);
     EXPECT_EQ(GETKEY(), 27) << "after the end of input, Esc";
+    close(p[0]);
+    KEYBOARD_FROM_BYTES("");
+}
+
+// Over a slow link a key's sequence comes in parts. Each poll of the keyboard waits the Esc
+// delay at most, so that two polls with nothing between them have waited it out.
+TEST(KeyDecode, ASequenceInPartsIsOneKeyAndOneThatNeverEndsIsNone) {
+    int p[2];
+    ASSERT_EQ(pipe(p), 0);
+    KEYBOARD_FROM_TERMINAL(p[0]);
+    struct {
+        const char *first, *rest;
+        int code;
+    } cases[] = {
+        {"\x1b[", "B", 336},
+        {"\x1bO", "A", 328},
+        {"\x1b[1", "5~", 319},
+        {"\x1b", "[D", 27}, // a lone Esc is known after its delay: the rest is keys of its own
+    };
+    for (const auto &t : cases) {
+        ASSERT_EQ(write(p[1], t.first, strlen(t.first)), ssize_t(strlen(t.first)));
+        EXPECT_FALSE(BIOS_KEYSTATUS()) << t.first; // read, but no key yet
+        bool lone = std::string(t.first) == "\x1b";
+        EXPECT_EQ(BIOS_KEYSTATUS(), lone) << t.first << ": the Esc delay has passed";
+        ASSERT_EQ(write(p[1], t.rest, strlen(t.rest)), ssize_t(strlen(t.rest)));
+        EXPECT_EQ(GETKEY(), t.code) << t.first << " then " << t.rest;
+    }
+    EXPECT_EQ(GETKEY(), '[');
+    EXPECT_EQ(GETKEY(), 'D');
+
+    // Given up a second after it began, a sequence leaves no key; what comes later is a key.
+    ASSERT_EQ(write(p[1], "\x1b[1", 3), 3);
+    EXPECT_FALSE(BIOS_KEYSTATUS());
+    auto read = std::chrono::steady_clock::now();
+    while (std::chrono::steady_clock::now() - read < std::chrono::milliseconds(1100))
+        EXPECT_FALSE(BIOS_KEYSTATUS());
+    ASSERT_EQ(write(p[1], "q", 1), 1);
+    EXPECT_EQ(GETKEY(), 'q') << "no longer the final byte of the sequence";
+    close(p[1]);
     close(p[0]);
     KEYBOARD_FROM_BYTES("");
 }
