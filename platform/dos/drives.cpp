@@ -54,13 +54,13 @@ bool SEPARATOR(char c) {
     return c == '\\' || c == '/';
 }
 
-// The names between separators; repeated separators stand for one, as DOS skips them.
+// The names between separators, "" where two stand together.
 std::vector<std::string> SPLIT(const std::string &s) {
     std::vector<std::string> parts;
     size_t start = 0;
     for (size_t i = 0; i <= s.size(); i++) {
         if (i < s.size() && !SEPARATOR(s[i])) continue;
-        if (i > start || i == s.size()) parts.push_back(s.substr(start, i - start));
+        parts.push_back(s.substr(start, i - start));
         start = i + 1;
     }
     return parts;
@@ -91,7 +91,9 @@ uint16_t DOS_RESOLVE(const char *path, bool pattern, dospath &out) {
     for (size_t i = 0; i < parts.size(); i++) {
         const std::string &c = parts[i];
         bool last = i + 1 == parts.size();
-        if (c.empty() || c == ".") continue; // a trailing backslash names the directory itself
+        // Repeated backslashes stand for one, as DOS skips them; a trailing one names the
+        // directory itself.
+        if (c.empty() || c == ".") continue;
         if (c == "..") {
             if (dirs.empty()) return DOSERR_NOPATH; // no path leaves the drive's root
             dirs.pop_back();

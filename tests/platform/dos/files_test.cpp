@@ -273,7 +273,8 @@ TEST_F(HandleFiles, SeekKeepsThirtyTwoBitPositionsAsDosDoes) {
         {1, 0xF6, 0, "0123"},
         {1, 0x80000000, 0x80000004, ""},
         {0, 0xFFFFFFFF, 0xFFFFFFFF, ""},
-        {1, 5, 4, "4567"}, // 32 bits wrap past 4 GB too
+        {1, 0, 0xFFFFFFFF, nullptr},
+        {1, 1, 0, "0123"}, // 32 bits wrap past 4 GB too
     };
     for (const auto &t : cases) {
         dosret r = DOS_SEEK(h.ax, t.method, t.offset);
