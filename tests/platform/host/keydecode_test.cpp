@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <cstring>
 #include <unistd.h>
 
 #include "doscalls/doscalls.h"
@@ -101,34 +100,45 @@ TEST(KeyDecode, KeysFromATerminalReachGetkeyAndALoneEscComesWithinItsDelay) {
 TEST(KeyDecode, ASequenceInPartsIsOneKeyAndOneThatNeverEndsIsNone) {
     int p[2];
     ASSERT_EQ(pipe(p), 0);
+    auto put = [&](const std::string &bytes) {
+        ASSERT_EQ(write(p[1], bytes.data(), bytes.size()), ssize_t(bytes.size()));
+    };
     KEYBOARD_FROM_TERMINAL(p[0]);
+    put("\x1b");
+    auto sent = std::chrono::steady_clock::now();
+    EXPECT_EQ(GETKEY(), 27);
+    EXPECT_GE(std::chrono::steady_clock::now() - sent, std::chrono::milliseconds(25))
+        << "a lone Esc is known after its delay, not before";
+
     struct {
-        const char *first, *rest;
+        std::vector<std::string> parts;
         int code;
     } cases[] = {
-        {"\x1b[", "B", 336},
-        {"\x1bO", "A", 328},
-        {"\x1b[1", "5~", 319},
-        {"\x1b", "[D", 27}, // a lone Esc is known after its delay: the rest is keys of its own
+        {{"\x1b[", "B"}, 336},   {{"\x1bO", "A"}, 328},
+        {{"\x1b[1", "5~"}, 319}, {{"\x1b", "[", "B"}, 336}, // the sequence's wait begins at its [
+        {{"\x1b", "[D"}, 27},                               // a lone Esc, then keys of their own
     };
     for (const auto &t : cases) {
-        ASSERT_EQ(write(p[1], t.first, strlen(t.first)), ssize_t(strlen(t.first)));
-        EXPECT_FALSE(BIOS_KEYSTATUS()) << t.first; // read, but no key yet
-        bool lone = std::string(t.first) == "\x1b";
-        EXPECT_EQ(BIOS_KEYSTATUS(), lone) << t.first << ": the Esc delay has passed";
-        ASSERT_EQ(write(p[1], t.rest, strlen(t.rest)), ssize_t(strlen(t.rest)));
-        EXPECT_EQ(GETKEY(), t.code) << t.first << " then " << t.rest;
+        const std::string &first = t.parts.front();
+        for (size_t i = 0; i + 1 < t.parts.size(); i++) {
+            put(t.parts[i]);
+            EXPECT_FALSE(BIOS_KEYSTATUS()) << first << ": read, but no key yet";
+        }
+        bool lone = t.parts.size() == 2 && first == "\x1b";
+        EXPECT_EQ(BIOS_KEYSTATUS(), lone) << first << ": the Esc delay has passed";
+        put(t.parts.back());
+        EXPECT_EQ(GETKEY(), t.code) << first << " then " << t.parts.back();
     }
     EXPECT_EQ(GETKEY(), '[');
     EXPECT_EQ(GETKEY(), 'D');
 
     // Given up a second after it began, a sequence leaves no key; what comes later is a key.
-    ASSERT_EQ(write(p[1], "\x1b[1", 3), 3);
+    put("\x1b[1");
     EXPECT_FALSE(BIOS_KEYSTATUS());
     auto read = std::chrono::steady_clock::now();
     while (std::chrono::steady_clock::now() - read < std::chrono::milliseconds(1100))
         EXPECT_FALSE(BIOS_KEYSTATUS());
-    ASSERT_EQ(write(p[1], "q", 1), 1);
+    put("q");
     EXPECT_EQ(GETKEY(), 'q') << "no longer the final byte of the sequence";
     close(p[1]);
     close(p[0]);
