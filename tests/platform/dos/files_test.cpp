@@ -275,6 +275,9 @@ TEST_F(HandleFiles, SeekKeepsThirtyTwoBitPositionsAsDosDoes) {
         {0, 0xFFFFFFFF, 0xFFFFFFFF, ""},
         {1, 0, 0xFFFFFFFF, nullptr},
         {1, 1, 0, "0123"}, // 32 bits wrap past 4 GB too
+        {0, 0, 0, nullptr},
+        {1, 0x80000000, 0x80000000, ""},
+        {1, 0x80000000, 0, "0123"}, // and 4 GB before the start is the start
     };
     for (const auto &t : cases) {
         dosret r = DOS_SEEK(h.ax, t.method, t.offset);
