@@ -42,9 +42,8 @@ unsigned WAITS = 0;            // the decoder's count of waits when DEADLINE was
 // of a sequence.
 bool FROM_TERMINAL(int wait_ms, std::string &keys) {
     uint8_t buf[64];
-    keywait waiting = KEYDECODE_WAITING(DECODER);
     int wait = wait_ms;
-    if (waiting != WAIT_NONE) {
+    if (KEYDECODE_WAITING(DECODER) != WAIT_NONE) {
         auto left = std::chrono::ceil<std::chrono::milliseconds>(DEADLINE - keyclock::now());
         int ms = int(std::max<long long>(left.count(), 0));
         wait = wait_ms < 0 ? ms : std::min(ms, std::max(wait_ms, ESCDELAY_MS()));
@@ -52,12 +51,11 @@ bool FROM_TERMINAL(int wait_ms, std::string &keys) {
     ssize_t n = TERMINAL_READ(SOURCEFD, buf, sizeof buf, wait);
     if (n > 0) {
         KEYDECODE_FEED(DECODER, buf, size_t(n), keys);
-        waiting = KEYDECODE_WAITING(DECODER);
-        if (waiting != WAIT_NONE && DECODER.waits != WAITS) {
+        if (DECODER.waits != WAITS) { // a wait began, which its later bytes do not prolong
             WAITS = DECODER.waits;
+            bool sequence = KEYDECODE_WAITING(DECODER) == WAIT_SEQUENCE;
             DEADLINE =
-                keyclock::now() +
-                std::chrono::milliseconds(waiting == WAIT_SEQUENCE ? SEQUENCE_MS : ESCDELAY_MS());
+                keyclock::now() + std::chrono::milliseconds(sequence ? SEQUENCE_MS : ESCDELAY_MS());
         }
     } else if (n < 0 || keyclock::now() >= DEADLINE) {
         KEYDECODE_TIMEOUT(DECODER, keys);

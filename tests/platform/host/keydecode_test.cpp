@@ -132,14 +132,21 @@ TEST(KeyDecode, ASequenceInPartsIsOneKeyAndOneThatNeverEndsIsNone) {
     EXPECT_EQ(GETKEY(), '[');
     EXPECT_EQ(GETKEY(), 'D');
 
-    // Given up a second after it began, a sequence leaves no key; what comes later is a key.
+    // Given up a second after it began, however its bytes go on, a sequence leaves no key; what
+    // comes later is keys.
     put("\x1b[1");
     EXPECT_FALSE(BIOS_KEYSTATUS());
     auto read = std::chrono::steady_clock::now();
-    while (std::chrono::steady_clock::now() - read < std::chrono::milliseconds(1100))
-        EXPECT_FALSE(BIOS_KEYSTATUS());
-    put("q");
+    auto poll_until = [&](int ms) {
+        while (std::chrono::steady_clock::now() - read < std::chrono::milliseconds(ms))
+            EXPECT_FALSE(BIOS_KEYSTATUS());
+    };
+    poll_until(600);
+    put(";");
+    poll_until(1100);
+    put("qz");
     EXPECT_EQ(GETKEY(), 'q') << "no longer the final byte of the sequence";
+    EXPECT_EQ(GETKEY(), 'z');
     close(p[1]);
     close(p[0]);
     KEYBOARD_FROM_BYTES("");
