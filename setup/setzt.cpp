@@ -7,6 +7,7 @@
 
 #include "copyeng/filecopy.h"
 #include "doscalls/doscalls.h"
+#include "platform/dos/dos.h"
 #include "platform/rtl/alloc.h"
 #include "platform/rtl/dir.h"
 #include "platform/rtl/io.h"
@@ -34,22 +35,24 @@ void RESTORESCREEN() {
     PUTTEXTINFO(&SAVETI);
 }
 
-// The fixed names of the installed state; the library takes its names as far strings.
+} // namespace
+
 const char *const ACTIVEDRIVER = "HARVOX.ADV";
 const char *const MUSICDRIVER = "HARVOX.XMI";
 const char *const TITLEON = "ZTTITLE.SND";
 const char *const TITLEOFF = "ZTTITLE.HLD";
+const MUSICSET MUSICNAMES = {"TITLE.XMI", "LAUNCH.XMI", "ZT.XMI"};
+
+namespace {
+
+// The library takes its names as far strings.
 farptr FARACTIVEDRIVER = FARTEXT(ACTIVEDRIVER);
 farptr FARTITLEON = FARTEXT(TITLEON);
 farptr FARTITLEOFF = FARTEXT(TITLEOFF);
 
-// The sources of the title, launch and game music.
-struct musicset {
-    const char *title, *launch, *game;
-};
-const musicset MT32 = {"ZTA-MT32.XMI", "ZT1-MT32.XMI", "ZT2-MT32.XMI"};
-const musicset SCC1 = {"ZTA-SCC1.XMI", "ZT1-SCC1.XMI", "ZT2-SCC1.XMI"};
-const musicset HARV = {"ZTA-HARV.XMI", "ZT1-HARV.XMI", "ZT2-HARV.XMI"};
+const MUSICSET MT32 = {"ZTA-MT32.XMI", "ZT1-MT32.XMI", "ZT2-MT32.XMI"};
+const MUSICSET SCC1 = {"ZTA-SCC1.XMI", "ZT1-SCC1.XMI", "ZT2-SCC1.XMI"};
+const MUSICSET HARV = {"ZTA-HARV.XMI", "ZT1-HARV.XMI", "ZT2-HARV.XMI"};
 
 int UPPER(char c) {
     return std::toupper(static_cast<unsigned char>(c));
@@ -64,6 +67,14 @@ bool SAMENAME(const char *a, const char *b) {
 }
 
 } // namespace
+
+const MUSICSET &MUSICOF(int16_t Roland) {
+    return Roland == 1 ? MT32 : Roland == 2 ? SCC1 : HARV;
+}
+
+bool TITLEKEPT(const char *F) {
+    return SAMENAME(F, "CARDA.ADV") || SAMENAME(F, "CARDB.ADV");
+}
 
 int SORTCMP(const void *a, const void *b) {
     return std::strcmp(static_cast<const MIDIDRIVERS *>(a)->title,
@@ -257,6 +268,25 @@ int16_t CLASSIFY() {
 MISSEDFILE MISSED[MAXMISSED];
 int16_t NMISSED = 0;
 
+int ATTRIBUTES(const char *name) {
+    ffblk fb;
+    return findfirst(name, &fb, 0) == 0 ? static_cast<unsigned char>(fb.ff_attrib) : -1;
+}
+
+void MISS(const char *name, const char *format, const char *what) {
+    if (NMISSED == MAXMISSED) return;
+    MISSEDFILE &m = MISSED[NMISSED++];
+    std::snprintf(m.name, sizeof m.name, "%s", name);
+    std::snprintf(m.why, sizeof m.why, format, what);
+}
+
+void SAYMISSED() {
+    // Both streams may go to one file: the outcome line comes first there too.
+    std::fflush(stdout);
+    for (int16_t i = 0; i < NMISSED; i++)
+        std::fprintf(stderr, "harvox-setup: %s: %s\n", MISSED[i].name, MISSED[i].why);
+}
+
 namespace {
 
 farptr FARNAME(const char *name) {
@@ -265,10 +295,16 @@ farptr FARNAME(const char *name) {
     return scratch;
 }
 
-// The attributes of an ordinary file as the directory search gives them; -1 when there is none.
-int ATTRIBUTES(const char *name) {
+// Why the copy's search, of ordinary files only, does not find `name`, in the player's words.
+const char *UNSEEN(const char *name) {
+    static char why[64];
     ffblk fb;
-    return findfirst(name, &fb, 0) == 0 ? static_cast<unsigned char>(fb.ff_attrib) : -1;
+    const char *what = DOS_LINKSOUT(FARNAME(name)) ? "is a link out of the game directory"
+                       : findfirst(name, &fb, FA_HIDDEN | FA_SYSTEM) != 0 ? "is missing"
+                       : (fb.ff_attrib & FA_SYSTEM) != 0 ? "is marked as a system file"
+                                                         : "is marked hidden";
+    std::snprintf(why, sizeof why, "%s %s", name, what);
+    return why;
 }
 
 bool READONLY(const char *name) {
@@ -276,20 +312,15 @@ bool READONLY(const char *name) {
     return attrib != -1 && (attrib & FA_RDONLY) != 0;
 }
 
-void MISS(const char *name, const char *format, const char *what = "") {
-    if (NMISSED == MAXMISSED) return;
-    MISSEDFILE &m = MISSED[NMISSED++];
-    std::snprintf(m.name, sizeof m.name, "%s", name);
-    std::snprintf(m.why, sizeof m.why, format, what);
-}
-
 // Why a copy of `source` to `destination` failed with the DOS error `error`, in the player's
 // words. Looked into only after a failure, so that a whole installation costs nothing more.
 void MISSEDCOPY(const char *source, const char *destination, int error) {
-    if (error == -1) {
+    if (error == -1 || error == DOSERR_DISKFULL) {
         MISS(destination, "not installed whole: the disk is full");
+    } else if (error == DOSERR_WRITEFAULT) {
+        MISS(destination, "not installed whole: the disk failed to write it");
     } else if (ATTRIBUTES(source) == -1) {
-        MISS(destination, "not installed: %s is missing", source);
+        MISS(destination, "not installed: %s", UNSEEN(source));
     } else if (READONLY(destination)) {
         MISS(destination, "not installed: the file is read-only");
     } else if (!IFEXISTS(FARNAME(source))) {
@@ -339,12 +370,14 @@ int16_t INSTALL(int16_t Roland) {
     // active driver first would lose it.
     bool inplace = SAMENAME(F, ACTIVEDRIVER);
     bool copied = BEEPER == 0 && !inplace;
-    // Without the driver to copy, deleting the active one would leave the game without any.
+    // Without the driver to copy, deleting the active one would leave the game without any. The
+    // copy takes what its search finds: ordinary files.
+    if (copied && ATTRIBUTES(F) == -1) {
+        MISS(ACTIVEDRIVER, "not installed: %s; no file was changed", UNSEEN(F));
+        return NMISSED;
+    }
     if (copied && !IFEXISTS(FARNAME(F))) {
-        MISS(ACTIVEDRIVER,
-             ATTRIBUTES(F) == -1 ? "not installed: %s is missing; no file was changed"
-                                 : "not installed: %s cannot be read; no file was changed",
-             F);
+        MISS(ACTIVEDRIVER, "not installed: %s cannot be read; no file was changed", F);
         return NMISSED;
     }
     if (IFEXISTS(FARTITLEOFF)) rtl::rename(TITLEOFF, TITLEON);
@@ -355,14 +388,14 @@ int16_t INSTALL(int16_t Roland) {
     } else if (!inplace) {
         REMOVE(ACTIVEDRIVER);
     }
-    bool titleon = SAMENAME(F, "CARDA.ADV") || SAMENAME(F, "CARDB.ADV");
+    bool titleon = TITLEKEPT(F);
     if (!titleon && IFEXISTS(FARTITLEON)) rtl::rename(TITLEON, TITLEOFF);
     if (Roland != 0) rtl::rename(TITLEON, TITLEOFF);
     CHECKTITLESOUND(titleon);
-    const musicset &music = Roland == 1 ? MT32 : Roland == 2 ? SCC1 : HARV;
-    INSTALLCOPY(music.title, "TITLE.XMI");
-    INSTALLCOPY(music.launch, "LAUNCH.XMI");
-    INSTALLCOPY(music.game, "ZT.XMI");
+    const MUSICSET &music = MUSICOF(Roland);
+    INSTALLCOPY(music.title, MUSICNAMES.title);
+    INSTALLCOPY(music.launch, MUSICNAMES.launch);
+    INSTALLCOPY(music.game, MUSICNAMES.game);
     return NMISSED;
 }
 
@@ -479,8 +512,7 @@ int MAIN() {
             status = 0;
         } else {
             std::printf("Installation incomplete!\n");
-            for (int16_t i = 0; i < NMISSED; i++)
-                std::fprintf(stderr, "harvox-setup: %s: %s\n", MISSED[i].name, MISSED[i].why);
+            SAYMISSED();
             status = 6;
         }
     }
