@@ -147,24 +147,24 @@ TEST_F(DosDrives, CurrentDirectoryHoldsAtMost63Characters) {
 TEST(DosPathServices, EveryServiceTakesRepeatedBackslashesButNoNetworkName) {
     struct {
         pathcall call;
-        const char *path;
         uint16_t err;
+        const char *path;
         const char *there, *gone; // host names after a success
     } cases[] = {
-        {P_OPEN, "SUB\\\\A.TXT", 0, "sub/a.txt", nullptr},
-        {P_CREATE, "C:\\SUB\\\\NEW.TXT", 0, "sub/NEW.TXT", nullptr},
-        {P_DELETE, "\\SUB\\\\\\A.TXT", 0, nullptr, "sub/a.txt"},
-        {P_FIND, "SUB\\\\*.TXT", 0, nullptr, nullptr},
-        {P_RENAME_FROM, "SUB\\\\A.TXT", 0, "NEW.TXT", "sub/a.txt"},
-        {P_RENAME_TO, "SUB\\\\DEEP\\\\B.TXT", 0, "sub/deep/B.TXT", "a.txt"},
-        {P_CHDIR, "SUB\\\\DEEP\\\\", 0, nullptr, nullptr},
-        {P_OPEN, "\\\\\\\\SUB\\\\A.TXT", DOSERR_NOPATH, nullptr, nullptr},
-        {P_CREATE, "\\\\\\\\NEW.TXT", DOSERR_NOPATH, nullptr, "NEW.TXT"},
-        {P_DELETE, "\\\\\\\\A.TXT", DOSERR_NOPATH, "a.txt", nullptr},
-        {P_FIND, "\\\\\\\\SUB\\\\*.*", DOSERR_NOPATH, nullptr, nullptr},
-        {P_RENAME_FROM, "//A.TXT", DOSERR_NOPATH, "a.txt", nullptr},
-        {P_RENAME_TO, "\\\\\\\\B.TXT", DOSERR_NOPATH, "a.txt", nullptr},
-        {P_CHDIR, "\\\\\\\\SUB", DOSERR_NOPATH, nullptr, nullptr},
+        {P_OPEN, 0, "SUB\\\\A.TXT", "sub/a.txt", nullptr},
+        {P_CREATE, 0, "C:\\SUB\\\\NEW.TXT", "sub/NEW.TXT", nullptr},
+        {P_DELETE, 0, "\\SUB\\\\\\A.TXT", nullptr, "sub/a.txt"},
+        {P_FIND, 0, "SUB\\\\*.TXT", nullptr, nullptr},
+        {P_RENAME_FROM, 0, "SUB\\\\A.TXT", "NEW.TXT", "sub/a.txt"},
+        {P_RENAME_TO, 0, "SUB\\\\DEEP\\\\B.TXT", "sub/deep/B.TXT", "a.txt"},
+        {P_CHDIR, 0, "SUB\\\\DEEP\\\\", nullptr, nullptr},
+        {P_OPEN, DOSERR_NOPATH, "\\\\\\\\SUB\\\\A.TXT", nullptr, nullptr},
+        {P_CREATE, DOSERR_NOPATH, "\\\\\\\\NEW.TXT", nullptr, "NEW.TXT"},
+        {P_DELETE, DOSERR_NOPATH, "\\\\\\\\A.TXT", "a.txt", nullptr},
+        {P_FIND, DOSERR_NOPATH, "\\\\\\\\SUB\\\\*.*", nullptr, nullptr},
+        {P_RENAME_FROM, DOSERR_NOPATH, "//A.TXT", "a.txt", nullptr},
+        {P_RENAME_TO, DOSERR_NOPATH, "\\\\\\\\B.TXT", "a.txt", nullptr},
+        {P_CHDIR, DOSERR_NOPATH, "\\\\\\\\SUB", nullptr, nullptr},
     };
     for (const auto &t : cases) {
         for (bool runtime : {false, true}) {

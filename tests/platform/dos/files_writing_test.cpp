@@ -439,18 +439,18 @@ TEST_F(WritingFiles, ADirectoryIsRenamedWithinItsParentOnly) {
     // that holds it.
     ASSERT_FALSE(DOS_CHDIR(TESTSTR("OTHER\\DEEPER")).cf);
     struct {
-        uint8_t current;
         const char *from;
         uint16_t err;
+        uint8_t current;
     } held[] = {
-        {2, "C:\\OTHER\\DEEPER", DOSERR_CURRENTDIR},
-        {2, "..\\DEEPER", DOSERR_CURRENTDIR},
-        {2, ".", DOSERR_CURRENTDIR},
-        {3, "C:\\OTHER\\DEEPER", DOSERR_CURRENTDIR},
-        {3, "C:..\\DEEPER\\.", DOSERR_CURRENTDIR},
-        {2, "C:\\OTHER", DOSERR_ACCESS},
-        {2, "..", DOSERR_ACCESS},
-        {3, "C:\\OTHER", DOSERR_ACCESS},
+        {"C:\\OTHER\\DEEPER", DOSERR_CURRENTDIR, 2},
+        {"..\\DEEPER", DOSERR_CURRENTDIR, 2},
+        {".", DOSERR_CURRENTDIR, 2},
+        {"C:\\OTHER\\DEEPER", DOSERR_CURRENTDIR, 3},
+        {"C:..\\DEEPER\\.", DOSERR_CURRENTDIR, 3},
+        {"C:\\OTHER", DOSERR_ACCESS, 2},
+        {"..", DOSERR_ACCESS, 2},
+        {"C:\\OTHER", DOSERR_ACCESS, 3},
     };
     for (const auto &t : held) {
         DOS_SETDRIVE(t.current);

@@ -134,37 +134,37 @@ TEST_F(NameLookup, MalformedNamesGetOneAnswerInEveryService) {
     std::string before = c.state();
     struct {
         pathcall call;
-        const char *path;
         uint16_t err;
+        const char *path;
     } cases[] = {
-        {P_OPEN, "", DOSERR_NOFILE},
-        {P_CREATE, "", DOSERR_NOFILE},
-        {P_CREATE, "C:", DOSERR_NOFILE},
-        {P_DELETE, "", DOSERR_NOFILE},
-        {P_RENAME_FROM, "", DOSERR_NOFILE},
-        {P_FIND, "", DOSERR_NOPATH},
-        {P_FIND, "C:", DOSERR_NOPATH},
-        {P_RENAME_TO, "", DOSERR_NOPATH},
-        {P_CHDIR, "", DOSERR_NOPATH},
-        {P_OPEN, "SUB\\", DOSERR_NOFILE},
-        {P_CREATE, "SUB\\", DOSERR_NOPATH},
-        {P_RENAME_TO, "SUB\\", DOSERR_NOPATH},
-        {P_FIND, "SUB\\", DOSERR_NOMOREFILES},
-        {P_FIND, ".ADD", DOSERR_NOPATH},
-        {P_OPEN, ".ADD", DOSERR_NOPATH},
-        {P_CREATE, "SUB\\.ADD", DOSERR_NOPATH},
-        {P_OPEN, "A.B.C", DOSERR_NOPATH},
-        {P_OPEN, "A B", DOSERR_NOPATH},
-        {P_CREATE, "A+B.TXT", DOSERR_NOPATH},
-        {P_DELETE, "*.TXT", DOSERR_NOPATH},
-        {P_DELETE, "SUB\\A?.TXT", DOSERR_NOPATH},
-        {P_OPEN, "*.TXT", DOSERR_NOPATH},
-        {P_CREATE, "A?.TXT", DOSERR_NOPATH},
-        {P_RENAME_FROM, "A*.TXT", DOSERR_NOPATH},
-        {P_RENAME_TO, "*.TXT", DOSERR_NOPATH},
-        {P_RENAME_TO, "SUB\\B?.TXT", DOSERR_NOPATH},
-        {P_FIND, "S*\\*.*", DOSERR_NOPATH}, // wildcards stand in the last name only
-        {P_CHDIR, "SUB\\DEEP\\*", DOSERR_NOPATH},
+        {P_OPEN, DOSERR_NOFILE, ""},
+        {P_CREATE, DOSERR_NOFILE, ""},
+        {P_CREATE, DOSERR_NOFILE, "C:"},
+        {P_DELETE, DOSERR_NOFILE, ""},
+        {P_RENAME_FROM, DOSERR_NOFILE, ""},
+        {P_FIND, DOSERR_NOPATH, ""},
+        {P_FIND, DOSERR_NOPATH, "C:"},
+        {P_RENAME_TO, DOSERR_NOPATH, ""},
+        {P_CHDIR, DOSERR_NOPATH, ""},
+        {P_OPEN, DOSERR_NOFILE, "SUB\\"},
+        {P_CREATE, DOSERR_NOPATH, "SUB\\"},
+        {P_RENAME_TO, DOSERR_NOPATH, "SUB\\"},
+        {P_FIND, DOSERR_NOMOREFILES, "SUB\\"},
+        {P_FIND, DOSERR_NOPATH, ".ADD"},
+        {P_OPEN, DOSERR_NOPATH, ".ADD"},
+        {P_CREATE, DOSERR_NOPATH, "SUB\\.ADD"},
+        {P_OPEN, DOSERR_NOPATH, "A.B.C"},
+        {P_OPEN, DOSERR_NOPATH, "A B"},
+        {P_CREATE, DOSERR_NOPATH, "A+B.TXT"},
+        {P_DELETE, DOSERR_NOPATH, "*.TXT"},
+        {P_DELETE, DOSERR_NOPATH, "SUB\\A?.TXT"},
+        {P_OPEN, DOSERR_NOPATH, "*.TXT"},
+        {P_CREATE, DOSERR_NOPATH, "A?.TXT"},
+        {P_RENAME_FROM, DOSERR_NOPATH, "A*.TXT"},
+        {P_RENAME_TO, DOSERR_NOPATH, "*.TXT"},
+        {P_RENAME_TO, DOSERR_NOPATH, "SUB\\B?.TXT"},
+        {P_FIND, DOSERR_NOPATH, "S*\\*.*"}, // wildcards stand in the last name only
+        {P_CHDIR, DOSERR_NOPATH, "SUB\\DEEP\\*"},
     };
     for (const auto &t : cases) {
         EXPECT_EQ(PATH_CALL(t.call, t.path), t.err) << CALLNAME(t.call) << " " << t.path;
