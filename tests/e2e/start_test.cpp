@@ -144,4 +144,19 @@ TEST(Start, StartedInADirectoryThatNoLongerExists) {
     EXPECT_EQ(r.status, 1);
 }
 
+// The link it suggests is named after the executable itself when its own name names no file.
+TEST(Start, ANameThatNamesNoFileSuggestsALinkUnderTheExecutablesName) {
+    game bin(false);
+    tempdir elsewhere;
+    elsewhere.write("TONEA.ADD", "Tone module A\r\n");
+    runresult r = RUN_PROGRAM(
+        {.exe = bin.dir.at("harvox-setup"), .argv0 = "no-such-program", .cwd = elsewhere.path});
+    EXPECT_EQ(r.status, 2);
+    std::string link = std::filesystem::canonical(elsewhere.path).string() + "/harvox-setup";
+    size_t last = r.err.rfind(" && ");
+    ASSERT_NE(last, std::string::npos) << r.err;
+    std::string tail = r.err.substr(last + 4);
+    EXPECT_TRUE(tail == link + "\n" || tail == "'" + link + "'\n") << r.err;
+}
+
 } // namespace
