@@ -41,4 +41,23 @@ TEST(Copy, WritesToConAndNul) {
     EXPECT_EQ(dir.read("COPY.TXT"), dir.read("note.txt"));
 }
 
+// The screen a program leaves follows the user's lines from its first written row to its last,
+// the blank rows between kept and the blanks at the ends of rows cut.
+TEST(Copy, TheScreenItLeavesKeepsTheBlankRowsBetweenItsLines) {
+    tempdir dir;
+    struct {
+        const char *text, *shown;
+    } notes[] = {
+        {"\r\n\r\n  indented  \r\n\r\nnext\r\n\r\n\r\nlast\r\n\r\n",
+         "  indented\n\nnext\n\n\nlast\n"},
+        {"\r\n\r\n", ""},
+    };
+    for (const auto &n : notes) {
+        dir.write("NOTE.TXT", n.text);
+        runresult got = COPY(dir, {"NOTE.TXT", "CON"});
+        EXPECT_EQ(got.status, 0) << n.text;
+        EXPECT_EQ(got.out, n.shown) << n.text;
+    }
+}
+
 } // namespace
