@@ -159,4 +159,18 @@ TEST(Start, ANameThatNamesNoFileSuggestsALinkUnderTheExecutablesName) {
     EXPECT_TRUE(tail == link + "\n" || tail == "'" + link + "'\n") << r.err;
 }
 
+// Neither its name nor the executable, deleted once it was started, says where it lies.
+TEST(Start, WithoutAnyTraceOfItsDirectoryItSaysSoAndEndsWithStatus4) {
+    game g(true);
+    std::string script =
+        "exec 3<\"$1\" && /bin/rm \"$1\" && exec -a no-such-program /proc/self/fd/3";
+    runresult r = RUN_PROGRAM({.exe = "/usr/bin/bash",
+                               .cwd = g.dir.path,
+                               .args = {"-c", script, "bash", g.dir.at("harvox-setup")},
+                               .env = {"PATH=/nonexistent"}});
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, "no-such-program: cannot find the directory the program lies in\n");
+    EXPECT_EQ(r.status, 4);
+}
+
 } // namespace
