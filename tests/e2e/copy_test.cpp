@@ -4,6 +4,7 @@
 
 #include "tests/support/runprog.h"
 #include "tests/support/tempdir.h"
+#include "tests/support/tmux.h"
 
 namespace {
 
@@ -57,6 +58,26 @@ TEST(Copy, TheScreenItLeavesKeepsTheBlankRowsBetweenItsLines) {
         runresult got = COPY(dir, {"NOTE.TXT", "CON"});
         EXPECT_EQ(got.status, 0) << n.text;
         EXPECT_EQ(got.out, n.shown) << n.text;
+    }
+}
+
+// A bell byte shown through CON rings the terminal's bell, and only then.
+TEST(Copy, ABellShownOnATerminalRingsIt) {
+    tempdir dir;
+    struct {
+        const char *text, *shown;
+        const char *rung;
+    } notes[] = {{"quiet\r\n", "quiet", "0"}, {"ring\a\r\n", "ring", "1"}};
+    for (const auto &n : notes) {
+        dir.write("NOTE.TXT", n.text);
+        tmuxpane pane({.command = std::string(COPY_EXE) + " NOTE.TXT CON", .cwd = dir.path});
+        EXPECT_EQ(pane.waitexit(), 0) << n.shown;
+        // The text left on the screen comes after the bell in what the terminal was sent.
+        ASSERT_TRUE(pane.waitfor(n.shown)) << JOIN_ROWS(pane.text());
+        runresult flag = RUN_PROGRAM(
+            {.exe = "tmux",
+             .args = {"-S", pane.work.at("sock"), "display-message", "-p", "#{window_bell_flag}"}});
+        EXPECT_EQ(flag.out, std::string(n.rung) + "\n") << n.shown;
     }
 }
 

@@ -146,7 +146,7 @@ TEST(Terminal, TheOutcomeLineFollowsTheUsersEarlierLinesAndTheModesComeBack) {
 }
 
 TEST(Terminal, ASignalWhileWaitingForAKeyPutsTheTerminalBack) {
-    for (int sig : {SIGTERM, SIGHUP, SIGINT, SIGQUIT, SIGABRT}) {
+    for (int sig : {SIGTERM, SIGHUP, SIGINT, SIGQUIT, SIGABRT, SIGSEGV, SIGBUS, SIGFPE}) {
         SCOPED_TRACE(sig);
         tmuxpane pane(KEYSCREEN());
         ASSERT_TRUE(pane.waitfor(TITLE_ROW));

@@ -99,22 +99,29 @@ TEST(KeyDecode, KeysFromATerminalReachGetkeyAndALoneEscComesWithinItsDelay) {
     KEYBOARD_FROM_BYTES("");
 }
 
-// The most ESCDELAY may set still holds an Esc back for the rest of its sequence.
+// ESCDELAY holds an Esc back for the rest of its sequence, up to the most it may set; past that
+// it counts as unset, and the rest, half a second late, no longer belongs to the Esc.
 TEST(KeyDecode, EscdelaySetsHowLongAnEscWaitsForTheRestOfItsSequence) {
-    int p[2];
-    ASSERT_EQ(pipe(p), 0);
-    setenv("ESCDELAY", "10000", 1);
-    KEYBOARD_FROM_TERMINAL(p[0]);
-    ASSERT_EQ(write(p[1], "\x1b", 1), 1);
-    std::thread rest([&] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(200));
-        EXPECT_EQ(write(p[1], "[B", 2), 2);
-    });
-    EXPECT_EQ(GETKEY(), 336) << "Down, not Esc after the usual 25 ms";
-    rest.join();
-    unsetenv("ESCDELAY");
-    close(p[1]);
-    close(p[0]);
+    struct {
+        const char *delay;
+        int first;
+    } cases[] = {{"10000", 336}, {"10001", 27}};
+    for (const auto &k : cases) {
+        int p[2];
+        ASSERT_EQ(pipe(p), 0);
+        setenv("ESCDELAY", k.delay, 1);
+        KEYBOARD_FROM_TERMINAL(p[0]);
+        ASSERT_EQ(write(p[1], "\x1b", 1), 1);
+        std::thread rest([&] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(500));
+            EXPECT_EQ(write(p[1], "[B", 2), 2);
+        });
+        EXPECT_EQ(GETKEY(), k.first) << "ESCDELAY=" << k.delay;
+        rest.join();
+        unsetenv("ESCDELAY");
+        close(p[1]);
+        close(p[0]);
+    }
     KEYBOARD_FROM_BYTES("");
 }
 
