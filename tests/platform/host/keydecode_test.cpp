@@ -67,6 +67,8 @@ TEST(KeyDecode, TerminalSequencesBecomeTheKeysOfThePc) {
         << "a typed NUL is Ctrl-@, never a bare 0 that would swallow the next key";
     EXPECT_EQ(DECODE("\x1b[" + std::string(100, '1') + "Aq"), std::vector<int>{'q'})
         << "an overlong sequence is swallowed whole";
+    EXPECT_EQ(DECODE("\x1b[" + std::string(100, '1') + "~q"), std::vector<int>{'q'})
+        << "up to its final byte, the last of the range too";
 }
 
 TEST(KeyDecode, ALoneEscIsTheEscKeyOnlyWhenNothingFollowsInTime) {
