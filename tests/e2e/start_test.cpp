@@ -173,4 +173,15 @@ TEST(Start, WithoutAnyTraceOfItsDirectoryItSaysSoAndEndsWithStatus4) {
     EXPECT_EQ(r.status, 4);
 }
 
+// Files beside descriptors, or named almost as one, are none: no link is suggested.
+TEST(Start, StartedWhereNoDescriptorLiesItSaysOnlyWhereItLooked) {
+    game bin(false);
+    tempdir elsewhere;
+    for (const char *name : {"TONEA.ADV", "NOTE.AD", "LONG.ADDX", "ADD"}) elsewhere.write(name, "");
+    runresult r = RUN_PROGRAM({.exe = bin.dir.at("harvox-setup"), .cwd = elsewhere.path});
+    EXPECT_EQ(r.out, NONE_FOUND);
+    EXPECT_EQ(r.err, SEARCHED(bin.dir.path) + "\n");
+    EXPECT_EQ(r.status, 2);
+}
+
 } // namespace
