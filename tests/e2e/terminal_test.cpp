@@ -148,7 +148,10 @@ TEST(Terminal, TheOutcomeLineFollowsTheUsersEarlierLinesAndTheModesComeBack) {
 TEST(Terminal, ASignalWhileWaitingForAKeyPutsTheTerminalBack) {
     for (int sig : {SIGTERM, SIGHUP, SIGINT, SIGQUIT, SIGABRT, SIGSEGV, SIGBUS, SIGFPE}) {
         SCOPED_TRACE(sig);
-        tmuxpane pane(KEYSCREEN());
+        paneopts o = KEYSCREEN();
+        // A sanitizer would take the fault signals for faults of its own to report.
+        o.env = {"ASAN_OPTIONS=handle_segv=0:handle_sigbus=0:handle_sigfpe=0"};
+        tmuxpane pane(o);
         ASSERT_TRUE(pane.waitfor(TITLE_ROW));
         ASSERT_EQ(kill(pane.pid(), sig), 0);
         EXPECT_EQ(pane.waitexit(), 128 + sig);
