@@ -211,7 +211,8 @@ TEST(Start, ANameThatNamesNoFileSuggestsALinkUnderTheExecutablesName) {
     EXPECT_TRUE(tail == link + "\n" || tail == "'" + link + "'\n") << r.err;
 }
 
-// Neither its name nor the executable, deleted once it was started, says where it lies.
+// Neither its name nor the executable, deleted once it was started, says where it lies: as
+// where /proc is hidden, with no need of root, also under the sanitizers.
 TEST(Start, WithoutAnyTraceOfItsDirectoryItSaysSoAndEndsWithStatus4) {
     game g(true);
     std::string script =
@@ -221,7 +222,9 @@ TEST(Start, WithoutAnyTraceOfItsDirectoryItSaysSoAndEndsWithStatus4) {
                                .args = {"-c", script, "bash", g.dir.at("harvox-setup")},
                                .env = {"PATH=/nonexistent"}});
     EXPECT_EQ(r.out, "");
-    EXPECT_EQ(r.err, "no-such-program: cannot find the directory the program lies in\n");
+    EXPECT_EQ(r.err, "harvox-setup: cannot find the directory the program lies in: neither the "
+                     "name it was started as (no-such-program) nor /proc/self/exe leads to it; "
+                     "--game DIR names the game's directory\n");
     EXPECT_EQ(r.status, 4);
 }
 
