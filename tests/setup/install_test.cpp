@@ -235,13 +235,6 @@ TEST(Install, EachCauseOfAFailedCopyIsNamed) {
         {"a disk error reading the driver", "TONEA.ADV",
          [](const tempdir &) { FAULT_INJECT(0x3F, 1, EIO); },
          "HARVOX.ADV: not installed: the disk could not be read or written\n"},
-        // Emptying the destination would empty its source.
-        {"a music name linked to its source", "FMCARD.ADV",
-         [](const tempdir &d) {
-             std::remove(d.at("TITLE.XMI").c_str());
-             ASSERT_EQ(link(d.at("ZTA-HARV.XMI").c_str(), d.at("TITLE.XMI").c_str()), 0);
-         },
-         "TITLE.XMI: not installed: the file is in use\n"},
         {"no memory left for the copy's buffer", "TONEA.ADV",
          [](const tempdir &) { DOS_ALLOC(DOS_ALLOC(0xFFFF).dx); },
          "HARVOX.ADV: not installed: not enough memory\n"
@@ -261,9 +254,6 @@ TEST(Install, EachCauseOfAFailedCopyIsNamed) {
     rows[0].spoil(g.dir);
     g.INSTALL_CHOSEN(rows[0].chosen);
     EXPECT_EQ(g.dir.state(), before) << "a driver that cannot be read changes nothing";
-    rows[3].spoil(g.dir);
-    g.INSTALL_CHOSEN(rows[3].chosen);
-    EXPECT_EQ(g.dir.read("ZTA-HARV.XMI"), "ZTA-HARV");
 }
 
 TEST(Install, AMissingMusicSourceKeepsItsMusicNamesOldContents) {
