@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdlib>
+#include <thread>
 #include <unistd.h>
 
 #include "doscalls/doscalls.h"
@@ -46,6 +48,8 @@ TEST(KeyDecode, TerminalSequencesBecomeTheKeysOfThePc) {
         {"\x1b[2~\x1b[3~\x1b[5~\x1b[6~", {338, 339, 329, 337}},
         {"\x1bOP\x1bOQ\x1bOR\x1bOS", {315, 316, 317, 318}},
         {"\x1b[11~\x1b[15~\x1b[17~\x1b[21~", {315, 319, 320, 324}},
+        {"\x1b[23~\x1b[24~", {389, 390}},                     // F11 and F12
+        {"\x1b[10~\x1b[16~\x1b[22~\x1b[25~\x1b[0~", {}},      // the gaps between the keys
         {"\x1b[[A\x1b[[E", {315, 319}},                       // the Linux console's F1 and F5
         {"\x1b[1;5A\x1b[3;2~", {328, 339}},                   // with modifiers: the key itself
         {"\x1bOM", {13}},                                     // the keypad's Enter
@@ -63,6 +67,8 @@ TEST(KeyDecode, TerminalSequencesBecomeTheKeysOfThePc) {
         << "a typed NUL is Ctrl-@, never a bare 0 that would swallow the next key";
     EXPECT_EQ(DECODE("\x1b[" + std::string(100, '1') + "Aq"), std::vector<int>{'q'})
         << "an overlong sequence is swallowed whole";
+    EXPECT_EQ(DECODE("\x1b[" + std::string(100, '1') + "~q"), std::vector<int>{'q'})
+        << "up to its final byte, the last of the range too";
 }
 
 TEST(KeyDecode, ALoneEscIsTheEscKeyOnlyWhenNothingFollowsInTime) {
@@ -92,6 +98,32 @@ TEST(KeyDecode, KeysFromATerminalReachGetkeyAndALoneEscComesWithinItsDelay) {
     close(p[1]);
     EXPECT_EQ(GETKEY(), 27) << "after the end of input, Esc";
     close(p[0]);
+    KEYBOARD_FROM_BYTES("");
+}
+
+// ESCDELAY holds an Esc back for the rest of its sequence, up to the most it may set; past that
+// it counts as unset, and the rest, half a second late, no longer belongs to the Esc.
+TEST(KeyDecode, EscdelaySetsHowLongAnEscWaitsForTheRestOfItsSequence) {
+    struct {
+        const char *delay;
+        int first;
+    } cases[] = {{"10000", 336}, {"10001", 27}};
+    for (const auto &k : cases) {
+        int p[2];
+        ASSERT_EQ(pipe(p), 0);
+        setenv("ESCDELAY", k.delay, 1);
+        KEYBOARD_FROM_TERMINAL(p[0]);
+        ASSERT_EQ(write(p[1], "\x1b", 1), 1);
+        std::thread rest([&] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(500));
+            EXPECT_EQ(write(p[1], "[B", 2), 2);
+        });
+        EXPECT_EQ(GETKEY(), k.first) << "ESCDELAY=" << k.delay;
+        rest.join();
+        unsetenv("ESCDELAY");
+        close(p[1]);
+        close(p[0]);
+    }
     KEYBOARD_FROM_BYTES("");
 }
 
