@@ -14,6 +14,7 @@
 #include "platform/dos/critical.h"
 #include "platform/host/keysource.h"
 #include "platform/host/loader.h"
+#include "platform/host/ready.h"
 #include "platform/host/terminal.h"
 
 namespace {
@@ -112,6 +113,7 @@ bool HOST_LOAD(int argc, char **argv) {
 }
 
 int HOST_MAIN(int argc, char **argv, int (*entry)(), const hostoption *options) {
+    READY_OPEN();
     OPEN_STANDARD_STREAMS();
     std::setlocale(LC_ALL, "");
     const hostoption *option = OPTION(argc, argv, options);
@@ -134,10 +136,12 @@ int HOST_MAIN(int argc, char **argv, int (*entry)(), const hostoption *options) 
         KEYBOARD_FROM_TERMINAL(STDIN_FILENO);
     else
         KEYBOARD_FROM_FD(STDIN_FILENO);
+    READY_SAY(isatty(STDIN_FILENO) ? "start terminal" : "start file");
     int status = MACHINE_RUN(entry);
     TERMINAL_END();
     FLUSH_OUTCOME();
     SAY_TERMINATING_FAULT();
     std::fflush(stderr);
+    READY_SAY("end");
     return status;
 }
