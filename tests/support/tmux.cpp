@@ -189,7 +189,9 @@ std::vector<std::string> tmuxpane::text() const {
 }
 
 std::vector<std::string> tmuxpane::lines() const {
-    return LINES(TMUX(*this, {"capture-pane", "-p", "-J", "-t", "0"}));
+    std::vector<std::string> rows = LINES(TMUX(*this, {"capture-pane", "-p", "-J", "-t", "0"}));
+    for (std::string &row : rows) row.erase(row.find_last_not_of(' ') + 1);
+    return rows;
 }
 
 std::vector<std::vector<panecell>> tmuxpane::cells() const {
