@@ -14,9 +14,10 @@ int FD = -1;
 
 // The number, where it is one of a pipe that is open now beside the standard streams.
 int PIPE_NAMED(const char *s) {
+    if (!s || !*s) return -1;
     char *end = nullptr;
     errno = 0;
-    long fd = s && *s ? std::strtol(s, &end, 10) : -1;
+    long fd = std::strtol(s, &end, 10);
     if (errno != 0 || *end != '\0' || fd <= STDERR_FILENO || fd > 1024) return -1;
     struct stat st {};
     if (fstat(int(fd), &st) != 0 || !S_ISFIFO(st.st_mode)) return -1;
