@@ -22,8 +22,9 @@ TEST(ReadySwitch, APipeItInheritedHearsWhenTheKeysStartAndWhenItEnds) {
     tempdir dir;
     GAME_FILL(dir);
     LINK_PROGRAM(dir);
-    // Descriptor 5 is what standard output was, and the outcome goes elsewhere.
-    runresult r = RUN_WITH(dir, "5", "5>&1 >/dev/null");
+    // Descriptor 5 is what standard output was, and the outcome goes elsewhere; the keys have
+    // ended from the start, so that no wait for one comes between.
+    runresult r = RUN_WITH(dir, "5", "5>&1 >/dev/null </dev/null");
     EXPECT_EQ(r.out, "start file\nend\n");
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.err, "");

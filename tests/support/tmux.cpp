@@ -95,6 +95,20 @@ bool TITLE_PAST(const std::string &title, const readypipe &said) {
     return std::stoul(title.substr(13)) >= said.readies;
 }
 
+// Takes what the pane's programs say until `done` holds: false when it does not within `ms`
+// milliseconds (-1: for ever).
+bool HEAR_UNTIL(readypipe &said, const std::function<bool()> &done, int ms) {
+    auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    said.next(0);
+    while (!done()) {
+        auto left =
+            std::chrono::ceil<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
+        if (ms >= 0 && left.count() <= 0) return false;
+        said.next(ms < 0 ? -1 : int(left.count()));
+    }
+    return true;
+}
+
 // How long a pane's program may take to say its first word before it is taken for one that says
 // none (a shell, a program of another kind), whose screen is then polled.
 constexpr int FIRSTWORD_MS = 10000;
@@ -140,16 +154,8 @@ tmuxpane::~tmuxpane() {
 // start. A command that ended counts: its end is what the waits then look at.
 bool tmuxpane::SIGNALLING(int ms) const {
     if (moving) return false;
-    said.next(0);
-    if (!said.heard && !said.exited) {
-        auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-        while (!said.heard && !said.exited) {
-            auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-                end - std::chrono::steady_clock::now());
-            if (left.count() <= 0 || !said.next(int(left.count()))) break;
-        }
-    }
-    return said.heard || said.exited;
+    return HEAR_UNTIL(
+        said, [&] { return said.heard || said.exited; }, ms);
 }
 
 // Once the program has said its latest wait (or the command has ended), waits until tmux has
@@ -163,7 +169,8 @@ void tmuxpane::TAKEN() const {
 
 // Waits until the program waits for a key or the command has ended, and the pane shows it.
 void tmuxpane::SETTLE() const {
-    while (!said.waiting && !said.exited) said.next(-1);
+    HEAR_UNTIL(
+        said, [&] { return said.waiting || said.exited; }, -1);
     TAKEN();
 }
 
@@ -175,11 +182,14 @@ void tmuxpane::keys(const std::vector<std::string> &names) const {
         unsigned long keys = said.keys;
         TMUX(*this, {"send-keys", "-t", "0", k});
         if (!synced) continue;
-        // Until the program has read the key and waits again, or a program after it does.
-        while (!said.exited && said.running && said.programs == programs &&
-               !(said.waiting && said.keys > keys))
-            said.next(-1);
-        while (!said.exited && said.running && !said.waiting) said.next(-1);
+        // Until the program has read the key and waits again, or a program after it waits.
+        HEAR_UNTIL(
+            said,
+            [&] {
+                return said.exited || !said.running ||
+                       (said.waiting && (said.keys > keys || said.programs != programs));
+            },
+            -1);
     }
     if (said.waiting || said.exited) TAKEN();
 }
@@ -253,12 +263,9 @@ bool tmuxpane::waitcursor(const std::string &want, int ms) const {
 
 int tmuxpane::waitexit(int ms) const {
     END_IF_FAILED(failed);
-    auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-    while (!said.exited) {
-        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-            end - std::chrono::steady_clock::now());
-        if (left.count() <= 0 || !said.next(int(left.count()))) return -1;
-    }
+    if (!HEAR_UNTIL(
+            said, [&] { return said.exited; }, ms))
+        return -1;
     TAKEN();
     return said.status;
 }
@@ -285,9 +292,13 @@ void tmuxpane::resize(int newcols, int newrows) {
          {"resize-window", "-t", "0", "-x", std::to_string(cols), "-y", std::to_string(rows)});
     if (!synced || (said.cols == cols && said.rows == rows)) return;
     // Until the program has drawn the screen anew for the size and waits again.
-    while (!said.exited && said.running &&
-           !(said.waiting && said.cols == cols && said.rows == rows))
-        said.next(-1);
+    HEAR_UNTIL(
+        said,
+        [&] {
+            return said.exited || !said.running ||
+                   (said.waiting && said.cols == cols && said.rows == rows);
+        },
+        -1);
     if (said.waiting || said.exited) TAKEN();
 }
 
