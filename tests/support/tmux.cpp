@@ -150,12 +150,13 @@ tmuxpane::~tmuxpane() {
     TMUX(*this, {"kill-server"});
 }
 
-// Whether the pane's program says when it waits; the first time, waiting up to `ms` for it to
-// start. A command that ended counts: its end is what the waits then look at.
+// Whether the pane's program says when it waits; until it has, waiting up to `ms` for it once.
+// A command that ended counts: its end is what the waits then look at.
 bool tmuxpane::SIGNALLING(int ms) const {
     if (moving) return false;
-    return HEAR_UNTIL(
-        said, [&] { return said.heard || said.exited; }, ms);
+    silent = !HEAR_UNTIL(
+        said, [&] { return said.heard || said.exited; }, silent ? 0 : ms);
+    return !silent;
 }
 
 // Once the program has said its latest wait (or the command has ended), waits until tmux has

@@ -77,6 +77,7 @@ struct tmuxpane {
     bool moving;
     mutable readypipe said; // what the programs of the pane said
     mutable bool failed = false;
+    mutable bool silent = false; // nothing said within the first wait for it
     bool SIGNALLING(int ms) const;
     void SETTLE() const;
     void TAKEN() const;
