@@ -340,7 +340,9 @@ ssize_t TERMINAL_READ(int fd, uint8_t *buf, size_t max, int timeout_ms) {
         if (r < 0) return -1;
         ssize_t n = read(fd, buf, max);
         if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
-        if (n > 0) KEYBYTES += size_t(n);
-        return n > 0 ? n : -1;
+        if (n <= 0) return -1;
+        KEYBYTES += size_t(n);
+        if (READY_ON()) READY_SAY("keys " + std::to_string(KEYBYTES));
+        return n;
     }
 }

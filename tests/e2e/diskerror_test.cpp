@@ -93,6 +93,7 @@ TEST_F(ReadOnlyGame, RetryOnceTheDiskIsWritableCompletesTheInstallation) {
     // Other keys only draw the prompt again.
     pane->keys({"Enter", "x"});
     EXPECT_EQ(pane->waitexit(300), -1);
+    ASSERT_TRUE(pane->waitfor("A disk error has occured!")) << JOIN_ROWS(pane->text());
     EXPECT_PROMPT(*pane);
     REMOUNT_WRITABLE();
     pane->keys({"r"});

@@ -1,10 +1,11 @@
 // What the terminal tests rely on in their panes: a screen is looked at when the program waits,
-// a wrong one fails at that look and ends the test at the next, and what keys() and resize()
-// sent is on the screen when they return.
+// a wrong one fails at that look and ends the test at the next, and the look after keys() or
+// resize() sees what they made.
 #include <climits>
 #include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 
+#include "tests/support/runprog.h"
 #include "tests/support/tmux.h"
 
 namespace {
@@ -30,17 +31,31 @@ TEST(TmuxPane, AWrongScreenFailsAtItsFirstLookAndTheNextWaitEndsTheTest) {
     EXPECT_TRUE(failures.GetTestPartResult(0).fatally_failed());
 }
 
-TEST(TmuxPane, WhatKeysAndResizeSentIsOnTheScreenWhenTheyReturn) {
-    tmuxpane pane(KEYSCREEN());
-    // No wait between: the capture comes straight after the key.
+// Why strace cannot run a program here; "" when it can.
+std::string NO_STRACE() {
+    runresult r = RUN_PROGRAM({.exe = "strace", .args = {"-o", "/dev/null", "true"}});
+    if (r.status == 127) return "no strace here (Debian's strace)";
+    if (r.status != 0) return "strace cannot trace a program here: " + r.err;
+    return "";
+}
+
+TEST(TmuxPane, TheLookAfterKeysOrAResizeSeesWhatTheyMade) {
+    if (std::string why = NO_STRACE(); !why.empty()) GTEST_SKIP() << why;
+    // Each read of a key held back: the screen from before the key, which waited for a key too,
+    // is what a look would see, unless it waits for the program to take the key.
+    paneopts o = KEYSCREEN();
+    o.command = "sh -c 'exec strace -o /dev/null -P \"$(tty)\" -e trace=read "
+                "-e inject=read:delay_exit=300000 " +
+                o.command + "'";
+    tmuxpane pane(o);
     struct {
         const char *key, *shown;
     } keys[] = {{"x", "KEY 120;"}, {"Up", "KEY 328;"}, {"Escape", "KEY 27;"}, {"y", "KEY 121;"}};
     for (const auto &k : keys) {
         pane.keys({k.key});
-        std::string shown = JOIN_ROWS(pane.text());
-        EXPECT_NE(shown.find(k.shown), std::string::npos) << k.key << "\n" << shown;
+        EXPECT_TRUE(pane.waitfor(k.shown)) << k.key << "\n" << JOIN_ROWS(pane.text());
     }
+    // No look between: the resize returns once the screen is drawn for it.
     pane.resize(100, 31); // the screen centred, 10 columns and 3 rows in
     EXPECT_EQ(pane.text().at(3).substr(0, 19), std::string(10, ' ') + "KEYSCREEN")
         << JOIN_ROWS(pane.text());

@@ -65,6 +65,8 @@ void readypipe::TAKE(const std::string &line) {
         fromterminal = from == "terminal";
     } else if (what == "end") {
         running = false;
+    } else if (what == "keys") {
+        words >> keys;
     } else if (waiting) {
         std::string from;
         char x = 0;

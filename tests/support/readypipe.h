@@ -3,7 +3,8 @@
 // A program says "start terminal" or "start file" when its keys start; "ready N KEYS FROM CxR"
 // each time it has brought the terminal up to date and is about to wait for a key (its Nth such
 // wait, KEYS the bytes of keys read so far, FROM terminal or file, the terminal's size, 0x0
-// without a screen); "end" once it has written its last; the shell then says "exit STATUS".
+// without a screen); "keys KEYS" each time it has read keys; "end" once it has written its last;
+// the shell then says "exit STATUS".
 #pragma once
 #include <string>
 

@@ -183,16 +183,16 @@ void tmuxpane::keys(const std::vector<std::string> &names) const {
         unsigned long keys = said.keys;
         TMUX(*this, {"send-keys", "-t", "0", k});
         if (!synced) continue;
-        // Until the program has read the key and waits again, or a program after it waits.
+        // Until the program has read the key (the next wait then looks at what it made of it),
+        // or it has ended, or another program has started.
         HEAR_UNTIL(
             said,
             [&] {
-                return said.exited || !said.running ||
-                       (said.waiting && (said.keys > keys || said.programs != programs));
+                return said.exited || !said.running || said.keys > keys ||
+                       said.programs != programs;
             },
             -1);
     }
-    if (said.waiting || said.exited) TAKEN();
 }
 
 std::vector<std::string> tmuxpane::text() const {

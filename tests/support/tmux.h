@@ -33,10 +33,11 @@ struct panecell {
 // waits (readypipe.h) after it has written the screen and then a title naming that wait, and
 // tmux, which takes a pane's output in order, shows the title once it has taken the screen. A
 // check compares once, then: a wrong screen fails at once, on a busy machine as on an idle one,
-// and the per-test limits of CTest are the only time limits. keys() and resize() return once the
-// program has taken what they sent and waits again (or has ended), so that the next check sees
-// their screen. Programs that never say they wait (a shell, or a pane marked `moving`) are
-// polled up to the waits' limits, as before.
+// and the per-test limits of CTest are the only time limits. keys() returns once the program has
+// read what it sent (or has ended), so that the next check looks at the wait that follows, and a
+// test may act while the program works on the key; resize() returns once the program has drawn
+// the screen for the new size and waits again. Programs that never say they wait (a shell, or a
+// pane marked `moving`) are polled up to the waits' limits, as before.
 //
 // A check that fails marks the pane: its next wait or keys() ends the test, as a fatal failure,
 // for the test is broken and would go on against the wrong screen.
