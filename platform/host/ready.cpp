@@ -41,11 +41,8 @@ void READY_SAY(const std::string &line) {
     sigemptyset(&pipe);
     sigaddset(&pipe, SIGPIPE);
     pthread_sigmask(SIG_BLOCK, &pipe, &old);
-    for (size_t at = 0; at < text.size();) {
-        ssize_t n = write(FD, text.data() + at, text.size() - at);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) break;
-        at += size_t(n);
+    // A line is shorter than PIPE_BUF: the pipe takes it whole or not at all.
+    while (write(FD, text.data(), text.size()) < 0 && errno == EINTR) {
     }
     timespec none{};
     while (sigtimedwait(&pipe, nullptr, &none) == SIGPIPE) {
