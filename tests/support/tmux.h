@@ -36,8 +36,9 @@ struct panecell {
 // and the per-test limits of CTest are the only time limits. keys() returns once the program has
 // read what it sent (or has ended), so that the next check looks at the wait that follows, and a
 // test may act while the program works on the key; resize() returns once the program has drawn
-// the screen for the new size and waits again. Programs that never say they wait (a shell, or a
-// pane marked `moving`) are polled up to the waits' limits, as before.
+// the screen for the new size and waits again. What else moves the program on (keys from a pipe,
+// a signal) is not waited for: a check then looks at the latest wait told. Programs that never
+// say they wait (a shell, or a pane marked `moving`) are polled up to the waits' limits.
 //
 // A check that fails marks the pane: its next wait or keys() ends the test, as a fatal failure,
 // for the test is broken and would go on against the wrong screen.
