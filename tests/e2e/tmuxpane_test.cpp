@@ -47,6 +47,7 @@ TEST(TmuxPane, TheLookAfterKeysOrAResizeSeesWhatTheyMade) {
     o.command = "sh -c 'exec strace -o /dev/null -P \"$(tty)\" -e trace=read "
                 "-e inject=read:delay_exit=300000 " +
                 o.command + "'";
+    o.env = {"ASAN_OPTIONS=detect_leaks=0"}; // the leak check cannot run under a tracer
     tmuxpane pane(o);
     struct {
         const char *key, *shown;
