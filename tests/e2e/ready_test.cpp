@@ -30,6 +30,19 @@ TEST(ReadySwitch, APipeItInheritedHearsWhenTheKeysStartAndWhenItEnds) {
     EXPECT_EQ(r.err, "");
 }
 
+TEST(ReadySwitch, APipeWhoseReaderHasGoneCostsTheLinesNotTheProgram) {
+    tempdir dir;
+    GAME_FILL(dir);
+    LINK_PROGRAM(dir);
+    // Descriptor 5 is a pipe whose reader has ended before the program starts.
+    runresult r = RUN_PROGRAM({.exe = "bash",
+                               .cwd = dir.path,
+                               .args = {"-c", "exec 5> >(:); wait $!; exec ./harvox-setup"},
+                               .env = {"HARVOX_TEST_READY_FD=5"}});
+    EXPECT_EQ(r.out, "No driver selected.\n");
+    EXPECT_EQ(r.status, 1) << r.err;
+}
+
 TEST(ReadySwitch, WhatIsNoPipeOfItsOwnIsNeverWrittenTo) {
     struct row {
         const char *value, *redirect;

@@ -91,6 +91,8 @@ runresult RUN_PROGRAM(const runspec &run) {
         dup2(err[1], 2);
         for (int fd : {in[0], in[1], out[0], out[1], err[0], err[1]}) close(fd);
         if (chdir(run.cwd.c_str()) != 0) _exit(126);
+        // As a user's shell starts it: the test's own ignoring of SIGPIPE is not inherited.
+        signal(SIGPIPE, SIG_DFL);
         // A bare name is looked up in the PATH of the environment given.
         environ = envp.data();
         execvp(run.exe.c_str(), argp.data());
