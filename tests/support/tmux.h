@@ -52,7 +52,13 @@ struct tmuxpane {
     tmuxpane &operator=(const tmuxpane &) = delete;
 
     void keys(const std::vector<std::string> &names) const; // send-keys, one key a name
-    std::vector<std::string> text() const;                  // the rows, trailing blanks cut
+    // All in one send-keys, together, and not waited for: the program may not have read them.
+    void burst(const std::vector<std::string> &names) const;
+    // The bytes the command's process has read so far (rchar in /proc), or -1 where the system
+    // does not tell: a program that waits for keys reads nothing else, so it shows that the
+    // keys sent have been taken.
+    long long bytesread() const;
+    std::vector<std::string> text() const; // the rows, trailing blanks cut
     // The user's lines: the rows, those a long line wrapped onto joined into one.
     std::vector<std::string> lines() const;
     // The rows with their colours, every row as wide as the pane. A capture leaves out cells
