@@ -9,12 +9,10 @@
 namespace {
 
 // The program run by a shell that first opens descriptor 5 as `redirect` says.
-runresult RUN_WITH(const tempdir &dir, const std::string &value, const std::string &redirect,
-                   const std::string &keys = "") {
+runresult RUN_WITH(const tempdir &dir, const std::string &value, const std::string &redirect) {
     return RUN_PROGRAM({.exe = "/bin/sh",
                         .cwd = dir.path,
                         .args = {"-c", "exec ./harvox-setup " + redirect},
-                        .input = keys,
                         .env = {"HARVOX_TEST_READY_FD=" + value}});
 }
 
@@ -59,16 +57,20 @@ TEST(ReadySwitch, WhatIsNoPipeOfItsOwnIsNeverWrittenTo) {
     };
     for (const row &w : rows) {
         SCOPED_TRACE(std::string("HARVOX_TEST_READY_FD=") + w.value + " " + w.redirect);
-        tempdir dir;
+        tempdir dir, keys;
         GAME_FILL(dir);
         LINK_PROGRAM(dir);
-        // Down, then Enter: CARDA installed.
-        runresult r = RUN_WITH(dir, w.value, w.redirect, std::string("\0P\r", 3));
+        // Down, then Enter: CARDA installed. The keys' file is open for writing too, as a
+        // terminal is, so that a line sent to it would show.
+        const std::string choice("\0P\r", 3);
+        keys.write("KEYS", choice);
+        runresult r = RUN_WITH(dir, w.value, std::string(w.redirect) + " 0<>" + keys.at("KEYS"));
         EXPECT_EQ(r.out, "");
         EXPECT_EQ(r.err, "");
         EXPECT_EQ(r.status, 0);
         EXPECT_INSTALLED(dir, "CARDA", true, "HARV", "installed as without the switch");
         EXPECT_EQ(dir.read("TONEA.ADD"), "TONEA driver\r\n");
+        EXPECT_EQ(keys.read("KEYS"), choice);
     }
 }
 
