@@ -17,6 +17,7 @@
 #include "platform/dos/listing.h"
 #include "platform/host/keysource.h"
 #include "platform/host/loader.h"
+#include "platform/host/ready.h"
 #include "platform/host/terminal.h"
 
 namespace {
@@ -228,6 +229,7 @@ bool HOST_LOAD(int argc, char **argv) {
 }
 
 int HOST_MAIN(int argc, char **argv, int (*entry)(), const hostoption *options) {
+    READY_OPEN();
     OPEN_STANDARD_STREAMS();
     // Messages wait for the end, where the outcome line goes out first, whether the two streams
     // share a file or the terminal must first give the user's screen back.
@@ -267,7 +269,9 @@ int HOST_MAIN(int argc, char **argv, int (*entry)(), const hostoption *options) 
         KEYBOARD_FROM_TERMINAL(STDIN_FILENO);
     else
         KEYBOARD_FROM_FD(STDIN_FILENO);
+    READY_SAY(isatty(STDIN_FILENO) ? "start terminal" : "start file");
     int status = RUN(entry);
     std::fflush(stderr);
+    READY_SAY("end");
     return status;
 }

@@ -23,6 +23,7 @@
 #include "platform/host/colours.h"
 #include "platform/host/cp437.h"
 #include "platform/host/host.h"
+#include "platform/host/ready.h"
 #include "platform/host/signals.h"
 #include "platform/machine/memory.h"
 
@@ -40,6 +41,8 @@ int CURSOR = -1;     // the visibility last sent
 std::string REFUSAL; // why the terminal cannot show the screen
 std::string LEAVE;   // what puts the terminal's screen back, sent from a signal handler
 volatile sig_atomic_t RESIZED = 0;
+unsigned long READIES = 0;     // the waits for a key told to the tests
+unsigned long KEYBYTES = 0;    // the bytes the keys' reads have given
 std::atomic<bool> BELL{false}; // a timer handler may ask for it beside the program's thread
 
 void INIT_COLOURS() {
@@ -238,9 +241,28 @@ std::string LEFTOVER() {
     return out;
 }
 
+// Tells the tests that the program waits for a key with the screen up to date, unless a key is
+// there already: the keys read so far, where they come from and the terminal's size. The
+// terminal's title carries the count too, after the screen's bytes, so that a test knows when the
+// terminal has taken them all.
+void TELL_READY(pollfd p) {
+    if (poll(&p, 1, 0) != 0) return;
+    READIES++;
+    if (SCR) {
+        std::fflush(TTYOUT);
+        std::string title = "\x1b]2;harvox-ready " + std::to_string(READIES) + "\x1b\\";
+        ssize_t n = write(TTYFD, title.data(), title.size());
+        (void)n;
+    }
+    READY_SAY("ready " + std::to_string(READIES) + " " + std::to_string(KEYBYTES) + " " +
+              (isatty(p.fd) ? "terminal " : "file ") + std::to_string(SCR ? COLS : 0) + "x" +
+              std::to_string(SCR ? LINES : 0));
+}
+
 } // namespace
 
 bool TERMINAL_START(int ttyfd) {
+    READIES = KEYBYTES = 0;
     UTF8 = LOCALE_UTF8();
     REFUSAL.clear();
     SIGNALS_CATCH(ONRESIZE);
@@ -300,15 +322,27 @@ void TERMINAL_END() {
 }
 
 ssize_t TERMINAL_READ(int fd, uint8_t *buf, size_t max, int timeout_ms) {
+    // A resize is held back from the look at RESIZED until the wait, which takes it: one that
+    // came between the two would otherwise wait for the next key to be shown.
+    sigset_t winch, old;
+    sigemptyset(&winch);
+    sigaddset(&winch, SIGWINCH);
+    timespec limit{timeout_ms / 1000, long(timeout_ms % 1000) * 1000000};
     for (;;) {
+        pthread_sigmask(SIG_BLOCK, &winch, &old);
         if (RESIZED && SCR) TERMINAL_SHOW();
         pollfd p{fd, POLLIN, 0};
-        int r = poll(&p, 1, timeout_ms);
+        if (timeout_ms < 0 && READY_ON()) TELL_READY(p);
+        int r = ppoll(&p, 1, timeout_ms < 0 ? nullptr : &limit, &old);
+        pthread_sigmask(SIG_SETMASK, &old, nullptr);
         if (r < 0 && errno == EINTR) continue;
         if (r == 0) return 0;
         if (r < 0) return -1;
         ssize_t n = read(fd, buf, max);
         if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
-        return n > 0 ? n : -1;
+        if (n <= 0) return -1;
+        KEYBYTES += size_t(n);
+        if (READY_ON()) READY_SAY("keys " + std::to_string(KEYBYTES));
+        return n;
     }
 }

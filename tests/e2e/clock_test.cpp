@@ -26,7 +26,9 @@ int SECONDS_NOW() {
 class ClockModes : public testing::TestWithParam<const char *> {};
 
 TEST_P(ClockModes, RunsOnTheTerminalWhileItWaitsForAKey) {
-    tmuxpane pane({.command = std::string(CLOCK_EXE) + GetParam(), .before = "an earlier line\n"});
+    tmuxpane pane({.command = std::string(CLOCK_EXE) + GetParam(),
+                   .before = "an earlier line\n",
+                   .moving = true});
     // The handler draws, and the terminal follows while the program polls for a key.
     ASSERT_TRUE(pane.waitfor("Running for  00:00:01.")) << JOIN_ROWS(pane.text());
     ASSERT_TRUE(pane.waitfor("Running for  00:00:02.")) << JOIN_ROWS(pane.text());

@@ -94,6 +94,7 @@ TEST_F(ReadOnlyGame, RetryOnceTheDiskIsWritableCompletesTheInstallation) {
     // Other keys only draw the prompt again.
     pane->keys({"Enter", "x"});
     EXPECT_EQ(pane->waitexit(300), -1);
+    ASSERT_TRUE(pane->waitfor("A disk error has occured!")) << JOIN_ROWS(pane->text());
     EXPECT_PROMPT(*pane);
     REMOUNT_WRITABLE();
     pane->keys({"r"});
@@ -109,7 +110,8 @@ TEST_F(ReadOnlyGame, EscEndsTheProgramWithItsLastLineOnTheUsersScreen) {
     pane->keys({"Escape"});
     EXPECT_EQ(pane->waitexit(), 3);
     EXPECT_EQ(dir.state(), untouched);
-    std::vector<std::string> rows = pane->text();
+    // The line names the game's directory, which may be longer than the terminal is wide.
+    std::vector<std::string> rows = pane->lines();
     EXPECT_EQ(rows.at(0), "earlier");
     EXPECT_EQ(rows.at(1), "Installation terminated!");
     // The first change the installation makes, and the host's words for what stopped it.

@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include "tests/support/gamedir.h"
-#include "tests/support/poll.h"
 #include "tests/support/tempdir.h"
 #include "tests/support/tmux.h"
 
@@ -23,10 +22,6 @@ std::string TITLESTART(int s) {
     return std::to_string(40 - TITLE(s).size() / 2) + "," + std::to_string(6 + s - top);
 }
 
-bool WAITCURSOR(const tmuxpane &pane, const std::string &want) {
-    return POLL([&] { return pane.cursor() == want; }, 10000);
-}
-
 TEST(Reader, TheHiddenCursorStandsAtTheChosenTitleAfterEveryKey) {
     tempdir dir;
     for (int i = 0; i < 20; i++) {
@@ -38,7 +33,7 @@ TEST(Reader, TheHiddenCursorStandsAtTheChosenTitleAfterEveryKey) {
     LINK_PROGRAM(dir);
     tmuxpane pane(paneopts{.command = "./harvox-setup", .cwd = dir.path});
     ASSERT_TRUE(pane.waitfor(TITLE(0))) << JOIN_ROWS(pane.text());
-    EXPECT_TRUE(WAITCURSOR(pane, TITLESTART(0))) << pane.cursor();
+    EXPECT_TRUE(pane.waitcursor(TITLESTART(0))) << pane.cursor();
     // Down the whole list and one past its end, then back up past its start.
     std::vector<std::pair<const char *, int>> steps;
     for (int s = 1; s < 20; s++) steps.push_back({"Down", s});
@@ -48,7 +43,7 @@ TEST(Reader, TheHiddenCursorStandsAtTheChosenTitleAfterEveryKey) {
     steps.push_back({"x", 0});
     for (auto [key, s] : steps) {
         pane.keys({key});
-        EXPECT_TRUE(WAITCURSOR(pane, TITLESTART(s)))
+        EXPECT_TRUE(pane.waitcursor(TITLESTART(s)))
             << key << " to entry " << s << ": " << pane.cursor() << "\n"
             << JOIN_ROWS(pane.text());
         EXPECT_FALSE(pane.cursorvisible());

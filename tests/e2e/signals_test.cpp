@@ -122,7 +122,7 @@ std::string UNDER_STRACE(const std::string &file, const std::string &inject) {
 // The setup's process among the pane command's, once it runs (strace's child); -1 if it never
 // does.
 pid_t SETUP_IN(const tmuxpane &pane) {
-    std::filesystem::path exe = std::filesystem::canonical(HARVOX_EXE);
+    std::filesystem::path exe = std::filesystem::canonical(REACHABLE(HARVOX_EXE));
     pid_t found = -1;
     POLL(
         [&] {

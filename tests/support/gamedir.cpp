@@ -3,6 +3,8 @@
 #include <filesystem>
 #include <gtest/gtest.h>
 
+#include "tests/support/runprog.h"
+
 const char *const GAME_DRIVERS[7] = {"BEEPER", "CARDA", "CARDB", "FMCARD",
                                      "TONEA",  "TONEB", "TONEC"};
 const char *const GAME_SETS[3] = {"MT32", "SCC1", "HARV"};
@@ -21,7 +23,7 @@ const char *const MUSIC[] = {"TITLE.XMI", "LAUNCH.XMI", "ZT.XMI"};
 } // namespace
 
 void LINK_PROGRAM(const tempdir &dir) {
-    std::filesystem::create_symlink(HARVOX_EXE, dir.at("harvox-setup"));
+    std::filesystem::create_symlink(REACHABLE(HARVOX_EXE), dir.at("harvox-setup"));
 }
 
 void GAME_MUSIC(const tempdir &dir) {

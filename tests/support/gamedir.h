@@ -19,7 +19,8 @@ struct gamechoice {
 };
 extern const gamechoice GAME_CHOICES[7];
 
-// The built program linked into `dir` as ./harvox-setup, as a user places it in a game.
+// The built program (REACHABLE) linked into `dir` as ./harvox-setup, as a user places it in a
+// game.
 void LINK_PROGRAM(const tempdir &dir);
 
 // The music sources of every set, each holding its own name.

@@ -6,10 +6,16 @@
 #include <cstring>
 #include <ctime>
 #include <fcntl.h>
+#include <filesystem>
+#include <map>
+#include <memory>
 #include <poll.h>
 #include <sys/prctl.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+#include "tests/support/tempdir.h"
 
 namespace {
 
@@ -34,7 +40,36 @@ std::vector<char *> POINTERS(std::vector<std::string> &strings) {
     return p;
 }
 
+// Whether others may run `program`: it and every directory above it open to them.
+bool OPEN_TO_ALL(const std::filesystem::path &program) {
+    struct stat st {};
+    if (stat(program.c_str(), &st) != 0 || (st.st_mode & S_IXOTH) == 0) return false;
+    for (std::filesystem::path p = program.parent_path(); !p.empty(); p = p.parent_path()) {
+        if (stat(p.c_str(), &st) != 0 || (st.st_mode & S_IXOTH) == 0) return false;
+        if (p == p.root_path()) break;
+    }
+    return true;
+}
+
 } // namespace
+
+std::string REACHABLE(const std::string &program) {
+    std::filesystem::path real = std::filesystem::canonical(program);
+    if (OPEN_TO_ALL(real)) return program;
+    static std::unique_ptr<tempdir> copies;
+    static std::map<std::string, std::string> made;
+    if (!copies) {
+        copies = std::make_unique<tempdir>();
+        chmod(copies->path.c_str(), 0755);
+    }
+    std::string &copy = made[real.string()];
+    if (copy.empty()) {
+        copy = copies->at(std::to_string(made.size()) + "-" + real.filename().string());
+        std::filesystem::copy_file(real, copy);
+        chmod(copy.c_str(), 0755);
+    }
+    return copy;
+}
 
 runresult RUN_PROGRAM(const runspec &run) {
     int in[2], out[2], err[2];
@@ -57,6 +92,8 @@ runresult RUN_PROGRAM(const runspec &run) {
         dup2(err[1], 2);
         for (int fd : {in[0], in[1], out[0], out[1], err[0], err[1]}) close(fd);
         if (chdir(run.cwd.c_str()) != 0) _exit(126);
+        // As a user's shell starts it: the test's own ignoring of SIGPIPE is not inherited.
+        signal(SIGPIPE, SIG_DFL);
         // A bare name is looked up in the PATH of the environment given.
         environ = envp.data();
         execvp(run.exe.c_str(), argp.data());
@@ -114,8 +151,14 @@ std::string UNPRIVILEGED(runspec &run) {
     probe.args.emplace_back("true");
     runresult r = RUN_PROGRAM(probe);
     if (r.status != 0) return "cannot run as nobody here (setpriv: " + r.err + ")";
+    std::string exe = run.exe.starts_with('/') ? REACHABLE(run.exe) : run.exe;
+    std::error_code ec;
+    std::filesystem::path real =
+        std::filesystem::canonical(std::filesystem::path(run.cwd) / exe, ec);
+    if (exe.find('/') != std::string::npos && (ec || !OPEN_TO_ALL(real)))
+        return "nobody cannot reach " + exe + " here (the temporary directory is closed to others)";
     std::vector<std::string> args = nobody;
-    args.push_back(run.exe);
+    args.push_back(exe);
     args.insert(args.end(), run.args.begin(), run.args.end());
     run.exe = "setpriv";
     run.args = args;

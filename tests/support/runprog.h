@@ -23,8 +23,14 @@ struct runresult {
 runresult RUN_PROGRAM(const runspec &run);
 
 // `run` made as a user who owns nothing the test made: as root, through setpriv as nobody;
-// otherwise as it stands. "" when the machine allows it, else why not.
+// otherwise as it stands. "" when the machine allows it, else why not. An absolute `exe` that
+// such a user cannot reach becomes its REACHABLE copy.
 std::string UNPRIVILEGED(runspec &run);
+
+// A program where every user may run it: `program` itself, or, when it lies in a directory that
+// others may not enter (a checkout in root's home), a copy in a temporary directory open to all,
+// made once a test process and removed with it.
+std::string REACHABLE(const std::string &program);
 
 // Why strace cannot watch a program here; "" when it can.
 std::string NO_STRACE();

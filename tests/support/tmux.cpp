@@ -1,5 +1,6 @@
 #include "tests/support/tmux.h"
 
+#include <chrono>
 #include <fstream>
 #include <gtest/gtest.h>
 
@@ -76,15 +77,41 @@ void SGR(const std::string &params, panecell &pen) {
     }
 }
 
-// Ends the test once a wait on its pane has timed out. GoogleTest takes an AssertionException
+// Ends the test once a check on its pane has failed. GoogleTest takes an AssertionException
 // for a failure it has recorded already.
-void END_IF_TIMEDOUT(bool timedout) {
-    if (!timedout) return;
-    const char *why = "an earlier wait on this pane timed out: the test ends at its next one";
+void END_IF_FAILED(bool failed) {
+    if (!failed) return;
+    const char *why = "an earlier check on this pane failed: the test ends at its next wait";
     [&] { FAIL() << why; }();
     throw testing::AssertionException(
         testing::TestPartResult(testing::TestPartResult::kFatalFailure, __FILE__, __LINE__, why));
 }
+
+// Whether the pane's title says that tmux has taken what came before the latest wait said (or the
+// command's end): that wait's title, a later one's, or the shell's after the command.
+bool TITLE_PAST(const std::string &title, const readypipe &said) {
+    if (title == "harvox-exit\n") return true;
+    if (said.exited || title.rfind("harvox-ready ", 0) != 0) return false;
+    return std::stoul(title.substr(13)) >= said.readies;
+}
+
+// Takes what the pane's programs say until `done` holds: false when it does not within `ms`
+// milliseconds (-1: for ever).
+bool HEAR_UNTIL(readypipe &said, const std::function<bool()> &done, int ms) {
+    auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    said.next(0);
+    while (!done()) {
+        auto left =
+            std::chrono::ceil<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
+        if (ms >= 0 && left.count() <= 0) return false;
+        said.next(ms < 0 ? -1 : int(left.count()));
+    }
+    return true;
+}
+
+// How long a pane's program may take to say its first word before it is taken for one that says
+// none (a shell, a program of another kind), whose screen is then polled.
+constexpr int FIRSTWORD_MS = 10000;
 
 size_t UTF8_LEN(unsigned char c) {
     return c < 0x80 ? 1 : c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : c >= 0xC0 ? 2 : 1;
@@ -92,23 +119,29 @@ size_t UTF8_LEN(unsigned char c) {
 
 } // namespace
 
-tmuxpane::tmuxpane(const paneopts &o) : watch(work.at("sock")), cols(o.cols), rows(o.rows) {
+tmuxpane::tmuxpane(const paneopts &o)
+    : watch(work.at("sock")), cols(o.cols), rows(o.rows), moving(o.moving), said(work.at("ready")) {
     std::string env;
     for (const std::string &e : o.env) env += " " + QUOTE(e);
     std::ofstream script(work.at("run.sh"));
-    script << "cd " << QUOTE(o.cwd) << " || exit 1\n"
+    // The title after the command tells the test when the pane has taken all it wrote.
+    script << "exec 9>" << QUOTE(work.at("ready")) << "\n"
+           << "cd " << QUOTE(o.cwd) << " || { echo exit 126 >&9; exec sleep 600; }\n"
            << "ulimit -c 0\n" // the signal tests end programs that would dump their core
            << "printf '%s' " << QUOTE(o.before) << "\n"
            << "stty -g > " << QUOTE(work.at("stty.before")) << "\n"
-           << "env TERM=" << QUOTE(o.term) << " LANG=C.UTF-8 LC_ALL=C.UTF-8" << env << " sh -c "
+           << "env TERM=" << QUOTE(o.term) << " LANG=C.UTF-8 LC_ALL=C.UTF-8 HARVOX_TEST_READY_FD=9"
+           << env << " sh -c "
            << QUOTE("echo $$ > " + QUOTE(work.at("pid")) + "; exec " + o.command) << "\n"
-           << "echo $? > " << QUOTE(work.at("status.tmp")) << "\n"
+           << "status=$?\n"
            << "stty -g > " << QUOTE(work.at("stty.after")) << "\n"
-           << "mv " << QUOTE(work.at("status.tmp")) << " " << QUOTE(work.at("status")) << "\n"
-           << "exec sleep 600\n";
+           << "printf '\\033]2;harvox-exit\\033\\\\'\n"
+           << "echo exit $status >&9\n"
+           << "exec sleep 600 9>&-\n";
     script.close();
     TMUX(*this, {"-f", "/dev/null", "new-session", "-d", "-x", std::to_string(o.cols), "-y",
-                 std::to_string(o.rows), "sh " + work.at("run.sh")});
+                 std::to_string(o.rows), "sh " + work.at("run.sh"), ";", "set-hook", "-g",
+                 "pane-title-changed", "wait-for -S title"});
     // The shell leads the session tmux made for the pane, and a group the programs stay in.
     watch.group(std::stoi(TMUX(*this, {"display-message", "-p", "-t", "0", "#{pane_pid}"})));
 }
@@ -117,8 +150,49 @@ tmuxpane::~tmuxpane() {
     TMUX(*this, {"kill-server"});
 }
 
+// Whether the pane's program says when it waits; until it has, waiting up to `ms` for it once.
+// A command that ended counts: its end is what the waits then look at.
+bool tmuxpane::SIGNALLING(int ms) const {
+    if (moving) return false;
+    silent = !HEAR_UNTIL(
+        said, [&] { return said.heard || said.exited; }, silent ? 0 : ms);
+    return !silent;
+}
+
+// Once the program has said its latest wait (or the command has ended), waits until tmux has
+// taken every byte written before it, as the title the program wrote after them tells.
+void tmuxpane::TAKEN() const {
+    if (!said.exited && said.cols == 0) return; // no screen, and no title written
+    // The hook wakes the wait at every change of the title, also one since the last look.
+    while (!TITLE_PAST(TMUX(*this, {"display-message", "-p", "-t", "0", "#{pane_title}"}), said))
+        TMUX(*this, {"wait-for", "title"});
+}
+
+// Waits until the program waits for a key or the command has ended, and the pane shows it.
+void tmuxpane::SETTLE() const {
+    HEAR_UNTIL(
+        said, [&] { return said.waiting || said.exited; }, -1);
+    TAKEN();
+}
+
 void tmuxpane::keys(const std::vector<std::string> &names) const {
-    for (const std::string &k : names) TMUX(*this, {"send-keys", "-t", "0", k});
+    END_IF_FAILED(failed);
+    for (const std::string &k : names) {
+        bool synced = SIGNALLING(FIRSTWORD_MS) && said.running && said.fromterminal;
+        unsigned programs = said.programs;
+        unsigned long keys = said.keys;
+        TMUX(*this, {"send-keys", "-t", "0", k});
+        if (!synced) continue;
+        // Until the program has read the key (the next wait then looks at what it made of it),
+        // or it has ended, or another program has started.
+        HEAR_UNTIL(
+            said,
+            [&] {
+                return said.exited || !said.running || said.keys > keys ||
+                       said.programs != programs;
+            },
+            -1);
+    }
 }
 
 void tmuxpane::burst(const std::vector<std::string> &names) const {
@@ -138,6 +212,12 @@ long long tmuxpane::bytesread() const {
 
 std::vector<std::string> tmuxpane::text() const {
     return LINES(TMUX(*this, {"capture-pane", "-p", "-t", "0"}));
+}
+
+std::vector<std::string> tmuxpane::lines() const {
+    std::vector<std::string> rows = LINES(TMUX(*this, {"capture-pane", "-p", "-J", "-t", "0"}));
+    for (std::string &row : rows) row.erase(row.find_last_not_of(' ') + 1);
+    return rows;
 }
 
 std::vector<std::vector<panecell>> tmuxpane::cells() const {
@@ -169,9 +249,14 @@ std::vector<std::vector<panecell>> tmuxpane::cells() const {
 }
 
 bool tmuxpane::waitscreen(const std::function<bool()> &ready, int ms) const {
-    END_IF_TIMEDOUT(timedout);
-    timedout = !POLL(ready, ms);
-    return !timedout;
+    END_IF_FAILED(failed);
+    if (SIGNALLING(ms)) {
+        SETTLE();
+        failed = !ready();
+    } else {
+        failed = !POLL(ready, ms);
+    }
+    return !failed;
 }
 
 bool tmuxpane::waitfor(const std::string &needle, int ms) const {
@@ -188,10 +273,17 @@ bool tmuxpane::waitcells(const std::function<bool(const cellgrid &)> &ready, int
     return waitscreen([&] { return ready(cells()); }, ms);
 }
 
+bool tmuxpane::waitcursor(const std::string &want, int ms) const {
+    return waitscreen([&] { return cursor() == want; }, ms);
+}
+
 int tmuxpane::waitexit(int ms) const {
-    END_IF_TIMEDOUT(timedout);
-    if (!POLL([&] { return work.exists("status"); }, ms)) return -1;
-    return std::stoi(work.read("status"));
+    END_IF_FAILED(failed);
+    if (!HEAR_UNTIL(
+            said, [&] { return said.exited; }, ms))
+        return -1;
+    TAKEN();
+    return said.status;
 }
 
 int tmuxpane::pid() const {
@@ -208,10 +300,22 @@ std::string tmuxpane::stty_after() const {
 }
 
 void tmuxpane::resize(int newcols, int newrows) {
+    END_IF_FAILED(failed);
     cols = newcols;
     rows = newrows;
+    bool synced = SIGNALLING(FIRSTWORD_MS) && said.running && said.cols != 0;
     TMUX(*this,
          {"resize-window", "-t", "0", "-x", std::to_string(cols), "-y", std::to_string(rows)});
+    if (!synced || (said.cols == cols && said.rows == rows)) return;
+    // Until the program has drawn the screen anew for the size and waits again.
+    HEAR_UNTIL(
+        said,
+        [&] {
+            return said.exited || !said.running ||
+                   (said.waiting && said.cols == cols && said.rows == rows);
+        },
+        -1);
+    if (said.waiting || said.exited) TAKEN();
 }
 
 bool tmuxpane::cursorvisible() const {

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "tests/support/panewatch.h"
+#include "tests/support/readypipe.h"
 #include "tests/support/tempdir.h"
 
 struct paneopts {
@@ -15,6 +16,9 @@ struct paneopts {
     int cols = 80, rows = 25;
     std::string before;           // printed by the shell first, as a user's earlier output
     std::vector<std::string> env; // NAME=value for the command
+    // The screen changes while the program waits for a key (a clock): the waits poll it, up to
+    // their limits, as no wait for a key tells them when to look.
+    bool moving = false;
 };
 
 // One cell of the pane: its glyph, palette colours (-1: the terminal's default) and style.
@@ -24,10 +28,22 @@ struct panecell {
     bool bold = false, blink = false, reverse = false;
 };
 
-// A wait on a pane after one of its waitfor or waitcells has timed out ends the test, as a
-// fatal failure: the test is broken, and every later check would wait its whole time.
+// The screen is looked at when the program has drawn it and waits for a key, and once the pane
+// has taken every byte drawn: the program, told by HARVOX_TEST_READY_FD, says on a pipe that it
+// waits (readypipe.h) after it has written the screen and then a title naming that wait, and
+// tmux, which takes a pane's output in order, shows the title once it has taken the screen. A
+// check compares once, then: a wrong screen fails at once, on a busy machine as on an idle one,
+// and the per-test limits of CTest are the only time limits. keys() returns once the program has
+// read what it sent (or has ended), so that the next check looks at the wait that follows, and a
+// test may act while the program works on the key; resize() returns once the program has drawn
+// the screen for the new size and waits again. What else moves the program on (keys from a pipe,
+// a signal) is not waited for: a check then looks at the latest wait told. Programs that never
+// say they wait (a shell, or a pane marked `moving`) are polled up to the waits' limits.
+//
+// A check that fails marks the pane: its next wait or keys() ends the test, as a fatal failure,
+// for the test is broken and would go on against the wrong screen.
 struct tmuxpane {
-    tempdir work; // the server's socket, the shell script and what it records
+    tempdir work; // the server's socket, the shell script, the pipe and what it records
     panewatch watch;
     int cols, rows;
     explicit tmuxpane(const paneopts &opts);
@@ -35,23 +51,28 @@ struct tmuxpane {
     tmuxpane(const tmuxpane &) = delete;
     tmuxpane &operator=(const tmuxpane &) = delete;
 
-    void keys(const std::vector<std::string> &names) const;  // send-keys, one key a name
-    void burst(const std::vector<std::string> &names) const; // all in one send-keys, together
+    void keys(const std::vector<std::string> &names) const; // send-keys, one key a name
+    // All in one send-keys, together, and not waited for: the program may not have read them.
+    void burst(const std::vector<std::string> &names) const;
     // The bytes the command's process has read so far (rchar in /proc), or -1 where the system
     // does not tell: a program that waits for keys reads nothing else, so it shows that the
     // keys sent have been taken.
     long long bytesread() const;
     std::vector<std::string> text() const; // the rows, trailing blanks cut
+    // The user's lines: the rows, those a long line wrapped onto joined into one.
+    std::vector<std::string> lines() const;
     // The rows with their colours, every row as wide as the pane. A capture leaves out cells
     // never written or erased: they come as blanks in the default colours.
     std::vector<std::vector<panecell>> cells() const;
-    // Waits until some row holds `needle` (false after `ms` milliseconds).
+    // Whether some row holds `needle` once the program waits (or, polled, within `ms`).
     bool waitfor(const std::string &needle, int ms = 10000) const;
-    // Waits until the cells satisfy `ready` (false after `ms` milliseconds).
+    // Whether the cells satisfy `ready` once the program waits (or, polled, within `ms`).
     using cellgrid = std::vector<std::vector<panecell>>;
     bool waitcells(const std::function<bool(const cellgrid &)> &ready, int ms = 10000) const;
-    // Waits for the command to end; its exit status as the shell reports it, or -1, which
-    // does not count as a timeout: a test may mean the command to run on.
+    // Whether the cursor stands at `want` ("column,row") once the program waits.
+    bool waitcursor(const std::string &want, int ms = 10000) const;
+    // Waits for the command to end; its exit status as the shell reports it, or -1 after `ms`,
+    // which does not count as a failed check: a test may mean the command to run on.
     int waitexit(int ms = 10000) const;
     int pid() const;                 // the command's process, once it runs
     std::string stty_before() const; // the terminal's modes as stty -g gave them
@@ -61,7 +82,13 @@ struct tmuxpane {
     std::string cursor() const; // "column,row", from 0
 
   private:
-    mutable bool timedout = false;
+    bool moving;
+    mutable readypipe said; // what the programs of the pane said
+    mutable bool failed = false;
+    mutable bool silent = false; // nothing said within the first wait for it
+    bool SIGNALLING(int ms) const;
+    void SETTLE() const;
+    void TAKEN() const;
     bool waitscreen(const std::function<bool()> &ready, int ms) const;
 };
 

@@ -233,9 +233,15 @@ TEST_F(DosDevices, ClockReadsTheDateAndTimeAndCannotBeSet) {
     dosret h = DOS_OPEN(TESTSTR("CLOCK$"), 2);
     ASSERT_FALSE(h.cf);
     farptr buf = TESTSTR("", 2);
-    time_t before = time(nullptr);
+    // The device reads the fine clock, whose second may turn before time()'s coarse one does.
+    auto now = [] {
+        timespec ts{};
+        clock_gettime(CLOCK_REALTIME, &ts);
+        return ts.tv_sec;
+    };
+    time_t before = now();
     dosret r = DOS_READ(h.ax, buf, 100);
-    time_t after = time(nullptr);
+    time_t after = now();
     ASSERT_FALSE(r.cf);
     EXPECT_EQ(r.ax, 6);
     const uint8_t *rec = FARADDR(buf);
