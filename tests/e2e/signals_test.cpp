@@ -94,11 +94,11 @@ TEST(EndingSignals, AtTheDiskErrorPromptPutTheTerminalBack) {
         tempdir dir;
         GAME_FILL(dir);
         LINK_PROGRAM(dir);
-        runspec run{.exe = "./harvox-setup"};
+        chmod(dir.path.c_str(), 0555);
+        runspec run{.exe = "./harvox-setup", .cwd = dir.path};
         if (std::string why = UNPRIVILEGED(run); !why.empty()) GTEST_SKIP() << why;
         std::string command = run.exe;
         for (const std::string &arg : run.args) command += " " + arg;
-        chmod(dir.path.c_str(), 0555);
         std::string before = dir.state();
         tmuxpane pane(paneopts{.command = command, .cwd = dir.path, .before = "earlier\n"});
         ASSERT_TRUE(pane.waitfor(MENU)) << JOIN_ROWS(pane.text());
@@ -206,7 +206,7 @@ TEST(EndingSignals, KeysTypedWhileItCopiesDoNotSpillIntoTheShell) {
     ASSERT_GT(setup, 0);
     pane->keys(CHOOSE_TONEA);
     ASSERT_TRUE(POLL([&] { return g.launchsize() >= 65024; }, 20000)) << "no copy began";
-    pane->keys({"x", "y", "z"});
+    pane->burst({"x", "y", "z"}); // not read: the program copies
     // The keys wait in the terminal, unread, when the signal comes.
     int tty = open(("/proc/" + std::to_string(setup) + "/fd/0").c_str(), O_RDONLY | O_NOCTTY);
     ASSERT_GE(tty, 0);
