@@ -142,6 +142,29 @@ TEST_F(DosDevices, ConAndTheStandardOutputWriteToTheScreen) {
     EXPECT_EQ(c.state(), before);
 }
 
+// A tab blanks the cells up to the next multiple of 8, from a stop too, and past the last
+// column onto the next row.
+TEST_F(DosDevices, TabsSpreadToTheNextMultipleOfEightColumns) {
+    struct {
+        int col, xcol, xrow; // where the tab starts, and where the X after it lands
+    } cases[] = {{0, 8, 0}, {1, 8, 0}, {3, 8, 0}, {7, 8, 0}, {8, 16, 0}, {71, 72, 0}, {72, 0, 1}};
+    for (const auto &t : cases) {
+        for (int i = 0; i < 2 * SCREEN_COLS; i++) poke(VIDEO_SEG, uint16_t(i * 2), 0x0700 | '-');
+        BIOS_SETCURSOR(uint8_t(t.col), 0);
+        EXPECT_EQ(WRITE(1, "\tX").ax, 2) << t.col;
+        std::string want0(SCREEN_COLS, '-'), want1 = want0;
+        (t.xrow ? want1 : want0)[size_t(t.xcol)] = 'X';
+        want0.replace(size_t(t.col), size_t(t.xrow ? SCREEN_COLS - t.col : t.xcol - t.col),
+                      size_t(t.xrow ? SCREEN_COLS - t.col : t.xcol - t.col), ' ');
+        EXPECT_EQ(ROW(0), want0.substr(0, want0.find_last_not_of(' ') + 1)) << t.col;
+        EXPECT_EQ(ROW(1), want1) << t.col;
+        uint8_t col, row;
+        BIOS_GETCURSOR(&col, &row);
+        EXPECT_EQ(col, t.xcol + 1) << t.col;
+        EXPECT_EQ(row, t.xrow) << t.col;
+    }
+}
+
 // A read of CON takes a line as DOS's console gives it: echoed, edited, ended by Enter, handed
 // out over as many reads as ask for it; at the end of the input, what was typed, then nothing.
 TEST(DosCon, ReadsALineTypedWithEcho) {

@@ -2,6 +2,7 @@
 // calls.
 #include "tests/support/dosfs.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <ctime>
 #include <fcntl.h>
@@ -375,6 +376,39 @@ TEST_F(WritingFiles, ADirectoryIsRenamedWithinItsParentOnly) {
     }
     EXPECT_FALSE(RENAME("C:\\ZGAME.OLD", "C:\\GAMES").cf);
     EXPECT_TRUE(c.exists("GAMES/zt.xmi"));
+}
+
+// Only the current directory of the directory's own drive, and the directories holding it, keep
+// their names: not a sibling whose name the current one starts with, nor one on another drive
+// that names the same path.
+TEST_F(WritingFiles, ADirectoryBesideTheCurrentOneIsRenamed) {
+    for (const char *dir : {"sub", "sub/deep", "sub/deeper", "sub2", "games"}) c.mkdir(dir);
+    tempdir d;
+    d.mkdir("games");
+    DRIVE_MAP(3, d.path);
+    ASSERT_FALSE(DOS_CHDIR(TESTSTR("SUB\\DEEPER")).cf);
+    ASSERT_FALSE(DOS_CHDIR(TESTSTR("D:\\GAMES")).cf);
+    struct {
+        const char *from, *to;
+        uint16_t err; // 0: renamed
+    } cases[] = {
+        {"C:\\SUB\\DEEP", "C:\\SUB\\LOW", 0},
+        {"C:\\SUB2", "C:\\SUBTOO", 0},
+        {"C:\\GAMES", "C:\\PLAYS", 0},
+        {"C:\\SUB\\DEEPER", "C:\\SUB\\DEEPEST", DOSERR_ACCESS},
+        {"C:\\SUB", "C:\\SUBS", DOSERR_ACCESS},
+        {"D:\\GAMES", "D:\\PLAYS", DOSERR_ACCESS},
+    };
+    for (const auto &t : cases) {
+        dosret r = RENAME(t.from, t.to);
+        EXPECT_EQ(r.cf ? r.ax : 0, t.err) << t.from << " to " << t.to;
+    }
+    std::vector<std::string> names = HOST_ORDER(c.path), sub = HOST_ORDER(c.at("sub"));
+    std::sort(names.begin(), names.end());
+    std::sort(sub.begin(), sub.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"PLAYS", "SUBTOO", "sub"}));
+    EXPECT_EQ(sub, (std::vector<std::string>{"LOW", "deeper"}));
+    EXPECT_EQ(HOST_ORDER(d.path), std::vector<std::string>{"games"});
 }
 
 } // namespace
