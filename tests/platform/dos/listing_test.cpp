@@ -158,4 +158,47 @@ TEST_F(CoarseStamps, EachOwnChangeIsSeenAtOnce) {
     }
 }
 
+// Two drives on one host directory, reached by two paths: a change made through either is seen
+// through both at once, within the step too.
+TEST_F(CoarseStamps, AChangeThroughOneDriveIsSeenThroughAnotherOnTheSameDirectory) {
+    tempdir other;
+    ASSERT_EQ(symlink(c.path.c_str(), other.at("game").c_str()), 0);
+    DRIVE_MAP(3, other.at("game"));
+    c.write("old.tmp", "old");
+    auto create = [](const std::string &name) {
+        dosret h = DOS_CREATE(TESTSTR(name), 0);
+        return !h.cf && !DOS_CLOSE(h.ax).cf;
+    };
+    struct change {
+        const char *what;
+        std::function<bool()> make;
+        std::vector<std::string> after;
+    } changes[] = {
+        {"create on C:", [&] { return create("C:\\NEW.TMP"); }, {"NEW.TMP", "OLD.TMP"}},
+        {"create on D:", [&] { return create("D:\\TWO.TMP"); }, {"NEW.TMP", "OLD.TMP", "TWO.TMP"}},
+        {"delete on C:",
+         [] { return !DOS_DELETE(TESTSTR("C:\\TWO.TMP")).cf; },
+         {"NEW.TMP", "OLD.TMP"}},
+        {"rename on D:",
+         [] { return !DOS_RENAME(TESTSTR("D:\\OLD.TMP"), TESTSTR("D:\\ANEW.TMP", 1)).cf; },
+         {"ANEW.TMP", "NEW.TMP"}},
+    };
+    for (const change &ch : changes) {
+        for (const char *drive : {"C:", "D:"})
+            ASSERT_FALSE(LIST_DOS(std::string(drive) + "\\*.TMP").empty());
+        ASSERT_TRUE(ch.make()) << ch.what;
+        for (const char *drive : {"D:", "C:"}) {
+            std::vector<std::string> listed = LIST_DOS(std::string(drive) + "\\*.TMP");
+            std::sort(listed.begin(), listed.end());
+            EXPECT_EQ(listed, ch.after) << ch.what << ", seen on " << drive;
+            for (const char *name : {"NEW.TMP", "TWO.TMP", "OLD.TMP", "ANEW.TMP"}) {
+                bool there = std::find(ch.after.begin(), ch.after.end(), std::string(name)) !=
+                             ch.after.end();
+                EXPECT_EQ(READ_DOS(std::string(drive) + name).err, there ? 0 : DOSERR_NOFILE)
+                    << ch.what << ", " << drive << name;
+            }
+        }
+    }
+}
+
 } // namespace
