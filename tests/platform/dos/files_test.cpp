@@ -156,6 +156,47 @@ TEST_F(HandleFiles, AccessCodeIsChecked) {
     EXPECT_FALSE(DOS_CLOSE(w.ax).cf);
 }
 
+// The runtime's open hands DOS the access code of its flags, whatever else they hold.
+TEST_F(HandleFiles, RuntimeOpenTakesTheAccessCodeOfItsFlags) {
+    c.write("a.txt", "abc");
+    struct {
+        int oflags;
+        bool reads, writes;
+    } cases[] = {
+        {_O_RDONLY, true, false},
+        {_O_WRONLY, false, true},
+        {_O_RDWR, true, true},
+        {_O_RDONLY | _O_TEXT, true, false},
+        {_O_WRONLY | _O_BINARY, false, true},
+        {_O_RDWR | _O_BINARY, true, true},
+    };
+    for (const auto &t : cases) {
+        int h = _open("A.TXT", t.oflags);
+        ASSERT_GE(h, 5) << t.oflags;
+        farptr buf = TESTSTR("x", 2);
+        dosret r = DOS_READ(uint16_t(h), buf, 1);
+        EXPECT_EQ(r.cf ? r.ax : 0, t.reads ? 0 : DOSERR_ACCESS) << t.oflags;
+        r = DOS_WRITE(uint16_t(h), buf, 1);
+        EXPECT_EQ(r.cf ? r.ax : 0, t.writes ? 0 : DOSERR_ACCESS) << t.oflags;
+        EXPECT_EQ(_close(h), 0);
+    }
+    EXPECT_EQ(c.read("a.txt"), "xxc") << "written at 0 without a read, at 1 after one";
+}
+
+// The lowest free handle is taken, 0 too once the program has closed its standard input.
+TEST_F(HandleFiles, AClosedStandardHandleIsTheNextOneTaken) {
+    c.write("a.txt", "a");
+    for (const char *what : {"open", "create", "device"}) {
+        ASSERT_FALSE(DOS_CLOSE(0).cf) << what;
+        dosret r = std::string(what) == "open"     ? OPEN("A.TXT", 0)
+                   : std::string(what) == "create" ? DOS_CREATE(TESTSTR("B.TXT"), 0)
+                                                   : OPEN("CON", 2);
+        EXPECT_FALSE(r.cf) << what;
+        EXPECT_EQ(r.ax, 0) << what;
+    }
+    EXPECT_EQ(OPEN("A.TXT", 0).ax, 5);
+}
+
 // Everything `_read` gives, `len` bytes a call, checking that no call writes past `len`.
 std::string READ_ALL(int handle, unsigned len) {
     std::string all;
