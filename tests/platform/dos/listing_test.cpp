@@ -66,6 +66,27 @@ TEST_P(Listing, AFileMadeBesideTheProgramDuringAFindLoopIsSeen) {
     EXPECT_EQ(LIST_DOS("*.ADD").size(), 4u);
 }
 
+// The names of four directories are kept at once, as a program that goes between its directory
+// and a few others finds them; a fifth takes the place of the one looked at longest ago.
+TEST_F(DosFs, FourDirectoriesAreKeptAtOnce) {
+    std::vector<std::string> dirs;
+    for (const char *name : {"d1", "d2", "d3", "d4", "d5"}) {
+        c.mkdir(name);
+        dirs.push_back(c.at(name));
+    }
+    for (int i = 0; i < 4; i++) ASSERT_TRUE(WAIT_UNTIL_KEPT(dirs[size_t(i)])) << dirs[size_t(i)];
+    auto reads_of = [](const std::vector<std::string> &look) {
+        unsigned before = DIRECTORY_READS();
+        hostentry e;
+        for (const std::string &dir : look) HOST_LOOKUP(dir, "NONE", e);
+        return DIRECTORY_READS() - before;
+    };
+    EXPECT_EQ(reads_of({dirs[0], dirs[1], dirs[2], dirs[3], dirs[0], dirs[3]}), 0u);
+    ASSERT_TRUE(WAIT_UNTIL_KEPT(dirs[4]));
+    EXPECT_EQ(reads_of({dirs[1], dirs[2], dirs[3], dirs[4]}), 0u);
+    EXPECT_EQ(reads_of({dirs[0]}), 1u);
+}
+
 // Within the step of the program's own change, a change from outside leaves the stamps as they
 // were; once the step has passed, DOS reads the directory again.
 TEST_P(Listing, AChangeFromOutsideRightAfterAnOwnOneIsSeenOnceTheStepHasPassed) {
