@@ -32,4 +32,26 @@ TEST(FarMemory, AFarStringEndsAtItsNulOrAtItsMost) {
     }
 }
 
+// Static data lies word-aligned, each item behind the whole of the one before, and a load puts
+// back what each was given, or zeros.
+TEST(FarMemory, StaticDataItemsLieApartAndComeBackAtEachLoad) {
+    const farptr a = FARDATA(3, "ab"), b = FARDATA(1, "c"), z = FARDATA(5), d = FARTEXT("def");
+    const farptr items[] = {a, b, z, d};
+    for (farptr p : items) {
+        EXPECT_EQ(FP_SEG(p), DATA_SEG);
+        EXPECT_EQ(FP_OFF(p) % 2, 0) << FP_OFF(p);
+    }
+    EXPECT_GE(FP_OFF(b), FP_OFF(a) + 3);
+    EXPECT_GE(FP_OFF(z), FP_OFF(b) + 1);
+    EXPECT_GE(FP_OFF(d), FP_OFF(z) + 5);
+    for (int round = 0; round < 2; round++) {
+        EXPECT_EQ(FARSTR(a), "ab");
+        EXPECT_EQ(FARSTR(b, 1), "c");
+        EXPECT_EQ(std::string(reinterpret_cast<const char *>(FARADDR(z)), 5), std::string(5, '\0'));
+        EXPECT_EQ(FARSTR(d), "def");
+        for (farptr p : items) std::memset(FARADDR(p), '!', 3);
+        MEMORY_RESET();
+    }
+}
+
 } // namespace
