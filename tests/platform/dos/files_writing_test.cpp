@@ -89,6 +89,36 @@ TEST_F(WritingFiles, CreateGivesTheNewFileItsAttributes) {
     EXPECT_FALSE(c.exists("ODD.TXT"));
 }
 
+// The host keeps DOS's hidden and system bits in an extended attribute, which a file with
+// neither bit does not get; an emptied file keeps the one it had.
+TEST_F(WritingFiles, OnlyAFileWithHiddenOrSystemBitsGetsTheirAttribute) {
+    c.write("probe", "");
+    if (!SET_DOSATTRIB(c.at("probe"), "0")) GTEST_SKIP() << "no user xattrs on this file system";
+    struct {
+        const char *name;
+        uint16_t attrib;
+        const char *kept; // "" for none
+    } cases[] = {
+        {"PLAIN.TXT", 0, ""},
+        {"ARCHIVE.TXT", FA_ARCH, ""},
+        {"LOCKED.TXT", FA_RDONLY, ""},
+        {"HIDDEN.TXT", FA_HIDDEN, "0x2"},
+        {"BOTH.TXT", FA_HIDDEN | FA_SYSTEM | FA_ARCH, "0x6"},
+    };
+    for (const auto &t : cases) {
+        dosret r = CREATE(t.name, t.attrib);
+        ASSERT_FALSE(r.cf) << t.name;
+        DOS_CLOSE(r.ax);
+        char buf[16] = {};
+        ssize_t n = getxattr(c.at(t.name).c_str(), "user.DOSATTRIB", buf, sizeof buf - 1);
+        EXPECT_EQ(n < 0 ? "" : std::string(buf, size_t(n)), t.kept) << t.name;
+    }
+    dosret r = CREATE("HIDDEN.TXT", 0);
+    ASSERT_FALSE(r.cf);
+    DOS_CLOSE(r.ax);
+    EXPECT_EQ(LIST_DOS("HIDDEN.TXT", FA_HIDDEN), std::vector<std::string>{"HIDDEN.TXT"});
+}
+
 // What create refuses leaves the disk as it was: a read-only file (for root too), a directory,
 // anything reached through a symbolic link, and a file a handle holds open.
 TEST_F(WritingFiles, CreateRefusesWhatItMustNotEmpty) {
