@@ -221,6 +221,30 @@ TEST_F(DosDevices, PortsThisPcLacksAreNotReady) {
     }
 }
 
+// A read or write of 0 bytes moves nothing and waits for nothing: no line is typed for it, and
+// a port that is not there is not asked.
+TEST_F(DosDevices, NothingReadOrWrittenAsksNoDevice) {
+    BOOT_FOR_TEST(c.path, "typed\r");
+    SET_INTVECTOR(0x24, HANDLER_ADDRESS(RETRY_ONCE));
+    CALLS = 0;
+    farptr buf = TESTSTR("x", 2);
+    for (const char *name : {"CON", "AUX", "LPT2", "NUL", "CLOCK$"}) {
+        dosret h = DOS_OPEN(TESTSTR(name, 1), 2);
+        ASSERT_FALSE(h.cf) << name;
+        for (bool writing : {false, true}) {
+            if (writing && std::string(name) == "CLOCK$") continue;
+            dosret r = writing ? DOS_WRITE(h.ax, buf, 0) : DOS_READ(h.ax, buf, 0);
+            EXPECT_FALSE(r.cf) << name << (writing ? " written" : " read");
+            EXPECT_EQ(r.ax, 0) << name << (writing ? " written" : " read");
+        }
+        DOS_CLOSE(h.ax);
+    }
+    EXPECT_EQ(CALLS, 0);
+    EXPECT_EQ(ROW(0), "") << "nothing typed yet";
+    EXPECT_EQ(FARSTR(buf), "x");
+    EXPECT_EQ(READ_ALL(0, 10), "typed\r\n");
+}
+
 TEST_F(DosDevices, ClockReadsTheDateAndTimeAndCannotBeSet) {
     dosret h = DOS_OPEN(TESTSTR("CLOCK$"), 2);
     ASSERT_FALSE(h.cf);
