@@ -1,15 +1,20 @@
 // The host's entry: loads the install program on the modelled PC and runs it.
+#include <cctype>
+#include <cerrno>
 #include <cstdio>
 #include <dirent.h>
 #include <string>
+#include <sys/stat.h>
 
 #include "doscalls/doscalls.h"
+#include "platform/bios/keyboard.h"
 #include "platform/dos/listing.h"
 #include "platform/dos/names.h"
 #include "platform/host/cp437.h"
 #include "platform/host/host.h"
 #include "platform/machine/memory.h"
 #include "setup/setzt.h"
+#include "setup/status.h"
 
 namespace {
 
@@ -29,53 +34,70 @@ bool HOLDS_DESCRIPTORS(const std::string &dir) {
     return found;
 }
 
-// A path as a shell takes it back as one word.
-std::string QUOTED(const std::string &path) {
-    std::string shown = HOST_SHOWN(path);
-    if (shown.find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789"
-                                "_./+-,:@%=") == std::string::npos)
-        return shown;
-    std::string out = "'";
-    for (char c : shown) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return out + "'";
-}
-
 // The program looks for drivers where it lies, not where it was started: say where it looked,
 // and how to bring it to a game it was started in.
 void SAY_WHERE_IT_LOOKED() {
     const bootinfo &boot = HOST_BOOT();
     std::string searched = "harvox-setup: no driver descriptors (*.ADD) in " +
-                           HOST_SHOWN(boot.progdir) + ", the directory the program lies in";
+                           HOST_SHOWN(boot.progdir) + ", the directory ";
+    if (!HOST_GAME().empty()) {
+        std::fprintf(stderr, "%s--game names\n", searched.c_str());
+        return;
+    }
+    searched += "the program lies in";
     if (boot.startdir != boot.progdir && !boot.startdir.empty() &&
         HOLDS_DESCRIPTORS(boot.startdir)) {
-        std::string link = QUOTED(HOST_JOIN(boot.startdir, boot.progname));
-        searched += "; the current directory holds some: link the program into it and run the "
-                    "link: ln -s " +
-                    QUOTED(HOST_JOIN(boot.progdir, boot.progname)) + " " + link + " && " + link;
+        std::string program = HOST_QUOTED(HOST_JOIN(boot.progdir, boot.progname));
+        std::string link = HOST_JOIN(boot.startdir, boot.progname);
+        searched += "; the current directory holds some: run " + program + " --game " +
+                    HOST_QUOTED(boot.startdir);
+        // What lies there already may be the user's own: it is never to be replaced blindly.
+        struct stat st {};
+        if (lstat(link.c_str(), &st) == 0 || errno != ENOENT)
+            searched +=
+                " (" + HOST_QUOTED(link) + " is there already: run it if it is this program)";
+        else
+            searched += ", or link the program into it and run the link: ln -s " + program + " " +
+                        HOST_QUOTED(link) + " && " + HOST_QUOTED(link);
     }
     std::fprintf(stderr, "%s\n", searched.c_str());
 }
 
 int HELP() {
     std::fputs(
-        "Usage: harvox-setup [--list | --help | --version]\n"
+        "Usage: harvox-setup [--game DIR] [--list | --install ENTRY | --status]\n"
+        "       harvox-setup --help | --version\n"
         "Chooses and installs the music driver of the DOS game in the directory the program\n"
-        "lies in (not the current one): lists its drivers, each a NAME.ADV beside a one-line\n"
-        "descriptor NAME.ADD, in an 80x25 text-mode menu, and installs the one chosen.\n"
+        "lies in (not the current one), or in DIR: lists its drivers, each a NAME.ADV beside\n"
+        "a one-line descriptor NAME.ADD, in an 80x25 text-mode menu, and installs the one\n"
+        "chosen.\n"
         "\n"
         "Keys: Up or Left and Down or Right move the bar, Enter installs the driver under it,\n"
         "Esc leaves every file as it was. When standard input is not a terminal, its bytes are\n"
         "the keys (\\0P is Down, \\r is Enter); once it has ended every key reads as Esc.\n"
         "\n"
-        "  --list     print the menu's entries in its order, one a line:\n"
-        "             number, driver file and title, separated by tabs\n"
-        "  --help     print this help\n"
-        "  --version  print the name and version\n"
+        "  --game DIR       the game is in DIR, not where the program lies\n"
+        "  --list           print the menu's entries in its order, one a line:\n"
+        "                   number, driver file and title, separated by tabs\n"
+        "  --install ENTRY  install ENTRY as Enter on it in the menu does, with no terminal:\n"
+        "                   its driver file (TONEA, tonea or TONEA.ADV) or its --list number;\n"
+        "                   a disk error is answered with Terminate\n"
+        "  --status         tell what is installed, one fact a line, tab-separated:\n"
+        "                     driver FILE TITLE   (or: driver none, driver unknown)\n"
+        "                     driver-music present|absent   (HARVOX.XMI)\n"
+        "                     title-sound on|off|none|both\n"
+        "                     music NAME SOURCE ok|differs|missing|unknown   (three lines)\n"
+        "                   status 0 when all is as installing that driver leaves it, else 6\n"
+        "                   with each file that is not named on standard error\n"
+        "  --help           print this help\n"
+        "  --version        print the name and version\n"
         "Every other argument is ignored.\n"
         "\n"
-        "Exit status: 0 installed, 1 no driver selected, 2 no music drivers found,\n"
-        "3 installation terminated at a disk error, 4 the program's own directory not found,\n"
-        "5 a terminal that cannot show the menu, 6 installation incomplete.\n"
+        "Exit status: 0 installed (or answered), 1 no driver selected (or no such ENTRY),\n"
+        "2 no music drivers found, 3 installation terminated at a disk error, 4 the game's\n"
+        "directory not found, 5 a terminal that cannot show the menu, 6 installation\n"
+        "incomplete (or, for --status, not as installed), 7 standard output could not be\n"
+        "written.\n"
         "\n"
         "The manual page: man 6 harvox-setup (docs/harvox-setup.6 in the source).\n",
         stdout);
@@ -88,24 +110,99 @@ int VERSION() {
 }
 
 farptr GAMEDIR = FARDATA(128);
+farptr STARTDIR = FARDATA(128);
 
-// The menu's entries as MAIN reads them in the game directory, each title as the menu shows it.
-int LIST() {
+// The catalogue of the game directory as MAIN reads it; DOS's current directory stays as it was,
+// in STARTDIR, and GAMEDIR holds the game directory.
+int16_t CATALOGUE() {
+    CURRENTPATH(STARTDIR);
     LOADPATH(GAMEDIR);
     CHANGEDIRECTORY(GAMEDIR);
     int16_t count = GETSOUNDFILES();
-    if (count == 0) {
-        std::printf("No music drivers found.\n");
-        return 2;
-    }
+    CHANGEDIRECTORY(STARTDIR);
+    if (count == 0) std::printf("No music drivers found.\n");
+    return count;
+}
+
+// The menu's entries as MAIN reads them in the game directory, each title as the menu shows it.
+int LIST() {
+    int16_t count = CATALOGUE();
     for (int16_t i = 0; i < count; i++)
         std::printf("%d\t%s\t%s\n", i + 1, CP437_TEXT(MD[i].file).c_str(),
                     CP437_TEXT(MD[i].title).c_str());
-    return 0;
+    return count == 0 ? 2 : 0;
 }
 
-const hostoption OPTIONS[] = {
-    {"--list", LIST, true}, {"--help", HELP, false}, {"--version", VERSION, false}, {}};
+bool SAMEUPPER(const std::string &a, const char *b) {
+    size_t i = 0;
+    for (; i < a.size() && b[i]; i++)
+        if (std::toupper(static_cast<unsigned char>(a[i])) != b[i]) return false;
+    return i == a.size() && !b[i];
+}
+
+// The entry of MD that `name` names: its --list number, or its driver file, with or without
+// ".ADV", in any case; -1 for none.
+int16_t ENTRY(const std::string &name, int16_t count) {
+    if (!name.empty() && name.find_first_not_of("0123456789") == std::string::npos) {
+        // Past the last entry is past it, however many digits.
+        size_t digits = name.find_first_not_of('0');
+        if (digits == std::string::npos || name.size() - digits > 3) return -1;
+        int n = std::stoi(name.substr(digits));
+        return n <= count ? int16_t(n - 1) : int16_t(-1);
+    }
+    for (int16_t i = 0; i < count; i++) {
+        std::string file = MD[i].file; // the catalogue's names are upper case, as DOS gives them
+        if (SAMEUPPER(name, MD[i].file) || SAMEUPPER(name, file.substr(0, file.size() - 4).c_str()))
+            return i;
+    }
+    return -1;
+}
+
+// Enter on an entry of the menu, the keys that bring the bar to it given as a script gives them.
+int INSTALLENTRY() {
+    int16_t count = CATALOGUE();
+    if (count == 0) return 2;
+    int16_t entry = ENTRY(HOST_WORD(), count);
+    if (entry == -1) {
+        std::fprintf(stderr,
+                     "harvox-setup: --install %s: no such driver in %s; no file was changed "
+                     "(--list shows the entries)\n",
+                     HOST_SHOWN(HOST_WORD()).c_str(), HOST_SHOWN(HOST_BOOT().progdir).c_str());
+        return 1;
+    }
+    std::string keys;
+    for (int16_t i = 0; i < entry; i++) keys += std::string("\0P", 2);
+    KEYBOARD_FROM_BYTES(keys + "\r");
+    return MAIN();
+}
+
+// What is installed now, one fact a line.
+int STATUS() {
+    int16_t count = CATALOGUE();
+    if (count == 0) return 2;
+    CHANGEDIRECTORY(GAMEDIR);
+    INSTALLED now;
+    int16_t missed = INSPECT(count, now);
+    CHANGEDIRECTORY(STARTDIR);
+    if (now.driver >= 0)
+        std::printf("driver\t%s\t%s\n", CP437_TEXT(MD[now.driver].file).c_str(),
+                    CP437_TEXT(MD[now.driver].title).c_str());
+    else
+        std::printf("driver\t%s\n", now.driver == NODRIVER ? "none" : "unknown");
+    std::printf("driver-music\t%s\n", now.drivermusic ? "present" : "absent");
+    std::printf("title-sound\t%s\n", now.titlesound);
+    for (const MUSICSTATE &m : now.music)
+        std::printf("music\t%s\t%s\t%s\n", m.name, m.source ? m.source : "-", m.state);
+    SAYMISSED();
+    return missed == 0 ? 0 : 6;
+}
+
+const hostoption OPTIONS[] = {{"--list", LIST, OPTION_BOOTED, false},
+                              {"--install", INSTALLENTRY, OPTION_UNATTENDED, true},
+                              {"--status", STATUS, OPTION_BOOTED, false},
+                              {"--help", HELP, OPTION_ALONE, false},
+                              {"--version", VERSION, OPTION_ALONE, false},
+                              {}};
 
 } // namespace
 

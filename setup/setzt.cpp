@@ -34,22 +34,24 @@ void RESTORESCREEN() {
     PUTTEXTINFO(&SAVETI);
 }
 
-// The fixed names of the installed state; the library takes its names as far strings.
+} // namespace
+
 const char *const ACTIVEDRIVER = "HARVOX.ADV";
 const char *const MUSICDRIVER = "HARVOX.XMI";
 const char *const TITLEON = "ZTTITLE.SND";
 const char *const TITLEOFF = "ZTTITLE.HLD";
+const MUSICSET MUSICNAMES = {"TITLE.XMI", "LAUNCH.XMI", "ZT.XMI"};
+
+namespace {
+
+// The library takes its names as far strings.
 farptr FARACTIVEDRIVER = FARTEXT(ACTIVEDRIVER);
 farptr FARTITLEON = FARTEXT(TITLEON);
 farptr FARTITLEOFF = FARTEXT(TITLEOFF);
 
-// The sources of the title, launch and game music.
-struct musicset {
-    const char *title, *launch, *game;
-};
-const musicset MT32 = {"ZTA-MT32.XMI", "ZT1-MT32.XMI", "ZT2-MT32.XMI"};
-const musicset SCC1 = {"ZTA-SCC1.XMI", "ZT1-SCC1.XMI", "ZT2-SCC1.XMI"};
-const musicset HARV = {"ZTA-HARV.XMI", "ZT1-HARV.XMI", "ZT2-HARV.XMI"};
+const MUSICSET MT32 = {"ZTA-MT32.XMI", "ZT1-MT32.XMI", "ZT2-MT32.XMI"};
+const MUSICSET SCC1 = {"ZTA-SCC1.XMI", "ZT1-SCC1.XMI", "ZT2-SCC1.XMI"};
+const MUSICSET HARV = {"ZTA-HARV.XMI", "ZT1-HARV.XMI", "ZT2-HARV.XMI"};
 
 int UPPER(char c) {
     return std::toupper(static_cast<unsigned char>(c));
@@ -64,6 +66,14 @@ bool SAMENAME(const char *a, const char *b) {
 }
 
 } // namespace
+
+const MUSICSET &MUSICOF(int16_t Roland) {
+    return Roland == 1 ? MT32 : Roland == 2 ? SCC1 : HARV;
+}
+
+bool TITLEKEPT(const char *F) {
+    return SAMENAME(F, "CARDA.ADV") || SAMENAME(F, "CARDB.ADV");
+}
 
 int SORTCMP(const void *a, const void *b) {
     return std::strcmp(static_cast<const MIDIDRIVERS *>(a)->title,
@@ -257,6 +267,25 @@ int16_t CLASSIFY() {
 MISSEDFILE MISSED[MAXMISSED];
 int16_t NMISSED = 0;
 
+int ATTRIBUTES(const char *name) {
+    ffblk fb;
+    return findfirst(name, &fb, 0) == 0 ? static_cast<unsigned char>(fb.ff_attrib) : -1;
+}
+
+void MISS(const char *name, const char *format, const char *what) {
+    if (NMISSED == MAXMISSED) return;
+    MISSEDFILE &m = MISSED[NMISSED++];
+    std::snprintf(m.name, sizeof m.name, "%s", name);
+    std::snprintf(m.why, sizeof m.why, format, what);
+}
+
+void SAYMISSED() {
+    // Both streams may go to one file: the outcome line comes first there too.
+    std::fflush(stdout);
+    for (int16_t i = 0; i < NMISSED; i++)
+        std::fprintf(stderr, "harvox-setup: %s: %s\n", MISSED[i].name, MISSED[i].why);
+}
+
 namespace {
 
 farptr FARNAME(const char *name) {
@@ -265,22 +294,9 @@ farptr FARNAME(const char *name) {
     return scratch;
 }
 
-// The attributes of an ordinary file as the directory search gives them; -1 when there is none.
-int ATTRIBUTES(const char *name) {
-    ffblk fb;
-    return findfirst(name, &fb, 0) == 0 ? static_cast<unsigned char>(fb.ff_attrib) : -1;
-}
-
 bool READONLY(const char *name) {
     int attrib = ATTRIBUTES(name);
     return attrib != -1 && (attrib & FA_RDONLY) != 0;
-}
-
-void MISS(const char *name, const char *format, const char *what = "") {
-    if (NMISSED == MAXMISSED) return;
-    MISSEDFILE &m = MISSED[NMISSED++];
-    std::snprintf(m.name, sizeof m.name, "%s", name);
-    std::snprintf(m.why, sizeof m.why, format, what);
 }
 
 // Why a copy of `source` to `destination` failed with the DOS error `error`, in the player's
@@ -355,14 +371,14 @@ int16_t INSTALL(int16_t Roland) {
     } else if (!inplace) {
         REMOVE(ACTIVEDRIVER);
     }
-    bool titleon = SAMENAME(F, "CARDA.ADV") || SAMENAME(F, "CARDB.ADV");
+    bool titleon = TITLEKEPT(F);
     if (!titleon && IFEXISTS(FARTITLEON)) rtl::rename(TITLEON, TITLEOFF);
     if (Roland != 0) rtl::rename(TITLEON, TITLEOFF);
     CHECKTITLESOUND(titleon);
-    const musicset &music = Roland == 1 ? MT32 : Roland == 2 ? SCC1 : HARV;
-    INSTALLCOPY(music.title, "TITLE.XMI");
-    INSTALLCOPY(music.launch, "LAUNCH.XMI");
-    INSTALLCOPY(music.game, "ZT.XMI");
+    const MUSICSET &music = MUSICOF(Roland);
+    INSTALLCOPY(music.title, MUSICNAMES.title);
+    INSTALLCOPY(music.launch, MUSICNAMES.launch);
+    INSTALLCOPY(music.game, MUSICNAMES.game);
     return NMISSED;
 }
 
@@ -479,8 +495,7 @@ int MAIN() {
             status = 0;
         } else {
             std::printf("Installation incomplete!\n");
-            for (int16_t i = 0; i < NMISSED; i++)
-                std::fprintf(stderr, "harvox-setup: %s: %s\n", MISSED[i].name, MISSED[i].why);
+            SAYMISSED();
             status = 6;
         }
     }

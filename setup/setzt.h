@@ -29,6 +29,25 @@ int16_t SELECTSOUND(int x1, int y1, int x2, int y2, int16_t cur, int16_t num);
 // class, 2 the SCC1 class) and sets BEEPER.
 int16_t CLASSIFY();
 
+// The fixed names of the installed state.
+extern const char *const ACTIVEDRIVER; // HARVOX.ADV
+extern const char *const MUSICDRIVER;  // HARVOX.XMI, removed by every installation
+extern const char *const TITLEON;      // ZTTITLE.SND
+extern const char *const TITLEOFF;     // ZTTITLE.HLD
+
+// The sources of the title, launch and game music, and the names they are copied to.
+struct MUSICSET {
+    const char *title, *launch, *game;
+};
+extern const MUSICSET MUSICNAMES;
+// The music set of a driver class (`Roland` as CLASSIFY gives it).
+const MUSICSET &MUSICOF(int16_t Roland);
+// Whether the driver file F keeps the title sound switched on.
+bool TITLEKEPT(const char *F);
+
+// The attributes of an ordinary file as the directory search gives them; -1 when there is none.
+int ATTRIBUTES(const char *name);
+
 // A file the installation did not leave as it should be, and why, in the player's words.
 struct MISSEDFILE {
     char name[13];
@@ -37,6 +56,10 @@ struct MISSEDFILE {
 constexpr int MAXMISSED = 8;
 extern MISSEDFILE MISSED[MAXMISSED];
 extern int16_t NMISSED;
+// Notes `name` in MISSED, `why` a format of one string, `what`.
+void MISS(const char *name, const char *format, const char *what = "");
+// Each file of MISSED on standard error, after what standard output holds.
+void SAYMISSED();
 
 // Makes MD[SOUND] the active driver, copies the music set of its class and switches the title
 // sound on or off as the driver demands. A step that fails leaves its file as it was (a copy cut

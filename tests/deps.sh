@@ -11,12 +11,13 @@ usage="usage: tests/deps.sh demo|tests|fuzz [PACKAGE...]"
 build=(cmake make g++ libncurses-dev)
 case "${1-}" in
 demo)
-    why="to build harvox-setup"
-    packages=("${build[@]}")
+    # The terminal database beyond the few terminals ncurses itself describes.
+    why="to build and run harvox-setup"
+    packages=("${build[@]}" ncurses-term)
     ;;
 tests)
     why="to build and run the tests"
-    packages=("${build[@]}" libgtest-dev tmux ncurses-term)
+    packages=("${build[@]}" libgtest-dev tmux ncurses-term bash-completion)
     ;;
 fuzz)
     why="to build and run the fuzz targets"

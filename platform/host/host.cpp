@@ -8,7 +8,9 @@
 #include <cstring>
 #include <fcntl.h>
 #include <string>
+#include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 #include "platform/bios/video.h"
 #include "platform/dos/critical.h"
@@ -40,39 +42,124 @@ void OPEN_STANDARD_STREAMS() {
 }
 
 // The outcome line is the program's answer to a script: a failure to deliver it is said.
-void FLUSH_OUTCOME() {
-    if (std::fflush(stdout) == 0 && !std::ferror(stdout)) return;
+bool FLUSH_OUTCOME() {
+    if (std::fflush(stdout) == 0 && !std::ferror(stdout)) return true;
     std::fprintf(stderr, "harvox-setup: cannot write to standard output: %s\n",
                  std::strerror(errno));
+    return false;
 }
 
-const hostoption *OPTION(int argc, char **argv, const hostoption *options) {
-    for (int i = 1; i < argc && options && std::strcmp(argv[i], "--") != 0; i++)
-        for (const hostoption *o = options; o->name; o++)
-            if (std::strcmp(argv[i], o->name) == 0) return o;
-    return nullptr;
+// The host's command line, as HOST_MAIN read it.
+struct commandline {
+    const hostoption *option = nullptr;
+    std::string word;
+    bool hasgame = false;
+    std::string game;
+    std::vector<std::string> ignored; // arguments that look like options and are none
+};
+commandline LINE;
+
+// Whether argv[i] is the option `name` with its word, as "--name=word" or as "--name" and the
+// next argument (which it then takes; "" when there is none).
+bool WORDED(int argc, char **argv, int &i, const char *name, std::string &word) {
+    size_t n = std::strlen(name);
+    if (std::strncmp(argv[i], name, n) != 0) return false;
+    if (argv[i][n] == '=') {
+        word = argv[i] + n + 1;
+        return true;
+    }
+    if (argv[i][n] != 0) return false;
+    word = i + 1 < argc ? argv[++i] : "";
+    return true;
 }
 
-// An option's status, once its output is delivered or its failure said.
+bool NAMED(int argc, char **argv, int &i, const hostoption &o, std::string &word) {
+    return o.takesword ? WORDED(argc, argv, i, o.name, word) : std::strcmp(argv[i], o.name) == 0;
+}
+
+commandline PARSE(int argc, char **argv, const hostoption *options) {
+    commandline line;
+    for (int i = 1; i < argc && options && std::strcmp(argv[i], "--") != 0; i++) {
+        std::string word;
+        if (WORDED(argc, argv, i, "--game", word)) {
+            line.hasgame = true;
+            line.game = word;
+            continue;
+        }
+        const hostoption *o = options;
+        while (o->name && !NAMED(argc, argv, i, *o, word)) o++;
+        if (o->name && !line.option) {
+            line.option = o;
+            line.word = word;
+        } else if (!o->name && argv[i][0] == '-' && argv[i][1] != 0) {
+            line.ignored.emplace_back(argv[i]);
+        }
+    }
+    return line;
+}
+
+// The directory --game names, made absolute; "", with a line on standard error, when it is none.
+std::string GAME_DIRECTORY(const std::string &game) {
+    struct stat st {};
+    int err = stat(game.c_str(), &st) != 0 ? errno : S_ISDIR(st.st_mode) ? 0 : ENOTDIR;
+    char buf[PATH_MAX];
+    if (err == 0 && !realpath(game.c_str(), buf)) err = errno;
+    if (err == 0) return buf;
+    std::fprintf(stderr, "harvox-setup: %s: %s: --game is to name the game's directory\n",
+                 HOST_SHOWN(game).c_str(), HOST_ERROR_WORDS(err).c_str());
+    return "";
+}
+
+// An option's status, once its output is delivered; 7 when it could not be.
 int OUTCOME(int status) {
-    FLUSH_OUTCOME();
-    return status;
+    return FLUSH_OUTCOME() ? status : HOST_UNWRITTEN;
 }
 
 // After Terminate at the disk-error prompt: what the user has to mend, in the host's words.
 void SAY_TERMINATING_FAULT() {
     const diskfault *fault = TERMINATING_FAULT();
     if (!fault) return;
-    std::string words = std::strerror(fault->err == EDIRDENIED ? EACCES : fault->err);
-    if (!words.empty() && words[0] >= 'A' && words[0] <= 'Z') words[0] = char(words[0] - 'A' + 'a');
-    if (fault->path.empty())
-        std::fprintf(stderr, "harvox-setup: %s\n", words.c_str());
-    else
+    if (fault->err == EDIRDENIED) {
+        std::string dir = fault->path.substr(0, fault->path.rfind('/'));
+        std::fprintf(stderr,
+                     "harvox-setup: %s: permission denied: you may not change the directory it "
+                     "lies in (chmod u+w %s)\n",
+                     HOST_SHOWN(fault->path).c_str(), HOST_QUOTED(dir.empty() ? "/" : dir).c_str());
+    } else if (fault->path.empty()) {
+        std::fprintf(stderr, "harvox-setup: %s\n", HOST_ERROR_WORDS(fault->err).c_str());
+    } else {
         std::fprintf(stderr, "harvox-setup: %s: %s\n", HOST_SHOWN(fault->path).c_str(),
-                     words.c_str());
+                     HOST_ERROR_WORDS(fault->err).c_str());
+    }
+}
+
+// `entry` run on the machine with the keys and the terminal as set up; its status, once the
+// terminal is back and the outcome is said.
+int RUN(int (*entry)()) {
+    int status = MACHINE_RUN(entry);
+    TERMINAL_END();
+    FLUSH_OUTCOME();
+    SAY_TERMINATING_FAULT();
+    return status;
 }
 
 } // namespace
+
+std::string HOST_ERROR_WORDS(int err) {
+    std::string words = std::strerror(err);
+    if (!words.empty() && words[0] >= 'A' && words[0] <= 'Z') words[0] = char(words[0] - 'A' + 'a');
+    return words;
+}
+
+std::string HOST_QUOTED(const std::string &path) {
+    std::string shown = HOST_SHOWN(path);
+    if (shown.find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789"
+                                "_./+-,:@%=") == std::string::npos)
+        return shown;
+    std::string out = "'";
+    for (char c : shown) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return out + "'";
+}
 
 std::string HOST_SHOWN(const std::string &text) {
     std::string shown = text;
@@ -85,14 +172,27 @@ const bootinfo &HOST_BOOT() {
     return BOOT;
 }
 
+const std::string &HOST_WORD() {
+    return LINE.word;
+}
+
+const std::string &HOST_GAME() {
+    return LINE.game;
+}
+
 bool HOST_LOAD(int argc, char **argv) {
     bootinfo &boot = BOOT;
     boot = bootinfo{};
     boot.startdir = CURRENTDIR();
     std::string argv0 = argc > 0 ? argv[0] : "";
     const char *path = std::getenv("PATH");
-    boot.progdir = PROGRAM_DIR(argv0, path ? path : "", boot.startdir);
     boot.progname = argv0.substr(argv0.rfind('/') + 1);
+    if (LINE.hasgame) {
+        boot.progdir = GAME_DIRECTORY(LINE.game);
+        if (boot.progdir.empty()) return false;
+    } else {
+        boot.progdir = PROGRAM_DIR(argv0, path ? path : "", boot.startdir);
+    }
     if (boot.progdir.empty()) {
         // Started under a name that names no file: the executable itself says where it is.
         char buf[PATH_MAX];
@@ -102,8 +202,11 @@ bool HOST_LOAD(int argc, char **argv) {
         boot.progname = exe.substr(exe.rfind('/') + 1);
     }
     if (boot.progdir.empty()) {
-        std::fprintf(stderr, "%s: cannot find the directory the program lies in\n",
-                     argv0.empty() ? "harvox-setup" : argv0.c_str());
+        std::fprintf(stderr,
+                     "harvox-setup: cannot find the directory the program lies in: neither the "
+                     "name it was started as (%s) nor /proc/self/exe leads to it; --game DIR "
+                     "names the game's directory\n",
+                     HOST_SHOWN(argv0).c_str());
         return false;
     }
     for (int i = 1; i < argc; i++) boot.args.emplace_back(argv[i]);
@@ -114,11 +217,25 @@ bool HOST_LOAD(int argc, char **argv) {
 int HOST_MAIN(int argc, char **argv, int (*entry)(), const hostoption *options) {
     OPEN_STANDARD_STREAMS();
     std::setlocale(LC_ALL, "");
-    const hostoption *option = OPTION(argc, argv, options);
-    if (option && !option->booted) return OUTCOME(option->run());
+    LINE = PARSE(argc, argv, options);
+    for (const std::string &arg : LINE.ignored)
+        std::fprintf(stderr, "harvox-setup: %s: no such option, ignored (--help lists them)\n",
+                     HOST_SHOWN(arg).c_str());
+    const hostoption *option = LINE.option;
+    if (option && option->mode == OPTION_ALONE) return OUTCOME(option->run());
     VIDEO_HOST(videohost{TERMINAL_SHOW, TERMINAL_BELL});
     if (!HOST_LOAD(argc, argv)) return 4;
-    if (option) return OUTCOME(MACHINE_RUN(option->run));
+    if (option && option->mode == OPTION_BOOTED) return OUTCOME(MACHINE_RUN(option->run));
+    if (option) {
+        TERMINAL_START(-1);
+        int status = RUN(option->run);
+        if (TERMINATING_FAULT())
+            std::fprintf(stderr,
+                         "harvox-setup: %s answers a disk error with Terminate, as nobody is there "
+                         "to press R: mend the fault and run it again\n",
+                         option->name);
+        return status;
+    }
     // The screen goes to the controlling terminal even when the keys come from a file.
     bool shown = TERMINAL_START(open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC));
     if (!shown && isatty(STDIN_FILENO)) {
@@ -134,10 +251,7 @@ int HOST_MAIN(int argc, char **argv, int (*entry)(), const hostoption *options) 
         KEYBOARD_FROM_TERMINAL(STDIN_FILENO);
     else
         KEYBOARD_FROM_FD(STDIN_FILENO);
-    int status = MACHINE_RUN(entry);
-    TERMINAL_END();
-    FLUSH_OUTCOME();
-    SAY_TERMINATING_FAULT();
+    int status = RUN(entry);
     std::fflush(stderr);
     return status;
 }

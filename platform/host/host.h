@@ -4,27 +4,52 @@
 
 #include "platform/host/loader.h"
 
-// Finds the directory the program lies in and loads the program there, its arguments in the
-// command tail; false, with a line on standard error, when it cannot tell where it lies.
+// Finds the directory the program lies in (or takes the one --game named) and loads the program
+// there, its arguments in the command tail; false, with a line on standard error, when it cannot
+// tell where it lies or --game names no directory.
 bool HOST_LOAD(int argc, char **argv);
 
+// How an option of the host runs: before the machine boots; on the machine booted for the
+// program, the terminal left as it is; or as the program itself runs, with no terminal at all
+// (the screen in memory) and no keys but those the option gives (KEYBOARD_FROM_BYTES).
+enum optionmode { OPTION_ALONE, OPTION_BOOTED, OPTION_UNATTENDED };
+
 // An option of the host's command line, answered in place of the program, GNU style: the first
-// argument before "--" that is one of the table's names. `run` gives the exit status; with
-// `booted`, it runs on the machine booted for the program, the terminal left as it is.
+// argument before "--" that is one of the table's names. `run` gives the exit status. One that
+// takes a word takes the next argument (or what follows "=" in "--name=word"): HOST_WORD().
 struct hostoption {
     const char *name; // "--list"; nullptr ends the table
     int (*run)();
-    bool booted;
+    optionmode mode;
+    bool takesword;
 };
+
+// The exit status of an option whose output could not be written to standard output.
+constexpr int HOST_UNWRITTEN = 7;
 
 // HOST_LOAD, then `entry` run with the terminal taken over for the screen and the keys: its
 // exit status, 4 when the program could not be loaded, or 5 when the keys would come from a
-// terminal that cannot show the screen. An argument among `options` runs that option instead;
-// every other argument is the program's.
+// terminal that cannot show the screen. With `options`, the command line is the host's: an
+// argument among them runs that option instead, "--game DIR" makes DIR drive C: in place of the
+// program's own directory, and any other argument that looks like an option is said to be
+// ignored; every argument is also the program's. An option whose output cannot be written ends
+// with HOST_UNWRITTEN, said on standard error.
 int HOST_MAIN(int argc, char **argv, int (*entry)(), const hostoption *options = nullptr);
+
+// The word of the option being run; "" when it takes none or none was given.
+const std::string &HOST_WORD();
+
+// The game directory "--game" named, as given; "" when the program's own directory is drive C:.
+const std::string &HOST_GAME();
 
 // The machine as HOST_LOAD booted it: where the program lies and where it was started.
 const bootinfo &HOST_BOOT();
 
 // A host path or name as it may be shown on the user's terminal: control bytes as '?'.
 std::string HOST_SHOWN(const std::string &text);
+
+// The host's words for the error `err`, to follow a colon: "permission denied".
+std::string HOST_ERROR_WORDS(int err);
+
+// A host path as a shell takes it back as one word, as it may be shown (HOST_SHOWN).
+std::string HOST_QUOTED(const std::string &path);

@@ -187,7 +187,8 @@ bool OPEN_SCREEN() {
         return false;
     }
     std::string named = "the terminal type TERM=" + HOST_SHOWN(term);
-    REFUSAL = named + " is not in the terminal database";
+    REFUSAL = named + " is not in the terminal database (Debian's package ncurses-term adds "
+                      "most terminals to it)";
     TTYOUT = fdopen(dup(TTYFD), "w");
     TTYIN = fdopen(dup(TTYFD), "r");
     if (TTYOUT && TTYIN) SCR = newterm(nullptr, TTYOUT, TTYIN);

@@ -174,7 +174,10 @@ TEST_F(Unprivileged, ADirectoryTheUserMayNotChangeAsksAsAWriteProtectedDisk) {
         EXPECT_EQ(r.status, 3) << r.err;
         EXPECT_EQ(r.out, "Installation terminated!\n");
         // The first change the installation makes, and what the user has to mend.
-        EXPECT_EQ(r.err, "harvox-setup: " + dir.at("HARVOX.XMI") + ": permission denied\n");
+        EXPECT_EQ(r.err, "harvox-setup: " + dir.at("HARVOX.XMI") +
+                             ": permission denied: you may not change the directory it lies in "
+                             "(chmod u+w " +
+                             dir.path + ")\n");
         EXPECT_EQ(dir.state(), before);
     }
 }
@@ -239,17 +242,17 @@ TEST(BadTerminals, ATerminalThatCannotShowTheMenuIsRefusedUnlessTheKeysAreScript
     } cases[] = {{"", "TERM is not set"},
                  {"dumb", "the terminal type TERM=dumb cannot place the cursor"},
                  {"no-such-terminal",
-                  "the terminal type TERM=no-such-terminal is not in the terminal database"}};
+                  "the terminal type TERM=no-such-terminal is not in the terminal database "
+                  "(Debian's package ncurses-term adds most terminals to it)"}};
     for (auto [term, wrong] : cases) {
         std::string env = *term ? std::string("env TERM=") + term : "env -u TERM";
-        tmuxpane pane(paneopts{.command = env + " ./harvox-setup", .cwd = dir.path});
+        // Wide enough for the line whole: a blank where a row wraps is not captured.
+        tmuxpane pane(paneopts{.command = env + " ./harvox-setup", .cwd = dir.path, .cols = 300});
         EXPECT_EQ(pane.waitexit(), 5) << term;
         std::string line = "harvox-setup: " + std::string(wrong) +
                            ", so the menu cannot be shown: set TERM to the terminal's type (such "
                            "as TERM=xterm-256color), or send the keys on standard input";
-        std::string shown;
-        for (const std::string &row : pane.text()) shown += row; // the line may wrap
-        EXPECT_EQ(shown, line) << JOIN_ROWS(pane.text());
+        EXPECT_EQ(pane.text().at(0), line) << JOIN_ROWS(pane.text());
         EXPECT_EQ(pane.stty_after(), pane.stty_before()) << term;
 
         tmuxpane scripted(

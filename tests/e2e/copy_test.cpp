@@ -16,25 +16,29 @@ TEST(Copy, WritesToConAndNul) {
     dir.write("note.txt", "first line\r\nsecond\tline\r\n");
     dir.mkdir("sub");
     std::string before = dir.state();
+    const std::string usage = "usage: copy SOURCE TARGET   (either may be a device: CON, NUL)\n";
     struct {
         std::vector<std::string> args;
         int status;
-        std::string out;
+        std::string out, err;
     } runs[] = {
         {{"NOTE.TXT", "CON"}, 0, "first line\nsecond  line\n"}, // the screen it leaves
         {{"note.txt", "sub\\con.txt"}, 0, "first line\nsecond  line\n"},
         {{"NOTE.TXT", "NUL"}, 0, ""},
         {{"NOTE.TXT", "SUB\\NUL.TXT"}, 0, ""},
         {{"NUL", "CON"}, 0, ""},
-        {{"NOSUCH.TXT", "NUL"}, 1, ""},
-        {{"NOTE.TXT", "NOSUCH\\NUL"}, 2, ""},
+        {{"NOSUCH.TXT", "NUL"}, 1, "", "copy: NOSUCH.TXT: no such file, or it cannot be read\n"},
+        {{"NOTE.TXT", "NOSUCH\\NUL"}, 2, "", "copy: NOSUCH\\NUL: cannot be written\n"},
+        {{}, 1, "", usage},
+        {{"NOTE.TXT"}, 1, "", usage},
     };
     for (const auto &r : runs) {
         runresult got = COPY(dir, r.args);
-        std::string what = r.args[0] + " " + r.args[1];
+        std::string what;
+        for (const std::string &a : r.args) what += a + " ";
         EXPECT_EQ(got.status, r.status) << what;
         EXPECT_EQ(got.out, r.out) << what;
-        EXPECT_EQ(got.err, "") << what;
+        EXPECT_EQ(got.err, r.err) << what;
     }
     EXPECT_EQ(dir.state(), before) << "no host file named after a device";
     EXPECT_EQ(COPY(dir, {"NOTE.TXT", "COPY.TXT"}).status, 0);

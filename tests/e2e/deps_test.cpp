@@ -1,5 +1,6 @@
 // The install script the two commands and CI share, run against stand-ins for dpkg-query, id,
 // apt-get and sudo that note what they were asked to do.
+#include <fstream>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -46,7 +47,8 @@ struct machine {
     std::string log() const { return dir.read("log"); }
 };
 
-const char *const ALL = "cmake\nmake\ng++\nlibncurses-dev\nlibgtest-dev\ntmux\nncurses-term\n";
+const char *const ALL =
+    "cmake\nmake\ng++\nlibncurses-dev\nlibgtest-dev\ntmux\nncurses-term\nbash-completion\n";
 
 TEST(Deps, NothingIsInstalledWhenAllIsPresent) {
     machine m(ALL);
@@ -55,7 +57,8 @@ TEST(Deps, NothingIsInstalledWhenAllIsPresent) {
         runresult r = m.RUN({"tests"}, uid);
         EXPECT_EQ(r.status, 0) << r.err;
         EXPECT_EQ(r.out,
-                  "all present: cmake make g++ libncurses-dev libgtest-dev tmux ncurses-term\n");
+                  "all present: cmake make g++ libncurses-dev libgtest-dev tmux ncurses-term "
+                  "bash-completion\n");
     }
     EXPECT_EQ(m.log(), "");
 }
@@ -64,9 +67,11 @@ TEST(Deps, AsRootTheMissingOnesComeThroughAptGetAfterAnUpdate) {
     machine m("cmake\nmake\ng++\n");
     runresult r = m.RUN({"demo", "extra-tool"}, 0);
     EXPECT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(r.out, "installing: libncurses-dev extra-tool\n");
-    EXPECT_EQ(m.log(), "apt-get update\n"
-                       "apt-get install -y --no-install-recommends libncurses-dev extra-tool\n");
+    EXPECT_EQ(r.out, "installing: libncurses-dev ncurses-term extra-tool\n");
+    EXPECT_EQ(
+        m.log(),
+        "apt-get update\n"
+        "apt-get install -y --no-install-recommends libncurses-dev ncurses-term extra-tool\n");
 }
 
 TEST(Deps, AUserIsToldWhichAndWhyThenSudoInstallsThem) {
@@ -75,10 +80,10 @@ TEST(Deps, AUserIsToldWhichAndWhyThenSudoInstallsThem) {
     runresult r = m.RUN({"tests"}, 1000);
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.out, "installing the Debian packages needed to build and run the tests, with sudo: "
-                     "libgtest-dev tmux ncurses-term\n");
-    EXPECT_EQ(m.log(),
-              "sudo\napt-get update\nsudo\n"
-              "apt-get install -y --no-install-recommends libgtest-dev tmux ncurses-term\n");
+                     "libgtest-dev tmux ncurses-term bash-completion\n");
+    EXPECT_EQ(m.log(), "sudo\napt-get update\nsudo\n"
+                       "apt-get install -y --no-install-recommends libgtest-dev tmux ncurses-term "
+                       "bash-completion\n");
 }
 
 TEST(Deps, WhereNeitherCanInstallItPrintsTheLineToRunAndFails) {
@@ -88,10 +93,11 @@ TEST(Deps, WhereNeitherCanInstallItPrintsTheLineToRunAndFails) {
         if (sudo) m.SUDO(true);
         runresult r = m.RUN({"demo"}, 1000);
         EXPECT_EQ(r.status, 1);
-        EXPECT_EQ(r.err, "Missing Debian packages, needed to build harvox-setup: libncurses-dev\n"
+        EXPECT_EQ(r.err, "Missing Debian packages, needed to build and run harvox-setup: "
+                         "libncurses-dev ncurses-term\n"
                          "Install them as root, then run this again:\n"
                          "  apt-get update && apt-get install --no-install-recommends "
-                         "libncurses-dev\n");
+                         "libncurses-dev ncurses-term\n");
         EXPECT_EQ(m.log(), "");
     }
 }
@@ -102,6 +108,21 @@ TEST(Deps, AnUnknownCommandIsRefused) {
     EXPECT_EQ(r.status, 2);
     EXPECT_EQ(r.err, "usage: tests/deps.sh demo|tests|fuzz [PACKAGE...]\n");
     EXPECT_EQ(m.log(), "");
+}
+
+// On a fresh machine CI has git only once it installed it: before it lists the sources.
+TEST(Deps, CIInstallsGitBeforeItNeedsIt) {
+    std::ifstream ci(std::string(HARVOX_SOURCE_DIR) + "/.ci/run");
+    std::string line, installs;
+    bool installed = false;
+    while (std::getline(ci, line)) {
+        if (line.find("tests/deps.sh\" tests ") != std::string::npos) {
+            installed = line.find(" git ") != std::string::npos;
+            installs = line;
+        }
+        if (line.find("git ls-files") != std::string::npos) break;
+    }
+    EXPECT_TRUE(installed) << "the packages CI installs first: " << installs;
 }
 
 } // namespace

@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "tests/support/gamedir.h"
+#include "tests/support/runprog.h"
 #include "tests/support/tempdir.h"
 #include "tests/support/tmux.h"
 
@@ -115,6 +116,26 @@ TEST_F(ReadOnlyGame, EscEndsTheProgramWithItsLastLineOnTheUsersScreen) {
     EXPECT_EQ(rows.at(2), "harvox-setup: " + dir.at("HARVOX.XMI") + ": read-only file system");
     for (size_t i = 3; i < rows.size(); i++) EXPECT_EQ(rows[i], "") << JOIN_ROWS(rows);
     EXPECT_EQ(pane->stty_after(), pane->stty_before());
+}
+
+// With no one to answer the prompt, --install answers it with Terminate, and says so.
+TEST(ReadOnlyMount, InstallByNameTerminatesAtADiskError) {
+    tempdir dir;
+    GAME_FILL(dir);
+    std::string before = dir.state();
+    if (std::string why = NO_READONLY_MOUNT(dir.path); !why.empty()) GTEST_SKIP() << why;
+    std::string command =
+        MOUNT_READONLY(dir.path) + " && exec \"$0\" --game \"$1\" --install TONEA";
+    runresult r = RUN_PROGRAM({.exe = "unshare",
+                               .args = {"-m", "sh", "-c", command, HARVOX_EXE, dir.path},
+                               .env = {"TERM="}});
+    EXPECT_EQ(r.status, 3);
+    EXPECT_EQ(r.out, "Installation terminated!\n");
+    EXPECT_EQ(r.err, "harvox-setup: " + dir.at("HARVOX.XMI") +
+                         ": read-only file system\n"
+                         "harvox-setup: --install answers a disk error with Terminate, as nobody "
+                         "is there to press R: mend the fault and run it again\n");
+    EXPECT_EQ(dir.state(), before);
 }
 
 } // namespace

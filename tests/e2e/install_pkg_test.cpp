@@ -1,5 +1,5 @@
-// The package as `cmake --install` lays it out under a prefix: the program and its manual page,
-// nothing else, and both of them work from there.
+// The package as `cmake --install` lays it out under a prefix: the program, its manual page and
+// its bash completion, nothing else, and each of them works from there.
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
@@ -14,6 +14,7 @@ namespace {
 
 const char *const PROGRAM = "bin/harvox-setup";
 const char *const MANPAGE = "share/man/man6/harvox-setup.6";
+const char *const COMPLETION = "share/bash-completion/completions/harvox-setup";
 
 // The build tree installed under a prefix of its own.
 struct package {
@@ -35,15 +36,45 @@ struct package {
     }
 };
 
-TEST(Package, InstallsTheProgramAndItsManualPageOnly) {
+std::string SOURCE(const char *file) {
+    std::ostringstream source;
+    source << std::ifstream(std::string(HARVOX_SOURCE_DIR) + "/" + file).rdbuf();
+    return source.str();
+}
+
+TEST(Package, InstallsTheProgramItsManualPageAndItsCompletionOnly) {
     package p;
     ASSERT_EQ(p.install.status, 0) << p.install.out << p.install.err;
-    EXPECT_EQ(p.files(), (std::set<std::string>{PROGRAM, MANPAGE}));
+    EXPECT_EQ(p.files(), (std::set<std::string>{PROGRAM, MANPAGE, COMPLETION}));
     auto perms = std::filesystem::status(p.prefix.at(PROGRAM)).permissions();
     EXPECT_NE(perms & std::filesystem::perms::others_exec, std::filesystem::perms::none);
-    std::ostringstream source;
-    source << std::ifstream(HARVOX_SOURCE_DIR "/docs/harvox-setup.6").rdbuf();
-    EXPECT_EQ(p.prefix.read(MANPAGE), source.str());
+    // The page as written, its header naming the project's version.
+    std::string page = p.prefix.read(MANPAGE), source = SOURCE("docs/harvox-setup.6");
+    size_t header = page.find('\n');
+    EXPECT_NE(page.substr(0, header).find(std::string("\"harvox-setup ") + HARVOX_VERSION + "\""),
+              std::string::npos)
+        << page.substr(0, header);
+    EXPECT_EQ(page.substr(header), source.substr(source.find('\n')));
+    EXPECT_EQ(p.prefix.read(COMPLETION), SOURCE("completion/harvox-setup.bash"));
+}
+
+// bash-completion finds the completion where it was installed, by the command's name, as it
+// finds every other on demand.
+TEST(Package, BashCompletionLoadsTheInstalledCompletion) {
+    const char *loader = "/usr/share/bash-completion/bash_completion";
+    if (!std::filesystem::exists(loader)) GTEST_SKIP() << "no bash-completion (its Debian package)";
+    package p;
+    ASSERT_EQ(p.install.status, 0) << p.install.out << p.install.err;
+    std::string script = std::string("source ") + loader +
+                         "\n"
+                         "_completion_loader harvox-setup\n"
+                         "COMP_WORDS=(harvox-setup --ver); COMP_CWORD=1\n"
+                         "$(complete -p harvox-setup | sed 's/.*-F \\([^ ]*\\).*/\\1/')\n"
+                         "printf '%s\\n' \"${COMPREPLY[@]}\"\n";
+    runresult r = RUN_PROGRAM({.exe = "/bin/bash",
+                               .args = {"--norc", "-c", script},
+                               .env = {"XDG_DATA_DIRS=" + p.prefix.at("share")}});
+    EXPECT_EQ(r.out, "--version\n") << r.err;
 }
 
 TEST(Package, TheInstalledProgramRunsLinkedIntoAGame) {
@@ -81,7 +112,7 @@ TEST(Package, TheInstalledManualPageRendersAndNamesTheProgram) {
     EXPECT_EQ(man.err, "") << "warnings while rendering";
     for (const char *section :
          {"NAME", "SYNOPSIS", "DESCRIPTION", "OPTIONS", "MENU", "DISK ERRORS",
-          "KEYS ON STANDARD INPUT", "FILES", "ENVIRONMENT", "EXIT STATUS", "EXAMPLES"})
+          "KEYS ON STANDARD INPUT", "FILES", "ENVIRONMENT", "EXIT STATUS", "EXAMPLES", "SEE ALSO"})
         EXPECT_NE(man.out.find(std::string("\n") + section + "\n"), std::string::npos) << section;
     // The whatis database is built from what lexgrog reads.
     runresult whatis = RUN_PROGRAM({.exe = "lexgrog", .args = {page}});
@@ -103,6 +134,36 @@ TEST(Package, APackagersStagedStrippedInstallRuns) {
     runresult version = RUN_PROGRAM({.exe = program, .args = {"--version"}});
     EXPECT_EQ(version.out, std::string("harvox-setup ") + HARVOX_VERSION + "\n");
     EXPECT_EQ(version.status, 0);
+}
+
+// The packager's commands on a machine without GoogleTest: the tests are left out, not missed.
+TEST(Package, APackagersBuildNeedsNoGoogleTest) {
+    tempdir build, stage;
+    runresult configure = RUN_PROGRAM({.exe = "cmake",
+                                       .args = {"-S", HARVOX_SOURCE_DIR, "-B", build.path,
+                                                "-DCMAKE_DISABLE_FIND_PACKAGE_GTest=ON"}});
+    ASSERT_EQ(configure.status, 0) << configure.out << configure.err;
+    EXPECT_NE(build.read("CMakeCache.txt").find("HARVOX_TESTS:BOOL=OFF"), std::string::npos);
+    EXPECT_FALSE(build.exists("tests"));
+    // A whole build, on a machine that may be busy.
+    runresult made =
+        RUN_PROGRAM({.exe = "cmake", .args = {"--build", build.path, "-j2"}, .seconds = 240});
+    ASSERT_EQ(made.status, 0) << made.out << made.err;
+    runresult install =
+        RUN_PROGRAM({.exe = "cmake",
+                     .args = {"--install", build.path, "--prefix", "/usr", "--strip"},
+                     .env = {"DESTDIR=" + stage.path}});
+    ASSERT_EQ(install.status, 0) << install.out << install.err;
+    runresult version =
+        RUN_PROGRAM({.exe = stage.at("usr/bin/harvox-setup"), .args = {"--version"}});
+    EXPECT_EQ(version.out, std::string("harvox-setup ") + HARVOX_VERSION + "\n");
+    // Asked for, the tests need it, and say so.
+    runresult asked =
+        RUN_PROGRAM({.exe = "cmake",
+                     .args = {"-S", HARVOX_SOURCE_DIR, "-B", build.path,
+                              "-DCMAKE_DISABLE_FIND_PACKAGE_GTest=ON", "-DHARVOX_TESTS=ON"}});
+    EXPECT_NE(asked.status, 0);
+    EXPECT_NE(asked.err.find("GTest"), std::string::npos) << asked.err;
 }
 
 } // namespace

@@ -71,9 +71,12 @@ TEST(Options, HelpAndVersionAnswerWithoutTheMenu) {
     runresult help = RUN(dir, {"--help"});
     EXPECT_EQ(help.status, 0);
     EXPECT_EQ(help.err, "");
-    for (const char *part : {"Usage: harvox-setup [--list | --help | --version]\n",
-                             "the directory the program\nlies in", "Esc leaves every file",
-                             "--list", "Exit status: 0 installed", "man 6 harvox-setup"})
+    for (const char *part :
+         {"Usage: harvox-setup [--game DIR] [--list | --install ENTRY | --status]\n",
+          "the directory the program\nlies in", "Esc leaves every file", "--list",
+          "--install ENTRY", "--status", "--game DIR",
+          "music NAME SOURCE ok|differs|missing|unknown", "Exit status: 0 installed",
+          "7 standard output could not be\nwritten", "man 6 harvox-setup"})
         EXPECT_NE(help.out.find(part), std::string::npos) << part << "\n" << help.out;
     runresult version = RUN(dir, {"ignored", "--version", "--help"});
     EXPECT_EQ(version.status, 0);
@@ -85,6 +88,26 @@ TEST(Options, OtherArgumentsAndThoseAfterTwoDashesStillShowTheMenu) {
     tempdir dir;
     GAME_FILL(dir);
     LINK_PROGRAM(dir);
+    // Those that look like options are said to be none, before the menu; "-" is a file's name.
+    struct row {
+        std::vector<std::string> args;
+        std::string err;
+    } rows[] = {
+        {{"foo", "-", "/S"}, ""},
+        {{"-h", "--lsit", "--", "-x"},
+         "harvox-setup: -h: no such option, ignored (--help lists them)\n"
+         "harvox-setup: --lsit: no such option, ignored (--help lists them)\n"},
+        {{"--HELP", "--list=", "--statu"},
+         "harvox-setup: --HELP: no such option, ignored (--help lists them)\n"
+         "harvox-setup: --list=: no such option, ignored (--help lists them)\n"
+         "harvox-setup: --statu: no such option, ignored (--help lists them)\n"},
+    };
+    for (const row &r : rows) {
+        runresult got = RUN(dir, r.args, "\x1B");
+        EXPECT_EQ(got.status, 1) << r.err;
+        EXPECT_EQ(got.out, "No driver selected.\n");
+        EXPECT_EQ(got.err, r.err);
+    }
     for (const char *args : {"foo", "-- --list", "--lis --HELP -h"}) {
         SCOPED_TRACE(args);
         tmuxpane pane(paneopts{.command = std::string("./harvox-setup ") + args, .cwd = dir.path});

@@ -37,28 +37,53 @@ TEST(Start, ReportsNoDriversInAnEmptyDirectory) {
     EXPECT_EQ(r.status, 2);
 }
 
-// Installed on PATH and run by its bare name in a game: it says how to link it into the game,
-// and the command it shows works as it stands, also for a directory name with a blank and a quote.
-TEST(Start, RunFromPathInAGameItShowsHowToLinkItThere) {
+// Installed on PATH and run by its bare name in a game: it says how to run it on the game, and
+// how to link it there; each command it shows works as it stands, also for a directory name
+// with a blank and a quote. Where a file of its name lies in the game already, it links nothing
+// over it.
+TEST(Start, RunFromPathInAGameItShowsHowToRunItThere) {
     game bin(false);
     tempdir parent;
     parent.mkdir("the player's game");
     std::string gamedir = parent.at("the player's game");
     parent.write("the player's game/TONEA.ADD", "Tone module A\r\n");
-    runresult r = RUN_PROGRAM(
-        {.exe = "harvox-setup", .cwd = gamedir, .env = {"PATH=/nonexistent:" + bin.dir.path}});
+    auto run = [&] {
+        return RUN_PROGRAM(
+            {.exe = "harvox-setup", .cwd = gamedir, .env = {"PATH=/nonexistent:" + bin.dir.path}});
+    };
+    auto shell = [&](const std::string &command) {
+        return RUN_PROGRAM({.exe = "/bin/sh", .cwd = parent.path, .args = {"-c", command}});
+    };
+    runresult r = run();
     EXPECT_EQ(r.out, NONE_FOUND);
     EXPECT_EQ(r.status, 2);
-    std::string hint = "; the current directory holds some: link the program into it and run the "
-                       "link: ";
-    ASSERT_TRUE(r.err.starts_with(SEARCHED(bin.dir.path) + hint)) << r.err;
-    ASSERT_TRUE(r.err.ends_with("\n")) << r.err;
-    std::string command = r.err.substr(SEARCHED(bin.dir.path).size() + hint.size());
+    std::string hint = SEARCHED(bin.dir.path) + "; the current directory holds some: run ";
+    ASSERT_TRUE(r.err.starts_with(hint)) << r.err;
+    const std::string link = ", or link the program into it and run the link: ";
+    size_t at = r.err.find(link);
+    ASSERT_NE(at, std::string::npos) << r.err;
+    runresult bygame = shell(r.err.substr(hint.size(), at - hint.size()));
+    EXPECT_EQ(bygame.out, NOT_SELECTED) << r.err << bygame.err;
+    std::string command = r.err.substr(at + link.size());
+    ASSERT_TRUE(command.ends_with("\n")) << r.err;
     command.pop_back();
-    runresult linked = RUN_PROGRAM({.exe = "/bin/sh", .cwd = parent.path, .args = {"-c", command}});
+    runresult linked = shell(command);
     EXPECT_EQ(linked.out, NOT_SELECTED) << command << "\n" << linked.err;
     EXPECT_EQ(linked.status, 1);
     EXPECT_TRUE(std::filesystem::is_symlink(gamedir + "/harvox-setup"));
+
+    // The link now lies there, or one that leads nowhere: it is not to be made again, nor
+    // anything put over it.
+    for (bool dangling : {false, true}) {
+        if (dangling) {
+            std::filesystem::remove(gamedir + "/harvox-setup");
+            std::filesystem::create_symlink("/nonexistent", gamedir + "/harvox-setup");
+        }
+        r = run();
+        EXPECT_EQ(r.err.find("ln -s"), std::string::npos) << r.err;
+        EXPECT_TRUE(r.err.ends_with(" is there already: run it if it is this program)\n")) << r.err;
+        EXPECT_TRUE(std::filesystem::is_symlink(gamedir + "/harvox-setup"));
+    }
 }
 
 TEST(Start, ActsOnItsOwnDirectoryWhenStartedByPathFromElsewhere) {
@@ -112,6 +137,33 @@ TEST(Start, ArgumentsChangeNothing) {
         {.exe = "./harvox-setup", .cwd = g.dir.path, .args = {"/S", "-x", "C:\\", "--", "--help"}});
     EXPECT_EQ(r.out, NONE_FOUND);
     EXPECT_EQ(r.status, 2);
+}
+
+// Where neither its name nor the kernel tells where the program lies (no /proc), it says so in
+// its own name, and how to name the game instead.
+TEST(Start, WhereNothingTellsWhereItLiesItSaysSo) {
+    game g(true);
+    if (geteuid() != 0) GTEST_SKIP() << "hiding /proc needs root";
+#ifdef __SANITIZE_ADDRESS__
+    GTEST_SKIP() << "the sanitizers' runtime in the program needs the /proc this hides";
+#endif
+    auto hidden = [&](const std::vector<std::string> &args) {
+        std::vector<std::string> all = {"-m", "bash", "-c",
+                                        "mount -t tmpfs tmpfs /proc && PATH=/nonexistent exec -a "
+                                        "no-such-program \"$0\" \"$@\"",
+                                        g.dir.at("harvox-setup")};
+        all.insert(all.end(), args.begin(), args.end());
+        return RUN_PROGRAM({.exe = "unshare", .args = all});
+    };
+    if (RUN_PROGRAM({.exe = "unshare", .args = {"-m", "true"}}).status != 0)
+        GTEST_SKIP() << "no private mount namespace here (unshare -m)";
+    runresult r = hidden({});
+    EXPECT_EQ(r.status, 4);
+    EXPECT_EQ(r.err, "harvox-setup: cannot find the directory the program lies in: neither the "
+                     "name it was started as (no-such-program) nor /proc/self/exe leads to it; "
+                     "--game DIR names the game's directory\n");
+    EXPECT_EQ(hidden({"--game", g.dir.path}).out, NOT_SELECTED)
+        << "--game names the game all the same";
 }
 
 TEST(Start, AHugeHostEnvironmentDoesNotHideTheProgramsDirectory) {

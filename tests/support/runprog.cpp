@@ -74,7 +74,7 @@ runresult RUN_PROGRAM(const runspec &run) {
         close(in[1]);
         fds[2].fd = -1;
     }
-    time_t deadline = time(nullptr) + 30;
+    time_t deadline = time(nullptr) + run.seconds;
     while ((fds[0].fd >= 0 || fds[1].fd >= 0) && time(nullptr) < deadline) {
         if (poll(fds, 3, 1000) < 0 && errno != EINTR) break;
         for (int i = 0; i < 2; i++) {

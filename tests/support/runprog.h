@@ -11,6 +11,7 @@ struct runspec {
     std::vector<std::string> args;
     std::string input;            // the bytes of standard input
     std::vector<std::string> env; // NAME=value, over the test's own environment
+    int seconds = 30;             // killed once it has run this long
 };
 
 struct runresult {

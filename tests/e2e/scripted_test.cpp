@@ -1,0 +1,380 @@
+// The options for scripts and packagers, run as a script runs them, with no terminal and no TERM:
+// --install installs an entry as the menu's Enter on it does, --status tells what is installed,
+// and --game points an installed copy at a game.
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <gtest/gtest.h>
+#include <regex>
+#include <sstream>
+
+#include "tests/support/gamedir.h"
+#include "tests/support/runprog.h"
+#include "tests/support/tempdir.h"
+#include "tests/support/tmux.h"
+
+namespace {
+
+const std::string NOTERM = "TERM=";
+
+runresult RUN(const tempdir &dir, const std::vector<std::string> &args,
+              const std::string &keys = "") {
+    return RUN_PROGRAM(
+        {.exe = "./harvox-setup", .cwd = dir.path, .args = args, .input = keys, .env = {NOTERM}});
+}
+
+// The program where a package puts it, pointed at the game with --game.
+runresult RUN_ON(const tempdir &game, const std::vector<std::string> &args,
+                 const std::string &keys = "") {
+    tempdir elsewhere;
+    std::vector<std::string> all = {"--game", game.path};
+    all.insert(all.end(), args.begin(), args.end());
+    return RUN_PROGRAM(
+        {.exe = HARVOX_EXE, .cwd = elsewhere.path, .args = all, .input = keys, .env = {NOTERM}});
+}
+
+int MENUINDEX(const std::string &driver) {
+    int i = 0;
+    while (GAME_DRIVERS[i] != driver) i++;
+    return i;
+}
+
+std::string DOWNS(int n) {
+    std::string keys;
+    for (int i = 0; i < n; i++) keys += std::string("\0P", 2);
+    return keys;
+}
+
+// A directory's state without its time stamps, which differ between two games filled apart.
+std::string CONTENTS(const tempdir &dir) {
+    return std::regex_replace(dir.state(), std::regex("^(\\S+ \\d+) \\d+ ", std::regex::multiline),
+                              "$1 ");
+}
+
+TEST(Install, EachFormOfAnEntrysNameInstallsWhatTheMenuDoes) {
+    for (const gamechoice &c : GAME_CHOICES) {
+        std::string name = c.driver, lower = name, number = std::to_string(MENUINDEX(name) + 1);
+        for (char &ch : lower) ch = char(std::tolower(static_cast<unsigned char>(ch)));
+        tempdir bymenu;
+        GAME_FILL(bymenu);
+        LINK_PROGRAM(bymenu);
+        ASSERT_EQ(RUN(bymenu, {}, DOWNS(MENUINDEX(name)) + "\r").status, 0) << name;
+        for (const std::string &form : {name, lower, name + ".ADV", lower + ".Adv", number}) {
+            SCOPED_TRACE(form);
+            tempdir dir;
+            GAME_FILL(dir);
+            LINK_PROGRAM(dir);
+            // Keys on standard input are not the option's: they would choose another entry.
+            runresult r = RUN(dir, {"--install", form}, std::string("\0H\r", 3));
+            EXPECT_EQ(r.status, 0) << r.err;
+            EXPECT_EQ(r.out, "");
+            EXPECT_EQ(r.err, "");
+            EXPECT_INSTALLED(dir, c.active, c.titleon, c.set, form);
+            EXPECT_EQ(CONTENTS(dir), CONTENTS(bymenu));
+        }
+    }
+    tempdir dir;
+    GAME_FILL(dir);
+    LINK_PROGRAM(dir);
+    runresult r = RUN(dir, {"--install=tonea"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_INSTALLED(dir, "TONEA", false, "MT32", "--install=tonea");
+}
+
+// Run from a terminal, even one that could not show the menu, it draws nothing and leaves the
+// terminal as it was, the keys typed there not read.
+TEST(Install, OnATerminalLeavesItAsItWas) {
+    tempdir dir;
+    GAME_FILL(dir);
+    LINK_PROGRAM(dir);
+    for (const char *term : {"xterm-256color", "dumb"}) {
+        SCOPED_TRACE(term);
+        tmuxpane pane(paneopts{.command = "./harvox-setup --install TONEC",
+                               .cwd = dir.path,
+                               .before = "earlier\n",
+                               .env = {std::string("TERM=") + term}});
+        EXPECT_EQ(pane.waitexit(), 0);
+        std::vector<std::string> rows = pane.text();
+        EXPECT_EQ(rows.at(0), "earlier");
+        for (size_t i = 1; i < rows.size(); i++) EXPECT_EQ(rows[i], "") << JOIN_ROWS(rows);
+        EXPECT_EQ(pane.stty_after(), pane.stty_before());
+        EXPECT_INSTALLED(dir, "TONEC", false, "SCC1", term);
+    }
+}
+
+TEST(Install, AnEntryThatNamesNoDriverChangesNothing) {
+    tempdir dir;
+    GAME_FILL(dir);
+    LINK_PROGRAM(dir);
+    std::string before = dir.state();
+    // Seven drivers: 0, a negative and 8 are no entries; neither is a name that only begins one.
+    for (const char *entry : {"0", "00", "-1", "8", "99999999999999999999", "2x", "TONE", "TONEAB",
+                              "TONEA.ADD", "TONEA.", "HARVOX", "*", ""}) {
+        SCOPED_TRACE(entry);
+        runresult r = RUN(dir, {"--install", entry});
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.out, "");
+        EXPECT_EQ(r.err, "harvox-setup: --install " + std::string(entry) + ": no such driver in " +
+                             std::filesystem::canonical(dir.path).string() +
+                             "; no file was changed (--list shows the entries)\n");
+    }
+    runresult noword = RUN(dir, {"--install"});
+    EXPECT_EQ(noword.status, 1);
+    EXPECT_NE(noword.err.find("--install : no such driver"), std::string::npos) << noword.err;
+    EXPECT_EQ(dir.state(), before);
+}
+
+// As the menu's: one line on standard output, then each file on standard error, in that order
+// also where both go to one file.
+TEST(Install, AnIncompleteInstallationSaysSoAsTheMenusDoes) {
+    tempdir dir;
+    GAME_FILL(dir);
+    LINK_PROGRAM(dir);
+    chmod(dir.at("LAUNCH.XMI").c_str(), 0444);
+    std::filesystem::remove(dir.at("ZT2-MT32.XMI"));
+    runresult r = RUN_PROGRAM({.exe = "/bin/sh",
+                               .cwd = dir.path,
+                               .args = {"-c", "./harvox-setup --install TONEA >log 2>&1"},
+                               .env = {NOTERM}});
+    EXPECT_EQ(r.status, 6);
+    EXPECT_EQ(dir.read("log"), "Installation incomplete!\n"
+                               "harvox-setup: LAUNCH.XMI: not installed: the file is read-only\n"
+                               "harvox-setup: ZT.XMI: not installed: ZT2-MT32.XMI is missing\n");
+    EXPECT_EQ(dir.read("HARVOX.ADV"), "TONEA");
+}
+
+std::string STATUSLINES(const std::string &driver, const std::string &titlesound,
+                        const std::string &set, const std::string &states = "ok ok ok") {
+    std::string out = driver + "\ndriver-music\tabsent\ntitle-sound\t" + titlesound + "\n";
+    const char *names[] = {"TITLE.XMI", "LAUNCH.XMI", "ZT.XMI"};
+    const char *parts[] = {"ZTA-", "ZT1-", "ZT2-"};
+    std::istringstream state(states);
+    for (int i = 0; i < 3; i++) {
+        std::string s;
+        state >> s;
+        out += std::string("music\t") + names[i] + "\t" +
+               (set == "-" ? "-" : parts[i] + set + ".XMI") + "\t" + s + "\n";
+    }
+    return out;
+}
+
+TEST(Status, AfterEachWholeInstallationItNamesTheDriverAndEveryFileIsInPlace) {
+    for (const gamechoice &c : GAME_CHOICES) {
+        SCOPED_TRACE(c.driver);
+        tempdir dir;
+        GAME_FILL(dir);
+        LINK_PROGRAM(dir);
+        ASSERT_EQ(RUN(dir, {"--install", c.driver}).status, 0);
+        std::string before = dir.state();
+        runresult r = RUN(dir, {"--status"});
+        EXPECT_EQ(r.status, 0);
+        EXPECT_EQ(r.out,
+                  STATUSLINES(std::string("driver\t") + c.driver + ".ADV\t" + c.driver + " driver",
+                              c.titleon ? "on" : "off", c.set));
+        EXPECT_EQ(r.err, "");
+        EXPECT_EQ(dir.state(), before) << "it only reads";
+    }
+}
+
+TEST(Status, NamesEachFileThatIsNotAsInstallingLeavesIt) {
+    struct row {
+        const char *what, *installed;
+        void (*change)(const tempdir &);
+        std::string out, err;
+    } rows[] = {
+        {"an installation with a music source missing", "TONEA", [](const tempdir &) {},
+         STATUSLINES("driver\tTONEA.ADV\tTONEA driver", "off", "MT32", "ok unknown ok"),
+         "harvox-setup: LAUNCH.XMI: cannot be compared: ZT1-MT32.XMI is missing\n"},
+        {"changed by hand", "TONEA",
+         [](const tempdir &d) {
+             d.write("TITLE.XMI", "edited");
+             std::filesystem::remove(d.at("ZT.XMI"));
+             std::filesystem::rename(d.at("ZTTITLE.HLD"), d.at("ZTTITLE.SND"));
+             d.write("HARVOX.XMI", "old driver music");
+         },
+         "driver\tTONEA.ADV\tTONEA driver\ndriver-music\tpresent\ntitle-sound\ton\n"
+         "music\tTITLE.XMI\tZTA-MT32.XMI\tdiffers\n"
+         "music\tLAUNCH.XMI\tZT1-MT32.XMI\tunknown\n"
+         "music\tZT.XMI\tZT2-MT32.XMI\tmissing\n",
+         "harvox-setup: HARVOX.XMI: still there: every installation removes it\n"
+         "harvox-setup: ZTTITLE.SND: the title sound is on; TONEA.ADV switches it off\n"
+         "harvox-setup: TITLE.XMI: differs from ZTA-MT32.XMI, which TONEA.ADV calls for\n"
+         "harvox-setup: LAUNCH.XMI: cannot be compared: ZT1-MT32.XMI is missing\n"
+         "harvox-setup: ZT.XMI: missing: TONEA.ADV calls for a copy of ZT2-MT32.XMI\n"},
+        {"the title sound off where the driver keeps it on, and both names", "CARDB",
+         [](const tempdir &d) { d.write("ZTTITLE.HLD", "held"); },
+         STATUSLINES("driver\tCARDB.ADV\tCARDB driver", "both", "HARV"),
+         "harvox-setup: ZTTITLE.HLD: beside ZTTITLE.SND: the title sound is both on and off\n"},
+        {"the title sound switched off by hand", "CARDA",
+         [](const tempdir &d) {
+             std::filesystem::rename(d.at("ZTTITLE.SND"), d.at("ZTTITLE.HLD"));
+         },
+         STATUSLINES("driver\tCARDA.ADV\tCARDA driver", "off", "HARV"),
+         "harvox-setup: ZTTITLE.HLD: the title sound is off; CARDA.ADV switches it on\n"},
+        {"an active driver that is none of the game's", "TONEA",
+         [](const tempdir &d) {
+             d.write("HARVOX.ADV", "TONEA, patched");
+             d.write("HARVOX.XMI", "old driver music");
+         },
+         "driver\tunknown\ndriver-music\tpresent\ntitle-sound\toff\n"
+         "music\tTITLE.XMI\t-\tunknown\nmusic\tLAUNCH.XMI\t-\tunknown\nmusic\tZT.XMI\t-\tunknown\n",
+         "harvox-setup: HARVOX.ADV: matches none of the drivers here\n"
+         "harvox-setup: HARVOX.XMI: still there: every installation removes it\n"},
+        // The speaker driver is the one that leaves no active driver behind.
+        {"no active driver, the speaker driver in the game", "TONEA",
+         [](const tempdir &d) { std::filesystem::remove(d.at("HARVOX.ADV")); },
+         STATUSLINES("driver\tBEEPER.ADV\tBEEPER driver", "off", "HARV", "differs differs differs"),
+         "harvox-setup: TITLE.XMI: differs from ZTA-HARV.XMI, which BEEPER.ADV calls for\n"
+         "harvox-setup: LAUNCH.XMI: differs from ZT1-HARV.XMI, which BEEPER.ADV calls for\n"
+         "harvox-setup: ZT.XMI: differs from ZT2-HARV.XMI, which BEEPER.ADV calls for\n"},
+        {"no active driver and no speaker driver", "TONEA",
+         [](const tempdir &d) {
+             std::filesystem::remove(d.at("HARVOX.ADV"));
+             std::filesystem::remove(d.at("BEEPER.ADD"));
+         },
+         STATUSLINES("driver\tnone", "off", "-", "unknown unknown unknown"),
+         "harvox-setup: HARVOX.ADV: missing: no driver is installed\n"},
+    };
+    for (const row &r : rows) {
+        SCOPED_TRACE(r.what);
+        tempdir dir;
+        GAME_FILL(dir);
+        LINK_PROGRAM(dir);
+        std::filesystem::remove(dir.at("ZT1-MT32.XMI"));
+        RUN(dir, {"--install", r.installed});
+        r.change(dir);
+        std::string before = dir.state();
+        runresult got = RUN(dir, {"--status"});
+        EXPECT_EQ(got.status, 6);
+        EXPECT_EQ(got.out, r.out);
+        EXPECT_EQ(got.err, r.err);
+        EXPECT_EQ(dir.state(), before);
+    }
+}
+
+// Two driver files of the same bytes: the one installed whole is the one installed.
+TEST(Status, OfTwoDriversAlikeItNamesTheOneInstalledWhole) {
+    for (const char *installed : {"CARDA", "FMCARD"}) {
+        SCOPED_TRACE(installed);
+        tempdir dir;
+        GAME_FILL(dir);
+        LINK_PROGRAM(dir);
+        dir.write("FMCARD.ADV", "CARDA");
+        ASSERT_EQ(RUN(dir, {"--install", installed}).status, 0);
+        runresult r = RUN(dir, {"--status"});
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(r.out.substr(0, r.out.find('\n')),
+                  std::string("driver\t") + installed + ".ADV\t" + installed + " driver");
+    }
+}
+
+// Each driver file is compared in turn: however many, the files are all read to the end.
+TEST(Status, AmongManyDriversItFindsTheLast) {
+    tempdir dir;
+    for (int i = 0; i < 40; i++) {
+        std::string name = "D" + std::to_string(10 + i);
+        dir.write(name + ".ADD", "Driver " + name + "\r\n");
+        dir.write(name + ".ADV", std::string(5000, 'd') + name);
+    }
+    GAME_MUSIC(dir);
+    LINK_PROGRAM(dir);
+    ASSERT_EQ(RUN(dir, {"--install", "D49"}).status, 0);
+    runresult r = RUN(dir, {"--status"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, STATUSLINES("driver\tD49.ADV\tDriver D49", "none", "HARV"));
+}
+
+TEST(Status, AnActiveDriverThatCannotBeReadIsSaid) {
+    tempdir dir;
+    GAME_FILL(dir);
+    LINK_PROGRAM(dir);
+    ASSERT_EQ(RUN(dir, {"--install", "FMCARD"}).status, 0);
+    chmod(dir.at("HARVOX.ADV").c_str(), 0200);
+    chmod(dir.path.c_str(), 0755);
+    runspec run{.exe = "./harvox-setup", .cwd = dir.path, .args = {"--status"}, .env = {NOTERM}};
+    if (std::string why = UNPRIVILEGED(run); !why.empty()) GTEST_SKIP() << why;
+    runresult r = RUN_PROGRAM(run);
+    EXPECT_EQ(r.status, 6);
+    EXPECT_EQ(r.out, STATUSLINES("driver\tunknown", "off", "-", "unknown unknown unknown"));
+    EXPECT_EQ(r.err, "harvox-setup: HARVOX.ADV: cannot be read\n");
+}
+
+TEST(Status, OutputThatCannotBeWrittenIsSaid) {
+    tempdir dir;
+    GAME_FILL(dir);
+    LINK_PROGRAM(dir);
+    for (const char *redirect : {">/dev/full", ">&-"}) {
+        SCOPED_TRACE(redirect);
+        runresult r =
+            RUN_PROGRAM({.exe = "/bin/sh",
+                         .cwd = dir.path,
+                         .args = {"-c", std::string("./harvox-setup --status ") + redirect}});
+        EXPECT_EQ(r.status, 7);
+        EXPECT_NE(r.err.find("\nharvox-setup: cannot write to standard output: "),
+                  std::string::npos)
+            << r.err;
+    }
+}
+
+TEST(Game, AnInstalledCopyWorksOnTheGameItNames) {
+    tempdir dir;
+    GAME_FILL(dir);
+    LINK_PROGRAM(dir);
+    runresult linked = RUN(dir, {"--list"});
+    runresult list = RUN_ON(dir, {"--list"});
+    EXPECT_EQ(list.status, 0);
+    EXPECT_EQ(list.out, linked.out);
+    // The menu, from keys on standard input: the second entry.
+    runresult menu = RUN_ON(dir, {}, std::string("\0P\r", 3));
+    EXPECT_EQ(menu.status, 0) << menu.err;
+    EXPECT_INSTALLED(dir, "CARDA", true, "HARV", "the menu");
+    runresult install = RUN_ON(dir, {"--install", "5"});
+    EXPECT_EQ(install.status, 0) << install.err;
+    EXPECT_INSTALLED(dir, "TONEA", false, "MT32", "--install");
+    runresult status = RUN_ON(dir, {"--status"});
+    EXPECT_EQ(status.status, 0) << status.err;
+    EXPECT_EQ(status.out, STATUSLINES("driver\tTONEA.ADV\tTONEA driver", "off", "MT32"));
+    // Named relatively, and as --game=DIR.
+    std::filesystem::path path(dir.path);
+    runresult relative = RUN_PROGRAM({.exe = HARVOX_EXE,
+                                      .cwd = path.parent_path().string(),
+                                      .args = {"--game=" + path.filename().string(), "--status"}});
+    EXPECT_EQ(relative.out, status.out);
+}
+
+TEST(Game, ADirectoryThatIsNoneOrHoldsNoDriversIsSaid) {
+    tempdir dir;
+    dir.write("FILE", "");
+    dir.mkdir("EMPTY");
+    struct row {
+        std::string game, err;
+        int status;
+    } rows[] = {
+        {dir.at("NOSUCH"),
+         "harvox-setup: " + dir.at("NOSUCH") +
+             ": no such file or directory: --game is to name the game's directory\n",
+         4},
+        {dir.at("FILE"),
+         "harvox-setup: " + dir.at("FILE") +
+             ": not a directory: --game is to name the game's directory\n",
+         4},
+        {dir.at("EMPTY"),
+         "harvox-setup: no driver descriptors (*.ADD) in " +
+             std::filesystem::canonical(dir.at("EMPTY")).string() +
+             ", the directory --game names\n",
+         2},
+    };
+    for (const row &r : rows) {
+        for (const std::vector<std::string> &option :
+             {std::vector<std::string>{}, {"--list"}, {"--install", "1"}, {"--status"}}) {
+            std::vector<std::string> args = {"--game", r.game};
+            args.insert(args.end(), option.begin(), option.end());
+            runresult got = RUN_PROGRAM({.exe = HARVOX_EXE, .args = args, .env = {NOTERM}});
+            EXPECT_EQ(got.status, r.status) << r.game;
+            EXPECT_EQ(got.err, r.err);
+            EXPECT_EQ(got.out, r.status == 2 ? "No music drivers found.\n" : "");
+        }
+    }
+}
+
+} // namespace
