@@ -1,10 +1,12 @@
 #include "copyeng/filecopy.h"
 
+#include <cerrno>
 #include <cstdint>
 
 #include "copyeng/farread.h"
 #include "platform/rtl/alloc.h"
 #include "platform/rtl/io.h"
+#include "platform/rtl/rtl.h"
 
 namespace {
 
@@ -17,10 +19,11 @@ constexpr uint16_t BUFFERSIZE = 0xFE00;
 
 } // namespace
 
-void __CLEANUP() {
+int __CLEANUP() {
     _close(SRCHANDLE);
-    _close(DESTHANDLE);
+    int closed = _close(DESTHANDLE);
     free(BUFFER);
+    return closed;
 }
 
 int FILECOPY(const char *sourcename, const char *destname) {
@@ -49,11 +52,15 @@ int FILECOPY(const char *sourcename, const char *destname) {
     do {
         BytesRead = _FARREAD(SRCHANDLE, BUFFER, BUFFERSIZE);
         if (BytesRead == FARFAIL || _FARWRITE(DESTHANDLE, BUFFER, BytesRead) == FARFAIL) {
+            // The transfer's error is the one to tell, whatever the close meets after it.
+            int err = errno, doserr = _doserrno;
             __CLEANUP();
+            errno = err;
+            _doserrno = doserr;
             return -1;
         }
     } while (BytesRead != 0);
     setftime(DESTHANDLE, &ft);
-    __CLEANUP();
-    return 0;
+    // The close puts the copy on the disk: a copy that did not get there is a failed one.
+    return __CLEANUP();
 }

@@ -7,6 +7,7 @@
 
 #include "copyeng/filecopy.h"
 #include "doscalls/doscalls.h"
+#include "platform/dos/dos.h"
 #include "platform/rtl/alloc.h"
 #include "platform/rtl/dir.h"
 #include "platform/rtl/io.h"
@@ -294,6 +295,18 @@ farptr FARNAME(const char *name) {
     return scratch;
 }
 
+// Why the copy's search, of ordinary files only, does not find `name`, in the player's words.
+const char *UNSEEN(const char *name) {
+    static char why[64];
+    ffblk fb;
+    const char *what = DOS_LINKSOUT(FARNAME(name)) ? "is a link out of the game directory"
+                       : findfirst(name, &fb, FA_HIDDEN | FA_SYSTEM) != 0 ? "is missing"
+                       : (fb.ff_attrib & FA_SYSTEM) != 0 ? "is marked as a system file"
+                                                         : "is marked hidden";
+    std::snprintf(why, sizeof why, "%s %s", name, what);
+    return why;
+}
+
 bool READONLY(const char *name) {
     int attrib = ATTRIBUTES(name);
     return attrib != -1 && (attrib & FA_RDONLY) != 0;
@@ -302,10 +315,12 @@ bool READONLY(const char *name) {
 // Why a copy of `source` to `destination` failed with the DOS error `error`, in the player's
 // words. Looked into only after a failure, so that a whole installation costs nothing more.
 void MISSEDCOPY(const char *source, const char *destination, int error) {
-    if (error == -1) {
+    if (error == -1 || error == DOSERR_DISKFULL) {
         MISS(destination, "not installed whole: the disk is full");
+    } else if (error == DOSERR_WRITEFAULT) {
+        MISS(destination, "not installed whole: the disk failed to write it");
     } else if (ATTRIBUTES(source) == -1) {
-        MISS(destination, "not installed: %s is missing", source);
+        MISS(destination, "not installed: %s", UNSEEN(source));
     } else if (READONLY(destination)) {
         MISS(destination, "not installed: the file is read-only");
     } else if (!IFEXISTS(FARNAME(source))) {
@@ -355,12 +370,14 @@ int16_t INSTALL(int16_t Roland) {
     // active driver first would lose it.
     bool inplace = SAMENAME(F, ACTIVEDRIVER);
     bool copied = BEEPER == 0 && !inplace;
-    // Without the driver to copy, deleting the active one would leave the game without any.
+    // Without the driver to copy, deleting the active one would leave the game without any. The
+    // copy takes what its search finds: ordinary files.
+    if (copied && ATTRIBUTES(F) == -1) {
+        MISS(ACTIVEDRIVER, "not installed: %s; no file was changed", UNSEEN(F));
+        return NMISSED;
+    }
     if (copied && !IFEXISTS(FARNAME(F))) {
-        MISS(ACTIVEDRIVER,
-             ATTRIBUTES(F) == -1 ? "not installed: %s is missing; no file was changed"
-                                 : "not installed: %s cannot be read; no file was changed",
-             F);
+        MISS(ACTIVEDRIVER, "not installed: %s cannot be read; no file was changed", F);
         return NMISSED;
     }
     if (IFEXISTS(FARTITLEOFF)) rtl::rename(TITLEOFF, TITLEON);

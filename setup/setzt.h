@@ -51,7 +51,7 @@ int ATTRIBUTES(const char *name);
 // A file the installation did not leave as it should be, and why, in the player's words.
 struct MISSEDFILE {
     char name[13];
-    char why[80];
+    char why[128];
 };
 constexpr int MAXMISSED = 8;
 extern MISSEDFILE MISSED[MAXMISSED];
@@ -70,7 +70,8 @@ int16_t INSTALL(int16_t Roland);
 // Copies every file that matches `source` (which may hold a drive, a directory and wildcards) to
 // the one file `destination`, in directory order. Gives 0 when every match was copied, else the
 // DOS error of the last copy that failed: file not found when nothing matched, -1 for a short
-// write (the disk is full).
+// write (the disk is full), disk full or write fault when the copy did not reach the disk at its
+// close.
 int COPY(const char *source, const char *destination);
 
 // The disk-error prompt over whatever is on the screen: gives 1 for Retry; for Terminate,

@@ -17,7 +17,7 @@ demo)
     ;;
 tests)
     why="to build and run the tests"
-    packages=("${build[@]}" libgtest-dev tmux ncurses-term bash-completion)
+    packages=("${build[@]}" libgtest-dev tmux ncurses-term bash-completion strace)
     ;;
 fuzz)
     why="to build and run the fuzz targets"

@@ -1,6 +1,7 @@
 // Copy throughput of FILECOPY against `cp --preserve=timestamps` and a plain read/write loop of
-// 65,024-byte blocks, on one file system and to an existing destination; the DOS reads and
-// writes FILECOPY makes per block; and the peak resident memory of a whole installation.
+// 65,024-byte blocks that syncs the copy before its close, as FILECOPY's close does, on one file
+// system and to an existing destination; the DOS reads and writes FILECOPY makes per block; and
+// the peak resident memory of a whole installation.
 //
 //   harvox_copybench WORKDIR MIB GAMEDIR PROGRAM
 //
@@ -81,6 +82,7 @@ void PLAINLOOP(const std::string &src, const std::string &dst) {
     fstat(in, &st);
     const timespec times[2] = {st.st_atim, st.st_mtim};
     futimens(out, times);
+    if (fsync(out) != 0) DIE("plain loop sync");
     close(in);
     close(out);
 }
@@ -129,7 +131,7 @@ int main(int argc, char **argv) {
     PLAINLOOP(src, dst); // the destination exists for every timed copy
     BENCH_BOOT(work);
 
-    const char *names[3] = {"FILECOPY", "cp --preserve=timestamps", "plain 65,024-byte loop"};
+    const char *names[3] = {"FILECOPY", "cp --preserve=timestamps", "plain loop, synced"};
     void (*copies[3])(const std::string &, const std::string &) = {BYFILECOPY, BYCP, PLAINLOOP};
     double best[3] = {1e30, 1e30, 1e30};
     // Each round in another order, so that no method always follows the same one.

@@ -44,8 +44,10 @@ uint8_t CURRENT_FUNCTION();
 bool FAULT_PENDING(int *err);
 
 // One host operation of the DOS function under way, on the host path `path`: `op` gives a result
-// >= 0, or -1 with errno.
-template <class F> long HOST_CALL(bool writing, const std::string &path, F op) {
+// >= 0, or -1 with errno. `failed`, when given, is set at the first attempt that fails, even
+// when a retry then succeeds.
+template <class F>
+long HOST_CALL(bool writing, const std::string &path, F op, int *failed = nullptr) {
     for (;;) {
         int err = 0;
         long result;
@@ -55,6 +57,7 @@ template <class F> long HOST_CALL(bool writing, const std::string &path, F op) {
         } else {
             result = op();
         }
+        if (result < 0 && failed && *failed == 0) *failed = errno;
         if (result >= 0 || !CRITICAL_ERRNO(errno)) return result;
         int cause = errno;
         if (RAISE_CRITICAL(cause, writing, path) != CRIT_RETRY) {

@@ -34,6 +34,7 @@ enum : uint16_t {
     DOSERR_READFAULT = 0x1E,
     DOSERR_GENERAL = 0x1F,
     DOSERR_SHARING = 0x20,
+    DOSERR_DISKFULL = 0x27, // a closed file's data did not fit on the disk
     DOSERR_EXISTS = 0x50,
     DOSERR_FAIL24 = 0x53, // the critical-error handler answered "fail"
 };
@@ -67,7 +68,10 @@ dosret DOS_CHDIR(farptr path);       // 3Bh
 // handle holds open: a sharing violation); the handle reads and writes.
 dosret DOS_CREATE(farptr name, uint16_t attrib); // 3Ch: ax = handle
 dosret DOS_OPEN(farptr name, uint8_t mode);      // 3Dh: mode bits 0-2 are the access code
-dosret DOS_CLOSE(uint16_t handle);               // 3Eh
+// 3Eh: a file written through the handle is put on the disk first; when that fails, the close
+// fails with disk full (27h) or write fault (1Dh), or 53h when the critical-error handler failed
+// it, the handle closed all the same.
+dosret DOS_CLOSE(uint16_t handle);
 dosret DOS_READ(uint16_t handle, farptr buffer, uint16_t count); // 3Fh: ax = bytes read
 // 40h: ax = bytes written; 0 bytes cuts the file at the current position (or extends it up to
 // there). A full disk is no error, but fewer bytes written.
@@ -86,6 +90,9 @@ dosret DOS_RENAME(farptr oldname, farptr newname);
 // 5700h and 5701h: a file's time stamp, in DOS's packed form (local time, two-second steps).
 dosret DOS_GETFTIME(uint16_t handle); // cx = time, dx = date
 dosret DOS_SETFTIME(uint16_t handle, uint16_t time, uint16_t date);
+// Not DOS's: whether the name, which DOS does not see, is a symbolic link on the host that leads
+// out of its drive's tree, so that a program can tell the user why the file is not there.
+bool DOS_LINKSOUT(farptr name);
 dosret DOS_ALLOC(uint16_t paras);  // 48h: ax = the block's segment; on failure dx = the largest
 dosret DOS_FREE(uint16_t segment); // 49h: a free block is freed again
 [[noreturn]] void DOS_EXIT(uint8_t status); // 4Ch

@@ -1,6 +1,8 @@
 #include "platform/dos/drives.h"
 
 #include <cerrno>
+#include <climits>
+#include <cstdlib>
 #include <vector>
 
 #include "platform/dos/critical.h"
@@ -11,14 +13,23 @@
 namespace {
 
 std::string ROOTS[NDRIVES];
+std::string REALROOTS[NDRIVES]; // the roots with their links resolved; "" when none resolves
 std::string CWDS[NDRIVES];
 int CURDRIVE = 0;
+
+// Whether the host path `path` is `root` or lies below it.
+bool UNDER(const std::string &root, const std::string &path) {
+    if (path == root) return true;
+    std::string prefix = root.ends_with('/') ? root : root + "/";
+    return path.starts_with(prefix);
+}
 
 } // namespace
 
 void DRIVES_RESET() {
     for (int i = 0; i < NDRIVES; i++) {
         ROOTS[i].clear();
+        REALROOTS[i].clear();
         CWDS[i].clear();
     }
     CURDRIVE = 0;
@@ -26,6 +37,8 @@ void DRIVES_RESET() {
 
 void DRIVE_MAP(int drive, const std::string &hostroot) {
     ROOTS[drive] = hostroot;
+    char real[PATH_MAX];
+    REALROOTS[drive] = realpath(hostroot.c_str(), real) ? real : "";
     CWDS[drive].clear();
 }
 
@@ -35,6 +48,21 @@ bool DRIVE_MAPPED(int drive) {
 const std::string &DRIVE_ROOT(int drive) {
     return ROOTS[drive];
 }
+int DRIVE_OF(const std::string &hostdir) {
+    int found = -1;
+    for (int d = 0; d < NDRIVES; d++)
+        if (!ROOTS[d].empty() && UNDER(ROOTS[d], hostdir) &&
+            (found < 0 || ROOTS[d].size() > ROOTS[found].size()))
+            found = d;
+    return found;
+}
+
+bool WITHIN_DRIVE(int drive, const std::string &path) {
+    char real[PATH_MAX];
+    return drive >= 0 && !REALROOTS[drive].empty() && realpath(path.c_str(), real) &&
+           UNDER(REALROOTS[drive], real);
+}
+
 int CURRENT_DRIVE() {
     return CURDRIVE;
 }

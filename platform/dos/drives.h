@@ -11,6 +11,12 @@ void DRIVES_RESET();                                    // no drive mapped, A: c
 void DRIVE_MAP(int drive, const std::string &hostroot); // 0 = A; the root of the drive
 bool DRIVE_MAPPED(int drive);
 const std::string &DRIVE_ROOT(int drive);
+// The drive whose tree holds the host directory `hostdir`, as DOS's paths lead there (the inner
+// one of two drives, one within the other); -1 when none does.
+int DRIVE_OF(const std::string &hostdir);
+// Whether the host path `path` leads, through its symbolic links, to a place within the real
+// tree of `drive`.
+bool WITHIN_DRIVE(int drive, const std::string &path);
 int CURRENT_DRIVE();
 void SET_CURRENT_DRIVE(int drive);
 const std::string &DRIVE_CWD(int drive); // below the root, no leading backslash: "", "DEMO\MUSIC"

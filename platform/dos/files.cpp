@@ -20,7 +20,8 @@ constexpr int NSTANDARD = 5; // input, output, error, auxiliary, printer
 struct dosfile {
     int fd = -1; // of a file; -1 for a device
     bool open = false;
-    uint8_t access = 0; // 0 read, 1 write, 2 both
+    uint8_t access = 0;   // 0 read, 1 write, 2 both
+    bool written = false; // made, emptied or changed through the handle: synced at its close
     dosdevice device = DEV_NONE;
     dev_t dev = 0; // the host file a file handle holds
     ino_t ino = 0;
@@ -61,29 +62,37 @@ int FREEHANDLE() {
     return handle < NHANDLES ? handle : -1;
 }
 
-// Whether a handle holds the host file open.
-bool HELD(const struct stat &st) {
+// Whether a handle holds the host file open; with `writing`, one that may write it.
+bool HELD(const struct stat &st, bool writing) {
     for (const dosfile &f : FILES)
-        if (f.open && !f.device && f.dev == st.st_dev && f.ino == st.st_ino) return true;
+        if (f.open && !f.device && f.dev == st.st_dev && f.ino == st.st_ino &&
+            (!writing || f.access != 0))
+            return true;
     return false;
 }
 
 // Puts a freshly opened host file under a handle; only a regular file is one.
-dosret TAKE(int handle, long fd, uint8_t access, const std::string &path) {
+dosret TAKE(int handle, long fd, uint8_t access, bool written, const std::string &path) {
     struct stat st {};
     if (!HOSTFILE_REGULAR(int(fd), st)) {
         HOSTFILE_CLOSE(int(fd));
         return FAIL(DOSERR_NOFILE);
     }
-    FILES[handle] = dosfile{int(fd), true, access, DEV_NONE, st.st_dev, st.st_ino, path};
+    FILES[handle] = dosfile{int(fd), true, access, written, DEV_NONE, st.st_dev, st.st_ino, path};
     return OK(uint16_t(handle));
+}
+
+// The DOS error of a written file whose data did not reach the disk, for the host's error `err`.
+uint16_t WRITE_FAILURE(int err) {
+    bool full = err == ENOSPC || err == EDQUOT || err == EFBIG;
+    return full ? DOSERR_DISKFULL : DOSERR_WRITEFAULT;
 }
 
 // Puts a device under a free handle: opening a device never fails while one is free.
 dosret TAKE_DEVICE(dosdevice device, uint8_t access, const std::string &name) {
     int handle = FREEHANDLE();
     if (handle < 0) return FAIL(DOSERR_NOHANDLES);
-    FILES[handle] = dosfile{-1, true, access, device, 0, 0, DOS_BASE(name)};
+    FILES[handle] = dosfile{-1, true, access, false, device, 0, 0, DOS_BASE(name)};
     return OK(uint16_t(handle));
 }
 
@@ -96,6 +105,12 @@ bool HOLDS_CWD(const dospath &parent, const std::string &name) {
 
 } // namespace
 
+bool DOS_LINKSOUT(farptr name) {
+    dospath dp;
+    return DOS_RESOLVE(FARSTR(name).c_str(), false, dp) == 0 && !dp.name.empty() &&
+           HOST_LINKSOUT(dp.hostdir, dp.name);
+}
+
 void DOSFILE_RESET() {
     for (int h = 0; h < NHANDLES; h++) {
         if (FILES[h].open && !FILES[h].device) HOSTFILE_CLOSE(FILES[h].fd);
@@ -103,7 +118,7 @@ void DOSFILE_RESET() {
     }
     const char *const standard[NSTANDARD] = {"CON", "CON", "CON", "AUX", "PRN"};
     for (int h = 0; h < NSTANDARD; h++)
-        FILES[h] = dosfile{-1, true, 2, DOS_DEVICE(standard[h]), 0, 0, standard[h]};
+        FILES[h] = dosfile{-1, true, 2, false, DOS_DEVICE(standard[h]), 0, 0, standard[h]};
 }
 
 dosret DOS_OPEN(farptr name, uint8_t mode) {
@@ -124,7 +139,7 @@ dosret DOS_OPEN(farptr name, uint8_t mode) {
     long fd = HOST_CALL(writing, path, [&]() -> long { return HOSTFILE_OPEN(path, access); });
     if (fd < 0)
         return FAIL(errno == ELOOP && writing ? uint16_t(DOSERR_ACCESS) : DOS_ERROR_OF(errno));
-    return TAKE(handle, fd, access, path);
+    return TAKE(handle, fd, access, false, path);
 }
 
 dosret DOS_CREATE(farptr name, uint16_t attrib) {
@@ -139,24 +154,27 @@ dosret DOS_CREATE(farptr name, uint16_t attrib) {
     if (!exists && errno != ENOENT) return FAIL(DOS_ERROR_OF(errno));
     if (exists && (S_ISDIR(e.st.st_mode) || (e.attrib & FA_RDONLY))) return FAIL(DOSERR_ACCESS);
     // Emptying the file a handle reads would lose it, as when a copy's two names meet in one file.
-    if (exists && HELD(e.st)) return FAIL(DOSERR_SHARING);
+    // A file of other links keeps its contents, and only a handle that writes it would miss the
+    // new file.
+    if (exists && HELD(e.st, e.st.st_nlink > 1)) return FAIL(DOSERR_SHARING);
     int handle = FREEHANDLE();
     if (handle < 0) return FAIL(DOSERR_NOHANDLES);
 
     // A new file takes the DOS name.
     std::string path = HOST_JOIN(dp.hostdir, exists ? e.host : dp.name);
+    bool replaced = false;
     long fd = HOST_CALL(true, path, [&]() -> long {
-        return DIRECTORY_CHANGE(HOSTFILE_CREATE(path, exists, attrib & FA_RDONLY), dp.hostdir);
+        return DIRECTORY_CHANGE(HOSTFILE_CREATE(path, exists, attrib & FA_RDONLY, replaced),
+                                dp.hostdir);
     });
     if (fd < 0) {
         bool refused = errno == ELOOP || errno == EEXIST;
         return FAIL(refused ? uint16_t(DOSERR_ACCESS) : DOS_ERROR_OF(errno));
     }
-    if (!exists) {
-        LISTING_ADDED(dp.hostdir, dp.name);
-        HOSTFILE_SETATTRIB(int(fd), uint8_t(attrib & (FA_HIDDEN | FA_SYSTEM)));
-    }
-    return TAKE(handle, fd, 2, path);
+    if (replaced) LISTING_REMOVED(dp.hostdir, e.host); // the name now stands for a new entry
+    if (!exists || replaced) LISTING_ADDED(dp.hostdir, exists ? e.host : dp.name);
+    if (!exists) HOSTFILE_SETATTRIB(int(fd), uint8_t(attrib & (FA_HIDDEN | FA_SYSTEM)));
+    return TAKE(handle, fd, 2, true, path);
 }
 
 dosret DOS_CLOSE(uint16_t handle) {
@@ -166,15 +184,28 @@ dosret DOS_CLOSE(uint16_t handle) {
     dosfile file = *f;
     *f = dosfile{};
     if (file.device) return OK(0);
+    // DOS's close writes the file's buffers: what was written goes to the disk. A sync or close
+    // that failed may have lost the data, and the kernel may answer the next sync fine: a retry
+    // goes on, but the close fails as a failed write all the same.
+    int failed = 0, err = 0;
+    auto sync = [&]() -> long {
+        SYNC_NOTE(file.path);
+        return HOSTFILE_SYNC(file.fd);
+    };
+    if (file.written && HOST_CALL(true, file.path, sync, &failed) < 0) err = errno;
     // The descriptor is gone after the first close, whatever it answered: a retry has
     // nothing more to do.
     bool closed = false;
-    long r = HOST_CALL(false, file.path, [&]() -> long {
+    auto close = [&]() -> long {
         if (closed) return 0;
         closed = true;
         return HOSTFILE_CLOSE(file.fd);
-    });
-    return r < 0 ? FAIL(DOS_ERROR_OF(errno)) : OK(0);
+    };
+    long r = HOST_CALL(file.written, file.path, close, file.written ? &failed : nullptr);
+    if (r < 0 && err == 0) err = errno;
+    if (!closed) HOSTFILE_CLOSE(file.fd); // the handle is gone whatever the host answered
+    if (failed == 0) return r < 0 ? FAIL(DOS_ERROR_OF(err)) : OK(0);
+    return FAIL(err == EFAIL24 ? uint16_t(DOSERR_FAIL24) : WRITE_FAILURE(failed));
 }
 
 dosret DOS_READ(uint16_t handle, farptr buffer, uint16_t count) {
@@ -210,6 +241,7 @@ dosret DOS_WRITE(uint16_t handle, farptr buffer, uint16_t count) {
         n = HOST_CALL(true, f->path, [&]() -> long { return HOSTFILE_WRITE(fd, src, count, put); });
     }
     if (n < 0) return FAIL(DOS_ERROR_OF(errno));
+    f->written = f->written || !f->device;
     TRANSFER_NOTE(0x40, count, uint16_t(n));
     return OK(uint16_t(n));
 }
@@ -298,5 +330,7 @@ dosret DOS_SETFTIME(uint16_t handle, uint16_t time, uint16_t date) {
     time_t t = HOST_TIME(time, date);
     int fd = f->fd;
     long r = HOST_CALL(true, f->path, [&]() -> long { return HOSTFILE_SET_MTIME(fd, t); });
-    return r < 0 ? FAIL(DOS_ERROR_OF(errno)) : OK(0);
+    if (r < 0) return FAIL(DOS_ERROR_OF(errno));
+    f->written = true;
+    return OK(0);
 }

@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <fcntl.h>
 #include <sys/xattr.h>
 #include <unistd.h>
@@ -11,6 +12,36 @@ namespace {
 // Disk space or a file size the host cannot give: DOS writes what fits.
 bool FULL(int err) {
     return err == ENOSPC || err == EDQUOT || err == EFBIG;
+}
+
+// Closes `fd` and gives `result`, with the errno it came with.
+long CLOSED(int fd, long result) {
+    int err = errno;
+    close(fd);
+    errno = err;
+    return result;
+}
+
+// A new file for the name `path`, whose file `old` (of stat `st`) has other hard links: made
+// beside it under a name DOS never sees, with the old file's permission bits, DOS attributes,
+// and owner and group where the system allows, then renamed over the name.
+long REPLACE(const std::string &path, int old, const struct stat &st) {
+    std::string made = path.substr(0, path.rfind('/') + 1) + ".harvox-XXXXXX";
+    int fd = mkostemp(made.data(), O_CLOEXEC);
+    if (fd < 0) return -1;
+    // The owner before the mode, since a change of owner clears the set-id bits. Where the
+    // system allows neither owner nor group, the new file is the user's own.
+    [[maybe_unused]] bool owned =
+        fchown(fd, st.st_uid, st.st_gid) == 0 || fchown(fd, uid_t(-1), st.st_gid) == 0;
+    char attrib[32];
+    ssize_t n = fgetxattr(old, "user.DOSATTRIB", attrib, sizeof attrib);
+    if (n > 0) fsetxattr(fd, "user.DOSATTRIB", attrib, size_t(n), 0);
+    if (fchmod(fd, st.st_mode & 07777) == 0 && rename(made.c_str(), path.c_str()) == 0) return fd;
+    int err = errno;
+    unlink(made.c_str());
+    close(fd);
+    errno = err;
+    return -1;
 }
 
 } // namespace
@@ -24,10 +55,19 @@ long HOSTFILE_OPEN(const std::string &path, uint8_t access) {
     return open(path.c_str(), flags);
 }
 
-long HOSTFILE_CREATE(const std::string &path, bool exists, bool readonly) {
-    int flags = O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC | O_NOFOLLOW |
-                (exists ? O_TRUNC : O_CREAT | O_EXCL);
-    return open(path.c_str(), flags, readonly ? 0444 : 0666);
+long HOSTFILE_CREATE(const std::string &path, bool exists, bool readonly, bool &replaced) {
+    replaced = false;
+    int flags =
+        O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC | O_NOFOLLOW | (exists ? 0 : O_CREAT | O_EXCL);
+    int fd = open(path.c_str(), flags, readonly ? 0444 : 0666);
+    if (fd < 0 || !exists) return fd;
+    struct stat st {};
+    if (fstat(fd, &st) != 0) return CLOSED(fd, -1);
+    if (!S_ISREG(st.st_mode)) return fd; // no file DOS takes: the handle refuses it
+    if (st.st_nlink <= 1) return ftruncate(fd, 0) == 0 ? fd : CLOSED(fd, -1);
+    long fresh = REPLACE(path, fd, st);
+    replaced = fresh >= 0;
+    return CLOSED(fd, fresh);
 }
 
 bool HOSTFILE_REGULAR(int fd, struct stat &st) {
@@ -38,6 +78,15 @@ bool HOSTFILE_REGULAR(int fd, struct stat &st) {
 
 long HOSTFILE_CLOSE(int fd) {
     return close(fd);
+}
+
+long HOSTFILE_SYNC(int fd) {
+    return fsync(fd);
+}
+
+long HOSTFILE_SYNCDIR(const std::string &path) {
+    int fd = open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    return fd < 0 ? -1 : CLOSED(fd, fsync(fd));
 }
 
 long long HOSTFILE_SEEK(int fd, long long offset, int whence) {

@@ -11,11 +11,16 @@
 // Opens a file for DOS's access code 0 (read), 1 (write) or 2 (both).
 long HOSTFILE_OPEN(const std::string &path, uint8_t access);
 // Creates a file for reading and writing, new (never over an entry that is there) or emptied.
-long HOSTFILE_CREATE(const std::string &path, bool exists, bool readonly);
+// An existing file with other hard links is not emptied: the name is given a new file of its
+// own, and `replaced` says so.
+long HOSTFILE_CREATE(const std::string &path, bool exists, bool readonly, bool &replaced);
 // Whether an opened descriptor is a regular file, its stat in `st`; from now on it blocks.
 bool HOSTFILE_REGULAR(int fd, struct stat &st);
 
 long HOSTFILE_CLOSE(int fd);
+// Puts what was written to a file, or the entries of a directory, on the disk.
+long HOSTFILE_SYNC(int fd);
+long HOSTFILE_SYNCDIR(const std::string &path);
 // The new position, as lseek moves it.
 long long HOSTFILE_SEEK(int fd, long long offset, int whence);
 

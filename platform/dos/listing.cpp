@@ -15,6 +15,8 @@
 
 #include "platform/dos/critical.h"
 #include "platform/dos/dos.h"
+#include "platform/dos/drives.h"
+#include "platform/dos/hostfile.h"
 #include "platform/dos/names.h"
 #include "platform/dos/testswitch.h"
 
@@ -39,7 +41,8 @@ constexpr int NLISTINGS = 4;
 listing LISTINGS[NLISTINGS];
 int NEXTLISTING = 0;
 unsigned READS = 0;
-long long ROUNDING = 0; // of the test switch; 0 when off
+std::vector<std::string> CHANGEDDIRS; // to be synced, in the order first changed
+long long ROUNDING = 0;               // of the test switch; 0 when off
 
 constexpr long long FOREVER = std::numeric_limits<long long>::max();
 constexpr long long COARSEST = 2'000'000'000; // FAT's two seconds
@@ -176,12 +179,28 @@ listing *CHANGED(const std::string &hostdir) {
     return kept;
 }
 
-// A host entry is visible when it is (or links to) a regular file or a directory.
+// Whether the host entry `path` in `hostdir` is a symbolic link to a file or directory outside
+// its drive's tree.
+bool LINKSOUT(const std::string &hostdir, const std::string &path) {
+    struct stat st {};
+    return lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode) && stat(path.c_str(), &st) == 0 &&
+           !WITHIN_DRIVE(DRIVE_OF(hostdir), path);
+}
+
+// A host entry is visible when it is (or links, within its drive, to) a regular file or a
+// directory: a link out of the drive is not there, as for a share that keeps to its tree.
 bool VISIBLE(const std::string &hostdir, const dirname &name, hostentry &out) {
     std::string path = HOST_JOIN(hostdir, name.host);
     struct stat st {};
-    if (HOST_CALL(false, path, [&]() -> long { return stat(path.c_str(), &st); }) != 0)
-        return false;
+    long seen = HOST_CALL(false, path, [&]() -> long {
+        if (lstat(path.c_str(), &st) != 0) return -1;
+        if (!S_ISLNK(st.st_mode)) return 0;
+        if (stat(path.c_str(), &st) != 0) return -1; // leads nowhere, or round in a loop
+        if (WITHIN_DRIVE(DRIVE_OF(hostdir), path)) return 0;
+        errno = ENOENT;
+        return -1;
+    });
+    if (seen != 0) return false;
     if (!S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode)) {
         errno = ENOENT;
         return false;
@@ -200,6 +219,9 @@ std::string HOST_JOIN(const std::string &dir, const std::string &name) {
 }
 
 long DIRECTORY_CHANGE(long result, const std::string &hostdir) {
+    if (result >= 0 &&
+        std::find(CHANGEDDIRS.begin(), CHANGEDDIRS.end(), hostdir) == CHANGEDDIRS.end())
+        CHANGEDDIRS.push_back(hostdir);
     if (result >= 0 || (errno != EACCES && errno != EPERM)) return result;
     int err = errno;
     errno = access(hostdir.c_str(), W_OK) != 0 && errno == EACCES ? EDIRDENIED : err;
@@ -240,6 +262,29 @@ bool HOST_MATCHES(const std::string &hostdir, const std::string &pattern, bool s
         }
     }
     return true;
+}
+
+bool HOST_LINKSOUT(const std::string &hostdir, const std::string &name) {
+    const listing *l = READNAMES(hostdir);
+    if (!l) return false;
+    auto found = l->bydos.find(name);
+    if (found == l->bydos.end()) return false;
+    for (size_t i : found->second)
+        if (LINKSOUT(hostdir, HOST_JOIN(hostdir, l->names[i].host))) return true;
+    return false;
+}
+
+int DIRECTORIES_SYNC(std::string &dir) {
+    int err = 0;
+    for (const std::string &d : CHANGEDDIRS) {
+        SYNC_NOTE(d);
+        if (HOSTFILE_SYNCDIR(d) != 0 && err == 0) {
+            err = errno;
+            dir = d;
+        }
+    }
+    CHANGEDDIRS.clear();
+    return err;
 }
 
 void LISTING_ADDED(const std::string &hostdir, const std::string &hostname) {
@@ -298,4 +343,5 @@ uint8_t HOST_ATTRIB(const std::string &hostpath, const struct stat &st) {
 void LISTINGS_RESET() {
     for (listing &l : LISTINGS) l = listing{};
     READS = 0;
+    CHANGEDDIRS.clear();
 }

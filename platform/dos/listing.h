@@ -20,10 +20,18 @@ std::string HOST_JOIN(const std::string &dir, const std::string &name);
 // order whose DOS name it is. false, with errno, when there is none.
 bool HOST_LOOKUP(const std::string &hostdir, const std::string &name, hostentry &out);
 
-// The result of a host call that changes the entries of `hostdir`. A directory the user may not
-// change fails it with EDIRDENIED: to DOS a write-protected disk, which the user can mend and
-// retry.
+// The result of a host call that changes the entries of `hostdir`, which is noted to be synced
+// when it succeeds. A directory the user may not change fails it with EDIRDENIED: to DOS a
+// write-protected disk, which the user can mend and retry.
 long DIRECTORY_CHANGE(long result, const std::string &hostdir);
+
+// Whether the host names of DOS name `name` in `hostdir` include a symbolic link that DOS does
+// not see, since it leads out of its drive's tree (or nowhere).
+bool HOST_LINKSOUT(const std::string &hostdir, const std::string &name);
+
+// Puts the entries of every host directory the DOS side changed on the disk, once each; gives 0,
+// or the host's error of the first that failed, named in `dir`. None is left to sync after it.
+int DIRECTORIES_SYNC(std::string &dir);
 
 // The DOS side made the host name `hostname` in `hostdir`, or removed it from there: the
 // directory's listing follows at once, since a change within one step of the file system's time

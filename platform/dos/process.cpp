@@ -9,6 +9,7 @@ void DOS_RESET() {
     CRITICAL_RESET();
     FAULT_CLEAR();
     TRANSFERS_RECORD(false);
+    SYNCS_RECORD(false);
     DOSMEM_RESET();
     DOSFILE_RESET();
     DOSCON_RESET();

@@ -16,6 +16,9 @@ unsigned FAULTCOUNT = 0;
 bool RECORDING = false;
 std::vector<dostransfer> TRANSFERLOG;
 
+bool SYNCING = false;
+std::vector<std::string> SYNCLOG;
+
 } // namespace
 
 void FAULT_INJECT(uint8_t function, unsigned nth, int err) {
@@ -54,4 +57,17 @@ const std::vector<dostransfer> &TRANSFERS() {
 
 void TRANSFER_NOTE(uint8_t function, uint16_t count, uint16_t moved) {
     if (RECORDING) TRANSFERLOG.push_back(dostransfer{function, count, moved});
+}
+
+void SYNCS_RECORD(bool on) {
+    SYNCING = on;
+    SYNCLOG.clear();
+}
+
+const std::vector<std::string> &SYNCS() {
+    return SYNCLOG;
+}
+
+void SYNC_NOTE(const std::string &hostpath) {
+    if (SYNCING) SYNCLOG.push_back(hostpath);
 }

@@ -4,6 +4,7 @@
 #pragma once
 #include <chrono>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 // Test switch: the nth host operation from now of DOS function `function` (0: of any function)
@@ -22,6 +23,12 @@ struct dostransfer {
 void TRANSFERS_RECORD(bool on);
 const std::vector<dostransfer> &TRANSFERS();
 void TRANSFER_NOTE(uint8_t function, uint16_t count, uint16_t moved); // by the services
+
+// Test switch: while on, the host paths of the files and directories put on the disk are noted,
+// in the order synced. Turning it on starts afresh.
+void SYNCS_RECORD(bool on);
+const std::vector<std::string> &SYNCS();
+void SYNC_NOTE(const std::string &hostpath); // by the services
 
 // The time stamps of directories rounded down to multiples of `step`, as a file system of coarse
 // stamps keeps them, and `step` taken as the file system's; 0 turns it off.

@@ -14,6 +14,7 @@
 
 #include "platform/bios/video.h"
 #include "platform/dos/critical.h"
+#include "platform/dos/listing.h"
 #include "platform/host/keysource.h"
 #include "platform/host/loader.h"
 #include "platform/host/terminal.h"
@@ -133,14 +134,26 @@ void SAY_TERMINATING_FAULT() {
     }
 }
 
+// The program's changes to its directories put on the disk before it says it is done: a failure
+// is one more file not in place.
+int SYNC_DIRECTORIES(int status) {
+    std::string dir;
+    int err = DIRECTORIES_SYNC(dir);
+    if (err == 0) return status;
+    std::fprintf(stderr,
+                 "harvox-setup: %s: the changes to the directory may not be on the disk: %s\n",
+                 HOST_SHOWN(dir).c_str(), HOST_ERROR_WORDS(err).c_str());
+    return status == 0 ? 6 : status;
+}
+
 // `entry` run on the machine with the keys and the terminal as set up; its status, once the
-// terminal is back and the outcome is said.
+// terminal is back, the outcome is said and the directories it changed are on the disk.
 int RUN(int (*entry)()) {
     int status = MACHINE_RUN(entry);
     TERMINAL_END();
     FLUSH_OUTCOME();
     SAY_TERMINATING_FAULT();
-    return status;
+    return SYNC_DIRECTORIES(status);
 }
 
 } // namespace

@@ -164,17 +164,26 @@ TEST_F(FileCopy, AFarHeapTooFullForTheBufferLeavesTheDestinationAsItWas) {
 }
 
 // Two names of one file: emptying the destination would empty the source, so the copy is
-// refused and the file keeps its data.
+// refused and the file keeps its data. A name of other links is given a file of its own.
 TEST_F(FileCopy, TwoNamesForOneFileLoseNothing) {
     std::string data = PATTERN(BLOCK + 10);
-    c.write("DATA.BIN", data);
-    ASSERT_EQ(link(c.at("DATA.BIN").c_str(), c.at("HARD.BIN").c_str()), 0);
-    for (const char *dest : {"DATA.BIN", "data.bin", "C:\\.\\Data.Bin", "HARD.BIN"}) {
-        EXPECT_EQ(FILECOPY("DATA.BIN", dest), -1) << dest;
+    c.write("SOLO.BIN", data);
+    for (const char *dest : {"SOLO.BIN", "solo.bin", "C:\\.\\Solo.Bin"}) {
+        EXPECT_EQ(FILECOPY("SOLO.BIN", dest), -1) << dest;
         EXPECT_EQ(_doserrno, DOSERR_SHARING) << dest;
-        EXPECT_TRUE(c.read("DATA.BIN") == data) << dest;
+        EXPECT_TRUE(c.read("SOLO.BIN") == data) << dest;
         EXPECT_NOTHING_HELD();
     }
+    c.write("DATA.BIN", data);
+    ASSERT_EQ(link(c.at("DATA.BIN").c_str(), c.at("HARD.BIN").c_str()), 0);
+    EXPECT_EQ(FILECOPY("DATA.BIN", "HARD.BIN"), 0);
+    EXPECT_TRUE(c.read("DATA.BIN") == data);
+    EXPECT_TRUE(c.read("HARD.BIN") == data);
+    struct stat a {
+    }, b{};
+    ASSERT_EQ(stat(c.at("DATA.BIN").c_str(), &a) | stat(c.at("HARD.BIN").c_str(), &b), 0);
+    EXPECT_NE(a.st_ino, b.st_ino);
+    EXPECT_NOTHING_HELD();
 }
 
 // A failed transfer: -1 with the DOS error in both variables, both files closed, the buffer
@@ -197,6 +206,31 @@ TEST_F(FileCopy, AFailedReadOrWriteKeepsWhatWasWritten) {
         EXPECT_EQ(_doserrno, t.doserror);
         EXPECT_TRUE(c.read("DST.BIN") == data.substr(0, BLOCK));
         EXPECT_GT(MTIME(c.at("DST.BIN")), STAMP);
+        EXPECT_NOTHING_HELD();
+    }
+}
+
+// The destination's close puts the copy on the disk: when its sync or close fails, the copy
+// fails with the close's DOS error, though every block was written. The source's close is the
+// first close, the destination's sync the second host operation of function 3Eh, its close the
+// third.
+TEST_F(FileCopy, AFailedCloseOfTheDestinationIsAFailedCopy) {
+    std::string data = PATTERN(BLOCK + 7);
+    c.write("SRC.BIN", data);
+    struct fault {
+        unsigned nth;
+        int err;
+        int doserror;
+    };
+    // A failed close of the source, only read, loses nothing.
+    for (const fault &t :
+         {fault{1, EIO, 0}, fault{2, ENOSPC, DOSERR_DISKFULL}, fault{3, EDQUOT, DOSERR_DISKFULL},
+          fault{2, EIO, DOSERR_FAIL24}, fault{3, EIO, DOSERR_FAIL24}}) {
+        FAULT_INJECT(0x3E, t.nth, t.err);
+        _doserrno = 0;
+        EXPECT_EQ(FILECOPY("SRC.BIN", "DST.BIN"), t.doserror ? -1 : 0) << t.nth << " " << t.err;
+        EXPECT_EQ(t.doserror ? _doserrno : 0, t.doserror) << t.nth << " " << t.err;
+        EXPECT_TRUE(c.read("DST.BIN") == data) << t.nth;
         EXPECT_NOTHING_HELD();
     }
 }

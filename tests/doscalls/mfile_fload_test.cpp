@@ -94,7 +94,11 @@ TEST_F(MFile, OpenCreatesOrOpensForReadingAndWriting) {
     } cases[] = {{0, 0, ""}, {0x100, 0, ""}, {1, 5, "hello"}, {0x201, 5, "hello"}};
     for (const opencase &k : cases) {
         SCOPED_TRACE(k.ftype);
+        // A snapshot's hard link of the file: emptying gives the name a file of its own, an
+        // open writes the one file.
+        fs::remove(c.at("snap.txt"));
         c.write("hello.txt", "hello");
+        ASSERT_EQ(link(c.at("hello.txt").c_str(), c.at("snap.txt").c_str()), 0);
         farptr rsize = SIZEPTR();
         uint16_t h = MFOPEN(TESTSTR("HELLO.TXT"), rsize, k.ftype);
         ASSERT_NE(h, 0);
@@ -107,6 +111,7 @@ TEST_F(MFile, OpenCreatesOrOpensForReadingAndWriting) {
         EXPECT_EQ(MFWRITE(buf, 1, 0, h), 1);
         EXPECT_EQ(MFCLOSE(h), 1);
         EXPECT_EQ(c.read("hello.txt"), std::string(k.kept) + "!");
+        EXPECT_EQ(c.read("snap.txt"), k.size ? "hello!" : "hello");
     }
 }
 

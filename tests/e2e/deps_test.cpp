@@ -48,7 +48,7 @@ struct machine {
 };
 
 const char *const ALL =
-    "cmake\nmake\ng++\nlibncurses-dev\nlibgtest-dev\ntmux\nncurses-term\nbash-completion\n";
+    "cmake\nmake\ng++\nlibncurses-dev\nlibgtest-dev\ntmux\nncurses-term\nbash-completion\nstrace\n";
 
 TEST(Deps, NothingIsInstalledWhenAllIsPresent) {
     machine m(ALL);
@@ -58,7 +58,7 @@ TEST(Deps, NothingIsInstalledWhenAllIsPresent) {
         EXPECT_EQ(r.status, 0) << r.err;
         EXPECT_EQ(r.out,
                   "all present: cmake make g++ libncurses-dev libgtest-dev tmux ncurses-term "
-                  "bash-completion\n");
+                  "bash-completion strace\n");
     }
     EXPECT_EQ(m.log(), "");
 }
@@ -80,10 +80,10 @@ TEST(Deps, AUserIsToldWhichAndWhyThenSudoInstallsThem) {
     runresult r = m.RUN({"tests"}, 1000);
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.out, "installing the Debian packages needed to build and run the tests, with sudo: "
-                     "libgtest-dev tmux ncurses-term bash-completion\n");
+                     "libgtest-dev tmux ncurses-term bash-completion strace\n");
     EXPECT_EQ(m.log(), "sudo\napt-get update\nsudo\n"
                        "apt-get install -y --no-install-recommends libgtest-dev tmux ncurses-term "
-                       "bash-completion\n");
+                       "bash-completion strace\n");
 }
 
 TEST(Deps, WhereNeitherCanInstallItPrintsTheLineToRunAndFails) {

@@ -1,6 +1,7 @@
 // Installations that cannot be done whole, run as a user runs the program: each says so in one
 // line, names every file not installed and why, ends with status 6, and loses no data for nothing.
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -39,9 +40,10 @@ TEST(Incomplete, EachFileNotInstalledIsNamed) {
         const char *what, *chosen;
         void (*spoil)(const tempdir &);
         const char *err;
-        bool unprivileged; // run as a user who owns nothing in the game
-        bool unchanged;    // every file as it was: contents, permissions and time stamps
-        bool titleoff;     // but the title sound, switched off all the same
+        bool unprivileged;   // run as a user who owns nothing in the game
+        bool unchanged;      // every file as it was: contents, permissions and time stamps
+        bool titleoff;       // but the title sound, switched off all the same
+        bool xattrs = false; // it sets DOS attributes, which not every file system keeps
     } rows[] = {
         // A game copied from a CD: every file read-only, the directory the user's own.
         {"read-only files", "TONEA", READONLY_FILES, READONLY_LINES, false, true, true},
@@ -49,6 +51,25 @@ TEST(Incomplete, EachFileNotInstalledIsNamed) {
         {"the driver file missing", "TONEB",
          [](const tempdir &d) { std::filesystem::remove(d.at("TONEB.ADV")); },
          "harvox-setup: HARVOX.ADV: not installed: TONEB.ADV is missing; no file was changed\n",
+         false, true},
+        // There for ls, but not for the copy: as good as missing, said as it is.
+        {"the driver file hidden", "TONEB",
+         [](const tempdir &d) {
+             ASSERT_EQ(setxattr(d.at("TONEB.ADV").c_str(), "user.DOSATTRIB", "0x2", 3, 0), 0);
+         },
+         "harvox-setup: HARVOX.ADV: not installed: TONEB.ADV is marked hidden; no file was "
+         "changed\n",
+         false, true, false, true},
+        {"the driver file a link out of the game", "TONEB",
+         [](const tempdir &d) {
+             static tempdir outside;
+             outside.write("private", "not the game's");
+             chmod(outside.at("private").c_str(), 0600);
+             std::filesystem::remove(d.at("TONEB.ADV"));
+             std::filesystem::create_symlink(outside.at("private"), d.at("TONEB.ADV"));
+         },
+         "harvox-setup: HARVOX.ADV: not installed: TONEB.ADV is a link out of the game "
+         "directory; no file was changed\n",
          false, true},
         {"a music source missing and both title sounds", "TONEA",
          [](const tempdir &d) {
@@ -59,7 +80,14 @@ TEST(Incomplete, EachFileNotInstalledIsNamed) {
          "harvox-setup: LAUNCH.XMI: not installed: ZT1-MT32.XMI is missing\n",
          false, false},
     };
+    tempdir probe;
+    probe.write("probe", "");
+    bool xattrs = setxattr(probe.at("probe").c_str(), "user.DOSATTRIB", "0", 1, 0) == 0;
     for (const row &r : rows) {
+        if (r.xattrs && !xattrs) {
+            std::cout << "[ SKIPPED  ] " << r.what << ": no user xattrs on this file system\n";
+            continue;
+        }
         tempdir dir;
         GAME_FILL(dir);
         LINK_PROGRAM(dir);
@@ -86,7 +114,7 @@ TEST(Incomplete, EachFileNotInstalledIsNamed) {
     tempdir dir;
     GAME_FILL(dir);
     LINK_PROGRAM(dir);
-    rows[3].spoil(dir);
+    rows[std::size(rows) - 1].spoil(dir); // a music source missing and both title sounds
     RUN_PROGRAM({.exe = "./harvox-setup", .cwd = dir.path, .input = CHOOSE("TONEA")});
     EXPECT_EQ(dir.read("HARVOX.ADV"), "TONEA");
     EXPECT_EQ(dir.read("TITLE.XMI"), "ZTA-MT32");

@@ -180,16 +180,27 @@ struct Faults : testing::Test {
     }
 };
 
+// Retry goes on as if the fault had not been, but for the sync and the close of a file written:
+// the data may be lost by then, so that file is named as not installed whole.
 TEST_F(Faults, RetryAtAnyHostOperationEndsAsARunWithoutFaults) {
     // The menu passes over the first r, the prompt takes it when the fault comes during the scan.
     std::string keys = "r" + CHOOSE + "R";
+    std::map<std::string, int> notwhole;
     for (unsigned nth = 1; nth <= ops; nth++) {
         tempdir d;
         FILL(d);
         std::string out;
         std::string what = "fault at host operation " + std::to_string(nth);
-        EXPECT_EQ(RUN_WITH_FAULT(d, nth, keys, out), 0) << what;
-        EXPECT_EQ(out, "") << what;
+        int status = RUN_WITH_FAULT(d, nth, keys, out);
+        if (status == 6) {
+            EXPECT_EQ(out, "Installation incomplete!\n") << what;
+            ASSERT_EQ(NMISSED, 1) << what;
+            EXPECT_STREQ(MISSED[0].why, "not installed whole: the disk failed to write it") << what;
+            notwhole[MISSED[0].name]++;
+        } else {
+            EXPECT_EQ(status, 0) << what;
+            EXPECT_EQ(out, "") << what;
+        }
         EXPECT_EQ(TERMINATING_FAULT(), nullptr) << what;
         EXPECT_EQ(ENTRIES(d), installed) << what;
         // Once the handler is in, the failed operation is made once more; before, DOS fails it.
@@ -197,6 +208,9 @@ TEST_F(Faults, RetryAtAnyHostOperationEndsAsARunWithoutFaults) {
             EXPECT_EQ(FAULT_COUNT(), ops + 1) << what;
         }
     }
+    std::map<std::string, int> written = {
+        {"HARVOX.ADV", 2}, {"LAUNCH.XMI", 2}, {"TITLE.XMI", 2}, {"ZT.XMI", 2}};
+    EXPECT_EQ(notwhole, written) << "each written file's sync and close";
 }
 
 TEST_F(Faults, EscAtAnyHostOperationEndsWithTheStepsDoneSoFar) {

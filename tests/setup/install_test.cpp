@@ -118,21 +118,63 @@ void MAKE_READONLY(const tempdir &dir) {
     for (const std::string &name : HOST_ORDER(dir.path)) chmod(dir.at(name).c_str(), 0444);
 }
 
+// A private file outside every game directory, for links out of one.
+std::string OUTSIDE_FILE() {
+    static tempdir outside;
+    outside.write("private", "not the game's");
+    chmod(outside.at("private").c_str(), 0600);
+    return outside.at("private");
+}
+
+void LINK_OUT(const tempdir &d, const char *name) {
+    std::remove(d.at(name).c_str());
+    ASSERT_EQ(symlink(OUTSIDE_FILE().c_str(), d.at(name).c_str()), 0);
+}
+
 TEST(Install, EachFileNotInstalledIsNamedWithWhy) {
     struct row {
         const char *what, *chosen;
         void (*spoil)(const tempdir &);
         const char *lines;
-        bool unchanged; // no file of the game changed
-        bool titleoff;  // but the title sound, switched off all the same
+        bool unchanged;      // no file of the game changed
+        bool titleoff;       // but the title sound, switched off all the same
+        bool xattrs = false; // it sets DOS attributes, which not every file system keeps
     } rows[] = {
         {"a full installation", "TONEA.ADV", [](const tempdir &) {}, "", false},
         {"the driver file missing", "TONEB.ADV",
          [](const tempdir &d) { std::remove(d.at("TONEB.ADV").c_str()); },
          "HARVOX.ADV: not installed: TONEB.ADV is missing; no file was changed\n", true},
+        // A driver file the copy's search does not find is as good as missing, said as it is.
+        {"the driver file hidden", "TONEB.ADV",
+         [](const tempdir &d) { ASSERT_TRUE(SET_DOSATTRIB(d.at("TONEB.ADV"), "0x2")); },
+         "HARVOX.ADV: not installed: TONEB.ADV is marked hidden; no file was changed\n", true,
+         false, true},
+        {"the driver file a system file", "TONEB.ADV",
+         [](const tempdir &d) { ASSERT_TRUE(SET_DOSATTRIB(d.at("TONEB.ADV"), "0x4")); },
+         "HARVOX.ADV: not installed: TONEB.ADV is marked as a system file; no file was changed\n",
+         true, false, true},
+        {"the driver file a link out of the game", "TONEB.ADV",
+         [](const tempdir &d) { LINK_OUT(d, "TONEB.ADV"); },
+         "HARVOX.ADV: not installed: TONEB.ADV is a link out of the game directory; no file was "
+         "changed\n",
+         true},
         {"a music source missing", "TONEA.ADV",
          [](const tempdir &d) { std::remove(d.at("ZT1-MT32.XMI").c_str()); },
          "LAUNCH.XMI: not installed: ZT1-MT32.XMI is missing\n", false},
+        {"a music source hidden", "TONEA.ADV",
+         [](const tempdir &d) { ASSERT_TRUE(SET_DOSATTRIB(d.at("ZTA-MT32.XMI"), "0x6")); },
+         "TITLE.XMI: not installed: ZTA-MT32.XMI is marked as a system file\n", false, false, true},
+        {"a music source a link out of the game", "TONEA.ADV",
+         [](const tempdir &d) { LINK_OUT(d, "ZT2-MT32.XMI"); },
+         "ZT.XMI: not installed: ZT2-MT32.XMI is a link out of the game directory\n", false},
+        // The close that puts the copied driver on the disk: the driver's close after the check's
+        // and the source's, at its sync and at the close itself.
+        {"the driver's sync finds the disk full", "TONEA.ADV",
+         [](const tempdir &) { FAULT_INJECT(0x3E, 3, ENOSPC); },
+         "HARVOX.ADV: not installed whole: the disk is full\n", false},
+        {"the driver's close finds the quota spent", "TONEA.ADV",
+         [](const tempdir &) { FAULT_INJECT(0x3E, 4, EDQUOT); },
+         "HARVOX.ADV: not installed whole: the disk is full\n", false},
         {"both title sounds, switching off", "TONEA.ADV",
          [](const tempdir &d) { d.write("ZTTITLE.HLD", "held sound"); },
          "ZTTITLE.SND: not renamed to ZTTITLE.HLD, which is there too\n", false},
@@ -155,7 +197,14 @@ TEST(Install, EachFileNotInstalledIsNamedWithWhy) {
          [](const tempdir &) { FAULT_INJECT(0x56, 1, EPERM); },
          "ZTTITLE.SND: the title sound is still on: the file could not be renamed\n", false},
     };
+    tempdir probe;
+    probe.write("probe", "");
+    bool xattrs = SET_DOSATTRIB(probe.at("probe"), "0");
     for (const row &r : rows) {
+        if (r.xattrs && !xattrs) {
+            std::printf("[ SKIPPED  ] %s: no user xattrs on this file system\n", r.what);
+            continue;
+        }
         game g;
         r.spoil(g.dir);
         std::string before = g.dir.state();

@@ -81,6 +81,79 @@ TEST_F(HandleFiles, SymbolicLinkReadsAsItsTargetButIsNeverWrittenThrough) {
     DOS_CLOSE(r.ax);
 }
 
+// A link whose target lies outside the drive's real tree is not there for DOS, whatever the way
+// DOS would use it; links within the tree, to files or directories, are followed as before.
+TEST_F(HandleFiles, ALinkOutOfTheDriveIsNotThere) {
+    tempdir outside;
+    outside.write("secret", "private");
+    ASSERT_EQ(chmod(outside.at("secret").c_str(), 0600), 0);
+    outside.mkdir("dir");
+    outside.write("dir/x.txt", "beyond");
+    c.mkdir("sub");
+    c.write("sub/in.txt", "inside");
+    std::string up = "../" + outside.path.substr(outside.path.rfind('/') + 1) + "/secret";
+    struct link {
+        std::string name, target;
+        bool out;
+    } links[] = {
+        {"OUT.TXT", outside.at("secret"), true},
+        {"REL.TXT", up, true},
+        {"OUTDIR", outside.at("dir"), true},
+        {"IN.TXT", "sub/in.txt", false},
+        {"ROUND.TXT", "sub/../sub/in.txt", false},
+        {"ABS.TXT", c.at("sub/in.txt"), false},
+        {"INDIR", "sub", false},
+        {"LOOP.TXT", "LOOP.TXT", false},
+    };
+    for (const link &l : links)
+        ASSERT_EQ(symlink(l.target.c_str(), c.at(l.name).c_str()), 0) << l.name;
+
+    std::vector<std::string> seen = LIST_DOS("*.*", FA_DIREC);
+    std::sort(seen.begin(), seen.end());
+    EXPECT_EQ(seen, (std::vector<std::string>{"ABS.TXT", "IN.TXT", "INDIR", "ROUND.TXT", "SUB"}));
+    for (const link &l : links) EXPECT_EQ(DOS_LINKSOUT(TESTSTR(l.name, 1)), l.out) << l.name;
+    EXPECT_FALSE(DOS_LINKSOUT(TESTSTR("NOSUCH.TXT", 1)));
+    EXPECT_EQ(READ_DOS("INDIR\\IN.TXT").data, "inside");
+    EXPECT_EQ(READ_DOS("ROUND.TXT").data, "inside");
+    for (const char *name : {"OUT.TXT", "REL.TXT"}) {
+        EXPECT_EQ(READ_DOS(name).err, DOSERR_NOFILE) << name;
+        EXPECT_EQ(DOS_DELETE(TESTSTR(name, 1)).ax, DOSERR_NOFILE) << name;
+        dosret r = DOS_CREATE(TESTSTR(name, 1), 0); // the host name is taken: never written through
+        EXPECT_TRUE(r.cf) << name;
+        EXPECT_EQ(r.ax, DOSERR_ACCESS) << name;
+    }
+    EXPECT_EQ(READ_DOS("OUTDIR\\X.TXT").err, DOSERR_NOPATH);
+    EXPECT_EQ(DOS_CHDIR(TESTSTR("OUTDIR")).ax, DOSERR_NOPATH);
+    EXPECT_EQ(outside.read("secret"), "private");
+    EXPECT_EQ(outside.read("dir/x.txt"), "beyond");
+}
+
+// The drive's root may itself be reached through a link: its tree is where the link leads.
+TEST(HandleFilesThroughALink, ADriveReachedThroughALinkSeesItsOwnLinks) {
+    tempdir real, elsewhere;
+    real.write("a.txt", "the game's");
+    ASSERT_EQ(symlink(real.at("a.txt").c_str(), real.at("abs.txt").c_str()), 0);
+    ASSERT_EQ(symlink("a.txt", real.at("rel.txt").c_str()), 0);
+    ASSERT_EQ(symlink(real.path.c_str(), elsewhere.at("game").c_str()), 0);
+    BOOT_FOR_TEST(elsewhere.at("game"));
+    EXPECT_EQ(READ_DOS("ABS.TXT").data, "the game's");
+    EXPECT_EQ(READ_DOS("REL.TXT").data, "the game's");
+}
+
+// Of two drives, one within the other, a directory is taken on the inner one: a link there that
+// leads out of it is not seen on either drive.
+TEST(HandleFilesThroughALink, ALinkOutOfAnInnerDriveIsNotSeenFromTheOuterOne) {
+    tempdir outer;
+    outer.mkdir("game");
+    outer.write("other.txt", "beside the game");
+    ASSERT_EQ(symlink("../other.txt", outer.at("game/LINK.TXT").c_str()), 0);
+    BOOT_FOR_TEST(outer.at("game"));
+    DRIVE_MAP(3, outer.path);
+    EXPECT_EQ(READ_DOS("C:\\LINK.TXT").err, DOSERR_NOFILE);
+    EXPECT_EQ(READ_DOS("D:\\GAME\\LINK.TXT").err, DOSERR_NOFILE);
+    EXPECT_EQ(READ_DOS("D:\\OTHER.TXT").data, "beside the game");
+}
+
 TEST_F(HandleFiles, ReadOnlyIsEnforcedEvenForRoot) {
     c.write("locked.txt", "keep");
     c.write("free.txt", "go");

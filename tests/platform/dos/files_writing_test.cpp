@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <ctime>
 #include <fcntl.h>
+#include <functional>
 #include <unistd.h>
 
 #include "platform/dos/critical.h"
@@ -146,22 +147,89 @@ TEST_F(WritingFiles, CreateRefusesWhatItMustNotEmpty) {
     EXPECT_EQ(HOST_ORDER(c.path).size(), 5u);
 }
 
-TEST_F(WritingFiles, CreateRefusesAFileThatAHandleHoldsUnderAnyName) {
-    c.write("data.bin", "precious");
+// Emptying a file a handle holds would lose what it reads, or leave a writer writing to no name:
+// refused under any of its names. A file of other links is not emptied, so a reader loses nothing.
+TEST_F(WritingFiles, CreateRefusesAFileThatAHandleWouldLose) {
+    c.write("solo.bin", "precious");
+    c.write("data.bin", "linked");
     ASSERT_EQ(link(c.at("data.bin").c_str(), c.at("hard.bin").c_str()), 0);
-    dosret held = DOS_OPEN(TESTSTR("DATA.BIN"), 0);
-    ASSERT_FALSE(held.cf);
-    for (const char *name : {"DATA.BIN", "data.bin", "C:\\.\\DATA.BIN", "HARD.BIN"}) {
-        dosret r = CREATE(name);
-        EXPECT_TRUE(r.cf) << name;
-        EXPECT_EQ(r.ax, DOSERR_SHARING) << name;
+    c.write("w1.bin", "written");
+    ASSERT_EQ(link(c.at("w1.bin").c_str(), c.at("w2.bin").c_str()), 0);
+    dosret solo = DOS_OPEN(TESTSTR("SOLO.BIN"), 0), data = DOS_OPEN(TESTSTR("DATA.BIN"), 0);
+    dosret writer = DOS_OPEN(TESTSTR("W1.BIN"), 1);
+    ASSERT_FALSE(solo.cf || data.cf || writer.cf);
+    struct attempt {
+        const char *name;
+        bool refused;
+    };
+    // Once HARD.BIN has a file of its own, DATA.BIN is the one name of the file read.
+    for (const attempt &t :
+         {attempt{"SOLO.BIN", true}, attempt{"solo.bin", true}, attempt{"C:\\.\\SOLO.BIN", true},
+          attempt{"HARD.BIN", false}, attempt{"DATA.BIN", true}, attempt{"W2.BIN", true}}) {
+        dosret r = CREATE(t.name);
+        EXPECT_EQ(r.cf, t.refused) << t.name;
+        EXPECT_EQ(r.cf ? r.ax : 0, t.refused ? DOSERR_SHARING : 0) << t.name;
+        if (!r.cf) DOS_CLOSE(r.ax);
     }
-    EXPECT_EQ(c.read("data.bin"), "precious");
-    DOS_CLOSE(held.ax);
-    dosret r = CREATE("HARD.BIN");
+    EXPECT_EQ(c.read("solo.bin"), "precious");
+    EXPECT_EQ(c.read("data.bin"), "linked");
+    EXPECT_EQ(c.read("hard.bin"), "");
+    EXPECT_EQ(c.read("w2.bin"), "written");
+    farptr buf = TESTSTR("", 2);
+    EXPECT_EQ(DOS_READ(data.ax, buf, 10).ax, 6); // the reader still has its file
+    for (const dosret &h : {solo, data, writer}) DOS_CLOSE(h.ax);
+    dosret r = CREATE("SOLO.BIN");
     ASSERT_FALSE(r.cf);
     DOS_CLOSE(r.ax);
-    EXPECT_EQ(c.read("data.bin"), "");
+    EXPECT_EQ(c.read("solo.bin"), "");
+}
+
+// Creating over a file that has other hard links makes the DOS name a new file beside the old
+// one: the other names keep the contents, and the new file has the old one's permission bits,
+// DOS attributes and owner, so that DOS sees the file it would see after emptying it in place.
+TEST_F(WritingFiles, CreateOverAFileOfOtherLinksLeavesTheOtherLinksWhole) {
+    tempdir outside;
+    c.write("data.bin", "shared contents");
+    ASSERT_EQ(link(c.at("data.bin").c_str(), c.at("hard.bin").c_str()), 0);
+    ASSERT_EQ(link(c.at("data.bin").c_str(), outside.at("far.bin").c_str()), 0);
+    ASSERT_EQ(chmod(c.at("data.bin").c_str(), 0640), 0);
+    bool xattrs = SET_DOSATTRIB(c.at("data.bin"), "4"); // system, in its shortest form
+    bool root = geteuid() == 0;
+    if (root) {
+        ASSERT_EQ(chown(c.at("data.bin").c_str(), 65534, 65534), 0); // nobody's file
+    }
+    std::vector<std::string> before = HOST_ORDER(c.path);
+
+    dosret r = CREATE("DATA.BIN");
+    ASSERT_FALSE(r.cf);
+    EXPECT_FALSE(WRITE(r.ax, "new").cf);
+    EXPECT_FALSE(DOS_SEEK(r.ax, 0, 0).cf);
+    farptr buf = TESTSTR("", 2);
+    EXPECT_EQ(DOS_READ(r.ax, buf, 10).ax, 3); // the handle holds the new file
+    EXPECT_FALSE(DOS_CLOSE(r.ax).cf);
+
+    EXPECT_EQ(c.read("data.bin"), "new");
+    EXPECT_EQ(c.read("hard.bin"), "shared contents");
+    EXPECT_EQ(outside.read("far.bin"), "shared contents");
+    struct stat made {
+    }, kept{};
+    ASSERT_EQ(stat(c.at("data.bin").c_str(), &made), 0);
+    ASSERT_EQ(stat(c.at("hard.bin").c_str(), &kept), 0);
+    EXPECT_NE(made.st_ino, kept.st_ino);
+    EXPECT_EQ(made.st_nlink, 1u);
+    EXPECT_EQ(made.st_mode & 07777, 0640u);
+    EXPECT_EQ(made.st_uid, root ? 65534u : geteuid());
+    EXPECT_EQ(made.st_gid, root ? 65534u : kept.st_gid);
+    // No name of the making is left, and DOS sees the name with its attributes as before.
+    std::vector<std::string> after = HOST_ORDER(c.path);
+    std::sort(before.begin(), before.end());
+    std::sort(after.begin(), after.end());
+    EXPECT_EQ(after, before);
+    EXPECT_EQ(READ_DOS("DATA.BIN").data, "new");
+    EXPECT_EQ(LIST_DOS("DATA.BIN").empty(), xattrs);
+    std::vector<std::string> seen = LIST_DOS("*.BIN", FA_SYSTEM);
+    std::sort(seen.begin(), seen.end());
+    EXPECT_EQ(seen, (std::vector<std::string>{"DATA.BIN", "HARD.BIN"}));
 }
 
 TEST_F(WritingFiles, WriteOfZeroBytesSetsTheLengthToThePosition) {
@@ -439,6 +507,130 @@ TEST_F(WritingFiles, ADirectoryBesideTheCurrentOneIsRenamed) {
     EXPECT_EQ(names, (std::vector<std::string>{"PLAYS", "SUBTOO", "sub"}));
     EXPECT_EQ(sub, (std::vector<std::string>{"LOW", "deeper"}));
     EXPECT_EQ(HOST_ORDER(d.path), std::vector<std::string>{"games"});
+}
+
+// DOS's close writes a file's buffers: each file written through a handle is synced once, at its
+// close, and a file only read or opened is not. The directories whose entries changed are synced
+// when asked, once each.
+TEST_F(WritingFiles, AWrittenFileIsSyncedAtItsCloseAndEachChangedDirectoryOnce) {
+    c.write("read.txt", "r");
+    c.write("stamp.txt", "s");
+    c.write("cut.txt", "cut me");
+    c.write("put.txt", "p");
+    std::string dir;
+    EXPECT_EQ(DIRECTORIES_SYNC(dir), 0);
+    SYNCS_RECORD(true);
+    for (uint8_t mode : {0, 1, 2}) {
+        dosret h = DOS_OPEN(TESTSTR("READ.TXT"), mode);
+        ASSERT_FALSE(h.cf);
+        EXPECT_EQ(READ_DOS("READ.TXT").data, "r");
+        EXPECT_FALSE(DOS_CLOSE(h.ax).cf);
+    }
+    EXPECT_EQ(DIRECTORIES_SYNC(dir), 0);
+    EXPECT_TRUE(SYNCS().empty()) << SYNCS().front();
+
+    struct change {
+        const char *name, *host;
+        std::function<void(uint16_t)> make; // through the handle, opened for both
+        bool create;
+    } changes[] = {
+        {"NEW.TXT", "NEW.TXT", [](uint16_t) {}, true},
+        {"READ.TXT", "read.txt", [](uint16_t h) { WRITE(h, "data"); }, true},
+        {"PUT.TXT", "put.txt", [](uint16_t h) { WRITE(h, "x"); }, false},
+        {"CUT.TXT", "cut.txt", [](uint16_t h) { WRITE(h, ""); }, false},
+        {"STAMP.TXT", "stamp.txt", [](uint16_t h) { DOS_SETFTIME(h, 0, 0x21); }, false},
+    };
+    for (const change &t : changes) {
+        SYNCS_RECORD(true);
+        dosret h = t.create ? CREATE(t.name) : DOS_OPEN(TESTSTR(t.name, 1), 2);
+        ASSERT_FALSE(h.cf) << t.name;
+        t.make(h.ax);
+        EXPECT_TRUE(SYNCS().empty()) << t.name << ": not before the close";
+        EXPECT_FALSE(DOS_CLOSE(h.ax).cf) << t.name;
+        EXPECT_EQ(SYNCS(), std::vector<std::string>{c.at(t.host)}) << t.name;
+    }
+    // A delete and a rename change their directories too, a rename across two both.
+    c.mkdir("sub");
+    c.mkdir("other");
+    c.write("sub/gone.txt", "");
+    c.write("sub/move.txt", "");
+    EXPECT_FALSE(DOS_DELETE(TESTSTR("SUB\\GONE.TXT")).cf);
+    EXPECT_FALSE(RENAME("SUB\\MOVE.TXT", "OTHER\\MOVE.TXT").cf);
+    SYNCS_RECORD(true);
+    EXPECT_EQ(DIRECTORIES_SYNC(dir), 0);
+    EXPECT_EQ(SYNCS(), (std::vector<std::string>{c.path, c.at("sub"), c.at("other")}))
+        << "NEW.TXT made in the root";
+    SYNCS_RECORD(true);
+    EXPECT_EQ(DIRECTORIES_SYNC(dir), 0);
+    EXPECT_TRUE(SYNCS().empty()) << "synced once";
+}
+
+// The critical error's handler of the close tests: answers Retry while the fault is to come
+// again, then ANSWER.
+int CALLS = 0;
+int AGAIN = 0;
+uint8_t ANSWER = CRIT_RETRY;
+void ANSWERING(intregs &regs) {
+    CALLS++;
+    bool again = AGAIN-- > 0;
+    if (again) FAULT_INJECT(0x3E, 1, EIO);
+    regs.ax = uint16_t((regs.ax & 0xFF00) | (again ? uint8_t(CRIT_RETRY) : ANSWER));
+}
+
+size_t OPEN_DESCRIPTORS() {
+    return HOST_ORDER("/proc/self/fd").size();
+}
+
+// A sync or close of a written file that fails is a failed write: the data may be lost, and the
+// kernel may answer the next sync fine, so no retry makes the close a success. The handle and
+// the host's descriptor are gone all the same.
+TEST_F(WritingFiles, AFailedSyncOrCloseOfAWrittenFileFailsTheClose) {
+    struct row {
+        const char *what;
+        unsigned nth; // 1 the sync, 2 the close
+        int err;
+        bool handler;
+        int again;
+        uint8_t answer;
+        uint16_t doserror;
+        int calls;
+    } rows[] = {
+        {"EIO at the sync, retried", 1, EIO, true, 0, CRIT_RETRY, DOSERR_WRITEFAULT, 1},
+        {"EIO at the close, retried", 2, EIO, true, 0, CRIT_RETRY, DOSERR_WRITEFAULT, 1},
+        {"ESTALE at the sync, retried", 1, ESTALE, true, 0, CRIT_RETRY, DOSERR_WRITEFAULT, 1},
+        {"EIO at every sync, retried twice, then failed", 1, EIO, true, 2, CRIT_FAIL, DOSERR_FAIL24,
+         3},
+        {"EIO with DOS's own handler", 1, EIO, false, 0, 0, DOSERR_FAIL24, 0},
+        {"ENOSPC at the sync", 1, ENOSPC, true, 0, 0, DOSERR_DISKFULL, 0},
+        {"EDQUOT at the close", 2, EDQUOT, true, 0, 0, DOSERR_DISKFULL, 0},
+    };
+    for (const row &r : rows) {
+        BOOT_FOR_TEST(c.path);
+        if (r.handler) setvect(0x24, HANDLER_ADDRESS(ANSWERING));
+        CALLS = 0;
+        AGAIN = r.again;
+        ANSWER = r.answer;
+        size_t descriptors = OPEN_DESCRIPTORS();
+        dosret h = CREATE("DATA.TXT");
+        ASSERT_FALSE(h.cf) << r.what;
+        EXPECT_FALSE(WRITE(h.ax, "data").cf) << r.what;
+        FAULT_INJECT(0x3E, r.nth, r.err);
+        dosret closed = DOS_CLOSE(h.ax);
+        EXPECT_TRUE(closed.cf) << r.what;
+        EXPECT_EQ(closed.ax, r.doserror) << r.what;
+        EXPECT_EQ(CALLS, r.calls) << r.what;
+        EXPECT_EQ(DOS_CLOSE(h.ax).ax, DOSERR_BADHANDLE) << r.what;
+        EXPECT_EQ(OPEN_DESCRIPTORS(), descriptors) << r.what;
+        EXPECT_EQ(c.read("DATA.TXT"), "data") << r.what;
+    }
+    // A file only read loses nothing at a failed close: a retry ends it well.
+    BOOT_FOR_TEST(c.path);
+    setvect(0x24, HANDLER_ADDRESS(ANSWERING));
+    AGAIN = 0;
+    ANSWER = CRIT_RETRY;
+    dosret h = DOS_OPEN(TESTSTR("DATA.TXT"), 2);
+    FAULT_INJECT(0x3E, 1, EIO);
+    EXPECT_FALSE(DOS_CLOSE(h.ax).cf);
 }
 
 } // namespace
