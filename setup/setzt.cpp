@@ -281,8 +281,6 @@ void MISS(const char *name, const char *format, const char *what) {
 }
 
 void SAYMISSED() {
-    // Both streams may go to one file: the outcome line comes first there too.
-    std::fflush(stdout);
     for (int16_t i = 0; i < NMISSED; i++)
         std::fprintf(stderr, "harvox-setup: %s: %s\n", MISSED[i].name, MISSED[i].why);
 }

@@ -58,7 +58,7 @@ extern MISSEDFILE MISSED[MAXMISSED];
 extern int16_t NMISSED;
 // Notes `name` in MISSED, `why` a format of one string, `what`.
 void MISS(const char *name, const char *format, const char *what = "");
-// Each file of MISSED on standard error, after what standard output holds.
+// Each file of MISSED on standard error, which the host delivers after standard output.
 void SAYMISSED();
 
 // Makes MD[SOUND] the active driver, copies the music set of its class and switches the title

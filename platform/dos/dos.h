@@ -25,11 +25,11 @@ enum : uint16_t {
     DOSERR_BADBLOCK = 0x09,
     DOSERR_BADACCESS = 0x0C,
     DOSERR_BADDRIVE = 0x0F,
+    DOSERR_CURRENTDIR = 0x10, // the current directory cannot be removed or renamed
     DOSERR_NOTSAMEDEVICE = 0x11,
     DOSERR_NOMOREFILES = 0x12,
     DOSERR_WRITEPROTECT = 0x13,
     DOSERR_NOTREADY = 0x15,
-    DOSERR_SEEK = 0x19,
     DOSERR_WRITEFAULT = 0x1D,
     DOSERR_READFAULT = 0x1E,
     DOSERR_GENERAL = 0x1F,
@@ -85,7 +85,7 @@ dosret DOS_FINDFIRST(farptr pattern, uint16_t attrib); // 4Eh: into the DTA
 dosret DOS_FINDNEXT();                                 // 4Fh: from the DTA
 // 56h: a file to a new name on the same drive, in any of its directories, or a directory to a
 // new name in its own; refused when the new name exists, for a device, and for a directory that
-// is or holds its drive's current directory, which would be left naming nothing.
+// is (10h) or holds (05h) its drive's current directory, which would be left naming nothing.
 dosret DOS_RENAME(farptr oldname, farptr newname);
 // 5700h and 5701h: a file's time stamp, in DOS's packed form (local time, two-second steps).
 dosret DOS_GETFTIME(uint16_t handle); // cx = time, dx = date

@@ -76,64 +76,88 @@ void SET_DRIVE_CWD(int drive, const std::string &dir) {
     CWDS[drive] = dir;
 }
 
+namespace {
+
+bool SEPARATOR(char c) {
+    return c == '\\' || c == '/';
+}
+
+// The names between separators, "" where two stand together.
+std::vector<std::string> SPLIT(const std::string &s) {
+    std::vector<std::string> parts;
+    size_t start = 0;
+    for (size_t i = 0; i <= s.size(); i++) {
+        if (i < s.size() && !SEPARATOR(s[i])) continue;
+        parts.push_back(s.substr(start, i - start));
+        start = i + 1;
+    }
+    return parts;
+}
+
+} // namespace
+
 uint16_t DOS_RESOLVE(const char *path, bool pattern, dospath &out) {
     std::string p = path;
     int drive = CURDRIVE;
-    if (p.size() >= 2 && p[1] == ':') {
+    bool lettered = p.size() >= 2 && p[1] == ':';
+    if (lettered) {
         char letter = DOS_UPPER(p[0]);
         if (letter < 'A' || letter > 'Z') return DOSERR_NOPATH;
         drive = letter - 'A';
         p.erase(0, 2);
     }
     if (!DRIVE_MAPPED(drive)) return DOSERR_NOPATH;
+    // A network name, \\SERVER\SHARE, names no drive of ours.
+    if (!lettered && p.size() >= 2 && SEPARATOR(p[0]) && SEPARATOR(p[1])) return DOSERR_NOPATH;
 
+    bool absolute = !p.empty() && SEPARATOR(p[0]);
     std::vector<std::string> dirs;
-    auto split = [](const std::string &s, std::vector<std::string> &parts) {
-        size_t start = 0;
-        for (size_t i = 0; i <= s.size(); i++) {
-            if (i == s.size() || s[i] == '\\' || s[i] == '/') {
-                parts.push_back(s.substr(start, i - start));
-                start = i + 1;
-            }
-        }
-    };
-    bool absolute = !p.empty() && (p[0] == '\\' || p[0] == '/');
-    if (!absolute && !CWDS[drive].empty()) split(CWDS[drive], dirs);
-    std::vector<std::string> parts;
-    split(absolute ? p.substr(1) : p, parts);
+    if (!absolute && !CWDS[drive].empty()) dirs = SPLIT(CWDS[drive]);
+    std::vector<std::string> parts = SPLIT(p);
 
     std::string name;
     for (size_t i = 0; i < parts.size(); i++) {
         const std::string &c = parts[i];
         bool last = i + 1 == parts.size();
-        if (c.empty()) {
-            if (last) break; // a trailing backslash names the directory itself
-            return DOSERR_NOPATH;
-        }
-        if (c == ".") continue;
+        // Repeated backslashes stand for one, as DOS skips them; a trailing one names the
+        // directory itself.
+        if (c.empty() || c == ".") continue;
         if (c == "..") {
             if (dirs.empty()) return DOSERR_NOPATH; // no path leaves the drive's root
             dirs.pop_back();
             continue;
         }
+        // A name DOS cannot take is a malformed path, wherever it stands.
         std::string dosname = DOS_COMPONENT(c, pattern && last);
-        if (dosname.empty()) return last ? DOSERR_NOFILE : DOSERR_NOPATH;
+        if (dosname.empty()) return DOSERR_NOPATH;
         if (last)
             name = dosname;
         else
             dirs.push_back(dosname);
     }
+    // A path that ends in . or .. names that directory, an entry of its parent, as DOS
+    // resolves it; the root is no entry.
+    bool dotted = !parts.empty() && (parts.back() == "." || parts.back() == "..");
 
     out.drive = drive;
     out.hostdir = ROOTS[drive];
     out.dir.clear();
+    out.blank = p.empty();
+    std::string parent = out.hostdir;
     for (const std::string &d : dirs) {
         hostentry e;
         if (!HOST_LOOKUP(out.hostdir, d, e) || !S_ISDIR(e.st.st_mode))
             return errno == EFAIL24 ? DOSERR_FAIL24 : DOSERR_NOPATH;
+        parent = out.hostdir;
         out.hostdir = HOST_JOIN(out.hostdir, e.host);
         out.dir += (out.dir.empty() ? "" : "\\") + d;
     }
     out.name = name;
+    if (dotted && !dirs.empty()) {
+        out.name = dirs.back();
+        out.hostdir = parent;
+        size_t cut = out.dir.rfind('\\');
+        out.dir.resize(cut == std::string::npos ? 0 : cut);
+    }
     return 0;
 }

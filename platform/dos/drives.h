@@ -27,9 +27,12 @@ struct dospath {
     std::string dir;     // below the root: "" or "DEMO\MUSIC"
     std::string hostdir; // the host path of that directory
     std::string name;    // the last component in DOS form; "" when the path names `dir` itself
+    bool blank = false;  // nothing stood after the drive: no name, nor a directory
 };
 
 // Resolves a DOS path: a drive, then names from the root or from the drive's current
-// directory. Gives 0, or the DOS error: path not found for a missing or bad directory, a path
-// that would leave the drive's root or a drive not mapped (as DOS's file services report it).
+// directory; repeated backslashes stand for one, and a path that ends in . or .. names that
+// directory in its parent. Gives 0, or the DOS error: path not found for a missing or bad
+// directory, a name DOS cannot take (wildcards where `pattern` allows none), a network name, a
+// path that would leave the drive's root or a drive not mapped.
 uint16_t DOS_RESOLVE(const char *path, bool pattern, dospath &out);

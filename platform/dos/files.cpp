@@ -26,6 +26,10 @@ struct dosfile {
     dev_t dev = 0; // the host file a file handle holds
     ino_t ino = 0;
     std::string path; // where the host opened it, or the device's name, for an error's report
+    // A position the host's file cannot hold: a device's, or one before a file's start, as DOS
+    // keeps them, 32 bits wide; the host holds a file's other positions.
+    bool own = false;
+    uint32_t pos = 0;
 };
 dosfile FILES[NHANDLES];
 
@@ -92,15 +96,27 @@ uint16_t WRITE_FAILURE(int err) {
 dosret TAKE_DEVICE(dosdevice device, uint8_t access, const std::string &name) {
     int handle = FREEHANDLE();
     if (handle < 0) return FAIL(DOSERR_NOHANDLES);
-    FILES[handle] = dosfile{-1, true, access, false, device, 0, 0, DOS_BASE(name)};
+    FILES[handle] = dosfile{-1, true, access, false, device, 0, 0, DOS_BASE(name), true};
     return OK(uint16_t(handle));
 }
 
-// Whether the directory `name` in `parent` is its drive's current directory or holds it.
-bool HOLDS_CWD(const dospath &parent, const std::string &name) {
+// Why the directory `name` in `parent` may not be renamed: it is its drive's current directory
+// (10h), or holds it (access denied); 0 when neither.
+uint16_t CWD_REFUSAL(const dospath &parent, const std::string &name) {
     std::string dir = parent.dir.empty() ? name : parent.dir + "\\" + name;
     const std::string &cwd = DRIVE_CWD(parent.drive);
-    return cwd == dir || cwd.starts_with(dir + "\\");
+    if (cwd == dir) return DOSERR_CURRENTDIR;
+    return cwd.starts_with(dir + "\\") ? DOSERR_ACCESS : 0;
+}
+
+constexpr int64_t POSITIONS = int64_t(1) << 32; // a DOS file position is 32 bits wide
+
+// Moves a file's host position to `to`, from 0 up.
+dosret SEEK_TO(dosfile *f, int64_t to) {
+    long long pos = HOSTFILE_SEEK(f->fd, to, SEEK_SET);
+    if (pos < 0) return FAIL(DOS_ERROR_OF(errno));
+    f->own = false;
+    return dosret{false, uint16_t(pos & 0xFFFF), uint16_t(uint64_t(pos) >> 16)};
 }
 
 } // namespace
@@ -118,7 +134,7 @@ void DOSFILE_RESET() {
     }
     const char *const standard[NSTANDARD] = {"CON", "CON", "CON", "AUX", "PRN"};
     for (int h = 0; h < NSTANDARD; h++)
-        FILES[h] = dosfile{-1, true, 2, false, DOS_DEVICE(standard[h]), 0, 0, standard[h]};
+        FILES[h] = dosfile{-1, true, 2, false, DOS_DEVICE(standard[h]), 0, 0, standard[h], true};
 }
 
 dosret DOS_OPEN(farptr name, uint8_t mode) {
@@ -147,7 +163,8 @@ dosret DOS_CREATE(farptr name, uint16_t attrib) {
     if (attrib & (FA_LABEL | FA_DIREC)) return FAIL(DOSERR_ACCESS);
     dospath dp;
     if (uint16_t err = DOS_RESOLVE(FARSTR(name).c_str(), false, dp)) return FAIL(err);
-    if (dp.name.empty()) return FAIL(DOSERR_NOPATH);
+    // No name at all is no file; a directory's path with no name after it is a path.
+    if (dp.name.empty()) return FAIL(dp.blank ? DOSERR_NOFILE : DOSERR_NOPATH);
     if (dosdevice device = DOS_DEVICE(dp.name)) return TAKE_DEVICE(device, 2, dp.name);
     hostentry e;
     bool exists = HOST_LOOKUP(dp.hostdir, dp.name, e);
@@ -216,6 +233,7 @@ dosret DOS_READ(uint16_t handle, farptr buffer, uint16_t count) {
     uint8_t *dst = FARADDR(buffer);
     int fd = f->fd;
     long n = f->device ? DEVICE_READ(f->device, f->path, dst, count)
+             : f->own  ? 0 // before the start, where nothing is
                        : HOST_CALL(false, f->path,
                                    [&]() -> long { return HOSTFILE_READ(fd, dst, count); });
     if (n < 0) return FAIL(DOS_ERROR_OF(errno));
@@ -232,6 +250,9 @@ dosret DOS_WRITE(uint16_t handle, farptr buffer, uint16_t count) {
     long n;
     if (f->device) {
         n = DEVICE_WRITE(f->device, f->path, FARADDR(buffer), count);
+    } else if (f->own) {
+        // Before the start: the host would write 4 GB on, or at the start; neither is asked.
+        return FAIL(DOSERR_ACCESS);
     } else if (count == 0) {
         n = HOST_CALL(true, f->path, [&]() -> long { return HOSTFILE_CUT(fd); });
     } else {
@@ -251,18 +272,25 @@ dosret DOS_SEEK(uint16_t handle, uint8_t method, uint32_t offset) {
     dosfile *f = HANDLE(handle);
     if (!f) return FAIL(DOSERR_BADHANDLE);
     if (method > 2) return FAIL(DOSERR_BADFUNCTION);
-    if (f->device) return OK(0);
     // From the start the offset counts up; from the current place or the end it may go back.
-    int whence = method == 0 ? SEEK_SET : method == 1 ? SEEK_CUR : SEEK_END;
-    off_t delta = method == 0 ? off_t(offset) : off_t(int32_t(offset));
-    int fd = f->fd;
-    off_t base = method == 0 ? 0 : HOSTFILE_SEEK(fd, 0, whence);
-    if (base < 0) return FAIL(DOS_ERROR_OF(errno));
-    // A DOS file position is 32 bits wide: none before the start, none past 4 GB.
-    if (base + delta < 0 || base + delta > off_t(UINT32_MAX)) return FAIL(DOSERR_SEEK);
-    off_t pos = HOSTFILE_SEEK(fd, base + delta, SEEK_SET);
-    if (pos < 0) return FAIL(DOS_ERROR_OF(errno));
-    return dosret{false, uint16_t(pos & 0xFFFF), uint16_t(uint32_t(pos) >> 16)};
+    int64_t base = 0;
+    if (method == 1 && f->own) {
+        base = f->device ? int64_t(f->pos) : int64_t(f->pos) - POSITIONS; // a file's lies before 0
+    } else if (method != 0 && !f->device) {
+        base = HOSTFILE_SEEK(f->fd, 0, method == 1 ? SEEK_CUR : SEEK_END);
+        if (base < 0) return FAIL(DOS_ERROR_OF(errno));
+    }
+    int64_t to = base + (method == 0 ? int64_t(offset) : int64_t(int32_t(offset)));
+    // DOS's arithmetic is 32 bits wide: past 4 GB is near 0 again.
+    if (to <= -POSITIONS) to += POSITIONS;
+    if (to >= POSITIONS) to -= POSITIONS;
+    if (f->device || to < 0) {
+        // A position before the start is kept as DOS gives it: one near 4 GB.
+        f->own = true;
+        f->pos = uint32_t(to);
+        return dosret{false, uint16_t(f->pos & 0xFFFF), uint16_t(f->pos >> 16)};
+    }
+    return SEEK_TO(f, to);
 }
 
 dosret DOS_DELETE(farptr name) {
@@ -289,10 +317,13 @@ dosret DOS_RENAME(farptr oldname, farptr newname) {
     if (uint16_t err = FIND(oldname, from, e, device)) return FAIL(err);
     if (device != DEV_NONE) return FAIL(DOSERR_ACCESS);
     if (uint16_t err = DOS_RESOLVE(FARSTR(newname).c_str(), false, to)) return FAIL(err);
-    if (to.name.empty() || DOS_DEVICE(to.name) != DEV_NONE) return FAIL(DOSERR_ACCESS);
+    if (to.name.empty()) return FAIL(DOSERR_NOPATH);
+    if (DOS_DEVICE(to.name) != DEV_NONE) return FAIL(DOSERR_ACCESS);
     if (to.drive != from.drive) return FAIL(DOSERR_NOTSAMEDEVICE);
-    if (S_ISDIR(e.st.st_mode) && (to.hostdir != from.hostdir || HOLDS_CWD(from, e.dos)))
-        return FAIL(DOSERR_ACCESS);
+    if (S_ISDIR(e.st.st_mode)) {
+        if (uint16_t err = CWD_REFUSAL(from, e.dos)) return FAIL(err);
+        if (to.hostdir != from.hostdir) return FAIL(DOSERR_ACCESS);
+    }
     hostentry there;
     if (HOST_LOOKUP(to.hostdir, to.name, there)) return FAIL(DOSERR_ACCESS);
     if (errno != ENOENT) return FAIL(DOS_ERROR_OF(errno));

@@ -87,6 +87,7 @@ dosret DOS_FINDFIRST(farptr pattern, uint16_t attrib) {
     DOS_FUNCTION(0x4E);
     dospath dp;
     if (uint16_t err = DOS_RESOLVE(FARSTR(pattern).c_str(), true, dp)) return dosret{true, err, 0};
+    if (dp.blank) return dosret{true, DOSERR_NOPATH, 0}; // a search for nothing
     std::vector<hostentry> found;
     if (dp.name.empty() || LABELSEARCH(attrib)) return dosret{true, DOSERR_NOMOREFILES, 0};
     if (DOS_DEVICE(dp.name) != DEV_NONE)

@@ -229,6 +229,9 @@ bool HOST_LOAD(int argc, char **argv) {
 
 int HOST_MAIN(int argc, char **argv, int (*entry)(), const hostoption *options) {
     OPEN_STANDARD_STREAMS();
+    // Messages wait for the end, where the outcome line goes out first, whether the two streams
+    // share a file or the terminal must first give the user's screen back.
+    std::setvbuf(stderr, nullptr, _IOFBF, BUFSIZ);
     std::setlocale(LC_ALL, "");
     LINE = PARSE(argc, argv, options);
     for (const std::string &arg : LINE.ignored)

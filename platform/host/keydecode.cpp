@@ -127,10 +127,12 @@ void PLAIN(uint8_t byte, std::string &keys) {
 void FEED1(keydecoder &d, uint8_t byte, std::string &keys) {
     std::string &p = d.pending;
     if (p.empty()) {
-        if (byte == ESC || UTF8_LENGTH(byte))
+        if (byte == ESC || UTF8_LENGTH(byte)) {
             p += char(byte);
-        else
+            d.waits++;
+        } else {
             PLAIN(byte, keys);
+        }
         return;
     }
     if (uint8_t(p[0]) != ESC) {
@@ -163,6 +165,7 @@ void FEED1(keydecoder &d, uint8_t byte, std::string &keys) {
         return;
     }
     p += char(byte);
+    if (p.size() == 2) d.waits++; // from now on a sequence's wait
     if (FINISH_ESCAPE(p, keys)) p.clear();
 }
 
@@ -172,8 +175,9 @@ void KEYDECODE_FEED(keydecoder &d, const uint8_t *bytes, size_t n, std::string &
     for (size_t i = 0; i < n; i++) FEED1(d, bytes[i], keys);
 }
 
-bool KEYDECODE_WAITING(const keydecoder &d) {
-    return !d.pending.empty();
+keywait KEYDECODE_WAITING(const keydecoder &d) {
+    if (d.pending.empty()) return WAIT_NONE;
+    return uint8_t(d.pending[0]) == ESC && d.pending.size() >= 2 ? WAIT_SEQUENCE : WAIT_SHORT;
 }
 
 void KEYDECODE_TIMEOUT(keydecoder &d, std::string &keys) {

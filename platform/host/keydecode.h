@@ -6,13 +6,18 @@
 
 struct keydecoder {
     std::string pending; // an escape sequence or UTF-8 character not yet complete
+    unsigned waits = 0;  // counts the waits begun: a new pending key, or an Esc become a sequence
 };
 
 // Takes the terminal's bytes; appends the DOS key bytes of every key they complete to `keys`.
 void KEYDECODE_FEED(keydecoder &d, const uint8_t *bytes, size_t n, std::string &keys);
 
-// True while an incomplete sequence waits for more bytes.
-bool KEYDECODE_WAITING(const keydecoder &d);
+// What an incomplete key waits for: nothing, the rest of a lone Esc or a character (which may be
+// the Esc key, known after the Esc delay), or the rest of an escape sequence, which came as
+// far as `Esc [` or `Esc O` and is no Esc key any more.
+enum keywait : uint8_t { WAIT_NONE, WAIT_SHORT, WAIT_SEQUENCE };
+keywait KEYDECODE_WAITING(const keydecoder &d);
 
-// No more bytes came in time: a lone Esc is the Esc key, anything else unfinished is dropped.
+// No more bytes came in time: a lone Esc is the Esc key, anything else unfinished is dropped, so
+// that no part of a sequence acts as keys of its own.
 void KEYDECODE_TIMEOUT(keydecoder &d, std::string &keys);

@@ -1,5 +1,7 @@
 #include "platform/host/keysource.h"
 
+#include <algorithm>
+#include <chrono>
 #include <cstdlib>
 
 #include "platform/bios/keyboard.h"
@@ -27,15 +29,37 @@ bool FROM_FILE(int wait_ms, std::string &keys) {
     return n >= 0;
 }
 
-// While a key's sequence is incomplete, only the Esc delay is waited for its rest.
+// How long the rest of a sequence that came as far as `Esc [` or `Esc O` may take: a slow link
+// (ssh, a serial console) may part its bytes by a good many milliseconds.
+constexpr int SEQUENCE_MS = 1000;
+
+using keyclock = std::chrono::steady_clock;
+keyclock::time_point DEADLINE; // when the incomplete key is given up
+unsigned WAITS = 0;            // the decoder's count of waits when DEADLINE was set
+
+// While a key is incomplete, each read waits for its rest at least the Esc delay, and at most up
+// to its deadline, when it is given up: the Esc delay after a lone Esc, a second after the start
+// of a sequence.
 bool FROM_TERMINAL(int wait_ms, std::string &keys) {
     uint8_t buf[64];
-    bool waiting = KEYDECODE_WAITING(DECODER);
-    ssize_t n = TERMINAL_READ(SOURCEFD, buf, sizeof buf, waiting ? ESCDELAY_MS() : wait_ms);
-    if (n <= 0)
-        KEYDECODE_TIMEOUT(DECODER, keys);
-    else
+    int wait = wait_ms;
+    if (KEYDECODE_WAITING(DECODER) != WAIT_NONE) {
+        auto left = std::chrono::ceil<std::chrono::milliseconds>(DEADLINE - keyclock::now());
+        int ms = int(std::max<long long>(left.count(), 0));
+        wait = wait_ms < 0 ? ms : std::min(ms, std::max(wait_ms, ESCDELAY_MS()));
+    }
+    ssize_t n = TERMINAL_READ(SOURCEFD, buf, sizeof buf, wait);
+    if (n > 0) {
         KEYDECODE_FEED(DECODER, buf, size_t(n), keys);
+        if (DECODER.waits != WAITS) { // a wait began, which its later bytes do not prolong
+            WAITS = DECODER.waits;
+            bool sequence = KEYDECODE_WAITING(DECODER) == WAIT_SEQUENCE;
+            DEADLINE =
+                keyclock::now() + std::chrono::milliseconds(sequence ? SEQUENCE_MS : ESCDELAY_MS());
+        }
+    } else if (n < 0 || keyclock::now() >= DEADLINE) {
+        KEYDECODE_TIMEOUT(DECODER, keys);
+    }
     return n >= 0;
 }
 
@@ -49,5 +73,6 @@ void KEYBOARD_FROM_FD(int fd) {
 void KEYBOARD_FROM_TERMINAL(int fd) {
     SOURCEFD = fd;
     DECODER = keydecoder{};
+    WAITS = 0;
     KEYBOARD_FROM(fd >= 0 ? FROM_TERMINAL : nullptr);
 }

@@ -5,5 +5,6 @@
 void KEYBOARD_FROM_FD(int fd);
 
 // Keys are what a terminal sends on `fd`: its escape sequences become extended keys, a lone Esc
-// is known after the Esc delay (ESCDELAY in milliseconds, as ncurses reads it, or 25).
+// is known after the Esc delay (ESCDELAY in milliseconds, as ncurses reads it, or 25), and the
+// rest of a sequence begun with `Esc [` or `Esc O` is waited for up to a second, then dropped.
 void KEYBOARD_FROM_TERMINAL(int fd);

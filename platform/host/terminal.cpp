@@ -252,9 +252,8 @@ bool TERMINAL_START(int ttyfd) {
     HAVESAVED = true;
     bool shown = OPEN_SCREEN();
     if (shown) {
-        // The outcome line and the messages must wait for the user's screen to come back.
+        // The outcome line must wait for the user's screen to come back, as the messages do.
         if (isatty(STDOUT_FILENO)) std::setvbuf(stdout, nullptr, _IOFBF, BUFSIZ);
-        if (isatty(STDERR_FILENO)) std::setvbuf(stderr, nullptr, _IOFBF, BUFSIZ);
     } else {
         RAWKEYS();
     }

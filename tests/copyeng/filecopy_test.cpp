@@ -129,12 +129,14 @@ TEST_F(FileCopy, AFailureBeforeTheFirstBlockLeavesTheDestinationAlone) {
     c.write("OLD.BIN", "old");
     struct refusal {
         const char *source, *dest, *left; // left: nullptr when the destination stays absent
+        int doserror;                     // what the refusing call left
     };
-    for (const refusal &t :
-         {refusal{"NOSUCH.BIN", "OLD.BIN", "old"}, refusal{"NOSUCH.BIN", "NEW.BIN", nullptr},
-          refusal{"SRC.BIN", "LOCKED.BIN", "read-only"},
-          refusal{"SRC.BIN", "NOSUCH\\NEW.BIN", nullptr}}) {
+    for (const refusal &t : {refusal{"NOSUCH.BIN", "OLD.BIN", "old", DOSERR_NOFILE},
+                             refusal{"NOSUCH.BIN", "NEW.BIN", nullptr, DOSERR_NOFILE},
+                             refusal{"SRC.BIN", "LOCKED.BIN", "read-only", DOSERR_ACCESS},
+                             refusal{"SRC.BIN", "NOSUCH\\NEW.BIN", nullptr, DOSERR_NOPATH}}) {
         EXPECT_EQ(FILECOPY(t.source, t.dest), -1) << t.source << " to " << t.dest;
+        EXPECT_EQ(_doserrno, t.doserror) << t.source << " to " << t.dest;
         if (t.left)
             EXPECT_EQ(c.read(t.dest), t.left) << t.dest;
         else

@@ -334,6 +334,7 @@ TEST_F(MFile, LoadReadsWholeChunksUntilTheFileEnds) {
         moves reads;
     } cases[] = {
         {0, CHUNKS(0, {0, 0})},     {1, CHUNKS(0, {1, 1})},
+        {12, CHUNKS(0, {12, 12})},  {13, CHUNKS(0, {13, 13})},
         {32768, CHUNKS(1, {0, 0})}, {40000, CHUNKS(1, {7232, 7232})},
         {65536, CHUNKS(2, {0, 0})}, {512000, CHUNKS(15, {20480, 20480})},
     };
@@ -352,6 +353,7 @@ TEST_F(MFile, LoadReadsWholeChunksUntilTheFileEnds) {
             EXPECT_EQ(MOVES(0x3F), k.reads);
             ASSERT_FALSE(FP_ISNULL(block));
             EXPECT_EQ(block.off, 4);
+            EXPECT_EQ(peek(uint16_t(block.seg - 1), 3), (k.size + 4 + 15) / 16) << "paragraphs";
             EXPECT_TRUE(SAME(GET(block, k.size), data));
             MEMFREE(block);
         }
@@ -362,6 +364,7 @@ TEST_F(MFile, LoadReadsWholeChunksUntilTheFileEnds) {
         EXPECT_EQ(peekl(rsize), k.size);
         ASSERT_FALSE(FP_ISNULL(block));
         EXPECT_EQ(block.off, 4);
+        EXPECT_EQ(peek(uint16_t(block.seg - 1), 3), (k.size + 16 + 4 + 15) / 16) << "paragraphs";
         EXPECT_EQ(peek(segret.seg, segret.off), block.seg + 1);
         EXPECT_TRUE(SAME(GET(MK_FP(uint16_t(block.seg + 1), 0), k.size), data));
         MEMFREE(block);

@@ -95,6 +95,7 @@ TEST_F(Paths, LoadPathFromCraftedEnvironments) {
         {"strings of one character", BLOCK({"A", "B=", "C"}, 1, "D:\\X\\Y.EXE"), {"D:\\X", 4}},
         {"no backslash", BLOCK(usual, 1, "INSTALL.EXE"), gaveup},
         {"a backslash only in front", BLOCK(usual, 1, "\\INSTALL.EXE"), gaveup},
+        {"a backslash as the second character", BLOCK(usual, 1, "X\\Y.EXE"), {"X", 1}},
         {"count 0", BLOCK(usual, 0, program), gaveup},
         {"count 2", BLOCK(usual, 2, program), gaveup},
         {"count 101h", BLOCK(usual, 0x101, program), gaveup},

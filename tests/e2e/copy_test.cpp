@@ -4,6 +4,7 @@
 
 #include "tests/support/runprog.h"
 #include "tests/support/tempdir.h"
+#include "tests/support/tmux.h"
 
 namespace {
 
@@ -43,6 +44,45 @@ TEST(Copy, WritesToConAndNul) {
     EXPECT_EQ(dir.state(), before) << "no host file named after a device";
     EXPECT_EQ(COPY(dir, {"NOTE.TXT", "COPY.TXT"}).status, 0);
     EXPECT_EQ(dir.read("COPY.TXT"), dir.read("note.txt"));
+}
+
+// The screen a program leaves follows the user's lines from its first written row to its last,
+// the blank rows between kept and the blanks at the ends of rows cut.
+TEST(Copy, TheScreenItLeavesKeepsTheBlankRowsBetweenItsLines) {
+    tempdir dir;
+    struct {
+        const char *text, *shown;
+    } notes[] = {
+        {"\r\n\r\n  indented  \r\n\r\nnext\r\n\r\n\r\nlast\r\n\r\n",
+         "  indented\n\nnext\n\n\nlast\n"},
+        {"\r\n\r\n", ""},
+    };
+    for (const auto &n : notes) {
+        dir.write("NOTE.TXT", n.text);
+        runresult got = COPY(dir, {"NOTE.TXT", "CON"});
+        EXPECT_EQ(got.status, 0) << n.text;
+        EXPECT_EQ(got.out, n.shown) << n.text;
+    }
+}
+
+// A bell byte shown through CON rings the terminal's bell, and only then.
+TEST(Copy, ABellShownOnATerminalRingsIt) {
+    tempdir dir;
+    struct {
+        const char *text, *shown;
+        const char *rung;
+    } notes[] = {{"quiet\r\n", "quiet", "0"}, {"ring\a\r\n", "ring", "1"}};
+    for (const auto &n : notes) {
+        dir.write("NOTE.TXT", n.text);
+        tmuxpane pane({.command = std::string(COPY_EXE) + " NOTE.TXT CON", .cwd = dir.path});
+        EXPECT_EQ(pane.waitexit(), 0) << n.shown;
+        // The text left on the screen comes after the bell in what the terminal was sent.
+        ASSERT_TRUE(pane.waitfor(n.shown)) << JOIN_ROWS(pane.text());
+        runresult flag = RUN_PROGRAM(
+            {.exe = "tmux",
+             .args = {"-S", pane.work.at("sock"), "display-message", "-p", "#{window_bell_flag}"}});
+        EXPECT_EQ(flag.out, std::string(n.rung) + "\n") << n.shown;
+    }
 }
 
 } // namespace

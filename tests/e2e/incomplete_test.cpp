@@ -11,6 +11,7 @@
 #include "tests/support/gamedir.h"
 #include "tests/support/runprog.h"
 #include "tests/support/tempdir.h"
+#include "tests/support/tmux.h"
 
 namespace {
 
@@ -155,6 +156,27 @@ TEST(Incomplete, AFullDiskIsNamed) {
               std::string::npos)
         << out.err;
     EXPECT_LT(after.read("HARVOX.ADV").size(), 20000u);
+}
+
+// The lines come once the user's screen is back, below the user's own, the modes as they were.
+TEST(Incomplete, InATerminalTheLinesFollowTheUsersEarlierLines) {
+    tempdir dir;
+    GAME_FILL(dir);
+    LINK_PROGRAM(dir);
+    std::filesystem::remove(dir.at("ZT1-MT32.XMI"));
+    tmuxpane pane({.command = "./harvox-setup", .cwd = dir.path, .before = "earlier\n"});
+    ASSERT_TRUE(pane.waitfor("TONEA driver")) << JOIN_ROWS(pane.text());
+    pane.keys({"Down", "Down", "Down", "Down", "Enter"});
+    EXPECT_EQ(pane.waitexit(), 6);
+    std::vector<std::string> rows = pane.text();
+    ASSERT_GE(rows.size(), 3u) << JOIN_ROWS(rows);
+    EXPECT_EQ(rows[0], "earlier");
+    EXPECT_EQ(rows[1], "Installation incomplete!") << JOIN_ROWS(rows);
+    EXPECT_EQ(rows[2], "harvox-setup: LAUNCH.XMI: not installed: ZT1-MT32.XMI is missing")
+        << JOIN_ROWS(rows);
+    for (size_t i = 3; i < rows.size(); i++) EXPECT_EQ(rows[i], "") << JOIN_ROWS(rows);
+    EXPECT_EQ(pane.stty_after(), pane.stty_before());
+    EXPECT_EQ(dir.read("HARVOX.ADV"), "TONEA");
 }
 
 } // namespace

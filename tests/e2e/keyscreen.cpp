@@ -1,7 +1,7 @@
 // A screen drawn through the console, for the terminal tests: a colour table, frames, text
-// that holds terminal control bytes, and the code of each key GETKEY gives, with the cursor
-// below it, until "q"; "h" hides the cursor, "t" ends the program from inside DOS, leaving a
-// line on a cleared screen.
+// that holds terminal control bytes, the line-drawing glyphs, and the code of each key GETKEY
+// gives, with the cursor below it, until "q"; "h" hides the cursor, "t" ends the program from
+// inside DOS, leaving a line on a cleared screen.
 #include <cstdio>
 
 #include "doscalls/doscalls.h"
@@ -28,6 +28,8 @@ int KEYSCREEN() {
         putch(c);
     gotoxy(1, 13);
     for (char c : {'\x1b', '[', '2', 'J', '\a', '\0', 'E', 'N', 'D'}) putch(c);
+    gotoxy(1, 15);
+    for (int c = 0xB0; c <= 0xDA; c++) putch(c); // the shades and every line-drawing glyph
     _setcursortype(_NORMALCURSOR);
     for (int n = 0; n < 100; n++) {
         unsigned key = GETKEY();

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/support/gamedir.h"
+#include "tests/support/poll.h"
 #include "tests/support/tempdir.h"
 #include "tests/support/tmux.h"
 
@@ -192,6 +193,24 @@ TEST(Menu, TheDemoCommandShowsTheMenuOfTheBundledGame) {
     pane.keys({"Escape"});
     EXPECT_EQ(pane.waitexit(), 1);
     EXPECT_TRUE(stage.exists("game/harvox-setup"));
+}
+
+// Over a slow link the rest of an arrow key's sequence comes late: once Esc [ has come, the
+// program waits for the rest longer than the Esc delay, and the key moves the bar.
+TEST(Menu, AnArrowKeyWhoseBytesComeApartStillMovesTheBar) {
+    game g(3);
+    tmuxpane pane(g.pane());
+    EXPECT_MENU(pane, g, 0, 0);
+    long long before = pane.bytesread();
+    if (before < 0) GTEST_SKIP() << "the system does not tell what a process has read";
+    pane.burst({"Escape", "["});
+    ASSERT_TRUE(POLL([&] { return pane.bytesread() >= before + 2; }, 10000))
+        << "the program never read Esc [";
+    EXPECT_EQ(pane.waitexit(150), -1) << "Esc [ was taken for Esc";
+    pane.keys({"B"});
+    EXPECT_MENU(pane, g, 0, 1);
+    pane.keys({"Escape"});
+    EXPECT_EQ(pane.waitexit(), 1);
 }
 
 } // namespace

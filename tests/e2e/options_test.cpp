@@ -214,4 +214,24 @@ TEST(Options, ListOnATerminalLeavesItAsItWas) {
     EXPECT_EQ(pane.stty_after(), pane.stty_before());
 }
 
+// The entries are those of the program's own directory, from wherever it is started: one of
+// its subdirectories (a directory of C:) or a directory DOS has as D:.
+TEST(Options, ListGivesTheProgramsDirectoryWhereverItIsStarted) {
+    tempdir dir, elsewhere;
+    GAME_FILL(dir);
+    LINK_PROGRAM(dir);
+    dir.mkdir("sub");
+    dir.write("sub/SUB.ADD", "Not a driver of the game\r\n");
+    elsewhere.write("OTHER.ADD", "Not one either\r\n");
+    runresult own = RUN(dir, {"--list"});
+    ASSERT_EQ(own.status, 0);
+    ASSERT_EQ(LISTED(own.out).size(), 7u) << own.out;
+    for (const std::string &start : {dir.at("sub"), elsewhere.path}) {
+        runresult r = RUN_PROGRAM(
+            {.exe = dir.at("harvox-setup"), .cwd = start, .args = {"--list"}, .env = {UTF8}});
+        EXPECT_EQ(r.status, 0) << start;
+        EXPECT_EQ(r.out, own.out) << start;
+    }
+}
+
 } // namespace

@@ -196,4 +196,47 @@ TEST(Start, StartedInADirectoryThatNoLongerExists) {
     EXPECT_EQ(r.status, 1);
 }
 
+// The link it suggests is named after the executable itself when its own name names no file.
+TEST(Start, ANameThatNamesNoFileSuggestsALinkUnderTheExecutablesName) {
+    game bin(false);
+    tempdir elsewhere;
+    elsewhere.write("TONEA.ADD", "Tone module A\r\n");
+    runresult r = RUN_PROGRAM(
+        {.exe = bin.dir.at("harvox-setup"), .argv0 = "no-such-program", .cwd = elsewhere.path});
+    EXPECT_EQ(r.status, 2);
+    std::string link = std::filesystem::canonical(elsewhere.path).string() + "/harvox-setup";
+    size_t last = r.err.rfind(" && ");
+    ASSERT_NE(last, std::string::npos) << r.err;
+    std::string tail = r.err.substr(last + 4);
+    EXPECT_TRUE(tail == link + "\n" || tail == "'" + link + "'\n") << r.err;
+}
+
+// Neither its name nor the executable, deleted once it was started, says where it lies: as
+// where /proc is hidden, with no need of root, also under the sanitizers.
+TEST(Start, WithoutAnyTraceOfItsDirectoryItSaysSoAndEndsWithStatus4) {
+    game g(true);
+    std::string script =
+        "exec 3<\"$1\" && /bin/rm \"$1\" && exec -a no-such-program /proc/self/fd/3";
+    runresult r = RUN_PROGRAM({.exe = "/usr/bin/bash",
+                               .cwd = g.dir.path,
+                               .args = {"-c", script, "bash", g.dir.at("harvox-setup")},
+                               .env = {"PATH=/nonexistent"}});
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, "harvox-setup: cannot find the directory the program lies in: neither the "
+                     "name it was started as (no-such-program) nor /proc/self/exe leads to it; "
+                     "--game DIR names the game's directory\n");
+    EXPECT_EQ(r.status, 4);
+}
+
+// Files beside descriptors, or named almost as one, are none: no link is suggested.
+TEST(Start, StartedWhereNoDescriptorLiesItSaysOnlyWhereItLooked) {
+    game bin(false);
+    tempdir elsewhere;
+    for (const char *name : {"TONEA.ADV", "NOTE.AD", "LONG.ADDX", "ADD"}) elsewhere.write(name, "");
+    runresult r = RUN_PROGRAM({.exe = bin.dir.at("harvox-setup"), .cwd = elsewhere.path});
+    EXPECT_EQ(r.out, NONE_FOUND);
+    EXPECT_EQ(r.err, SEARCHED(bin.dir.path) + "\n");
+    EXPECT_EQ(r.status, 2);
+}
+
 } // namespace

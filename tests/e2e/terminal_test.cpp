@@ -124,6 +124,8 @@ TEST(Terminal, WithoutUnicodeFramesAreDrawnWithTheLineDrawingSet) {
     // frame's corners and lines come as the single ones.
     EXPECT_EQ(rows.at(11), "lqkxmjlqkxmj");
     EXPECT_EQ(rows.at(12), "?[2J? END") << "glyphs beyond ASCII as ?, and still no control byte";
+    // B0h to DAh: the shades as the checkerboard, each line glyph as the one of its arms.
+    EXPECT_EQ(rows.at(14), "aaaxuuukkuxkjjjkmvwtqnttmlvwtqnvvwwmmllnnjl");
     pane.keys({"q"});
     EXPECT_EQ(pane.waitexit(), 0);
 }
@@ -144,9 +146,12 @@ TEST(Terminal, TheOutcomeLineFollowsTheUsersEarlierLinesAndTheModesComeBack) {
 }
 
 TEST(Terminal, ASignalWhileWaitingForAKeyPutsTheTerminalBack) {
-    for (int sig : {SIGTERM, SIGHUP, SIGINT, SIGQUIT, SIGABRT}) {
+    for (int sig : {SIGTERM, SIGHUP, SIGINT, SIGQUIT, SIGABRT, SIGSEGV, SIGBUS, SIGFPE}) {
         SCOPED_TRACE(sig);
-        tmuxpane pane(KEYSCREEN());
+        paneopts o = KEYSCREEN();
+        // A sanitizer would take the fault signals for faults of its own to report.
+        o.env = {"ASAN_OPTIONS=handle_segv=0:handle_sigbus=0:handle_sigfpe=0"};
+        tmuxpane pane(o);
         ASSERT_TRUE(pane.waitfor(TITLE_ROW));
         ASSERT_EQ(kill(pane.pid(), sig), 0);
         EXPECT_EQ(pane.waitexit(), 128 + sig);

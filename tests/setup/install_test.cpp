@@ -5,7 +5,9 @@
 #include <cstring>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include "platform/dos/dos.h"
 #include "platform/dos/drives.h"
 #include "platform/dos/names.h"
 #include "platform/dos/testswitch.h"
@@ -214,6 +216,44 @@ TEST(Install, EachFileNotInstalledIsNamedWithWhy) {
             EXPECT_EQ(g.dir.state(), r.titleoff ? TITLE_SOUND_OFF(before) : before) << r.what;
         }
     }
+}
+
+// Each cause a failed copy can have, as the host gives it; the files of a game run by its owner.
+TEST(Install, EachCauseOfAFailedCopyIsNamed) {
+    struct row {
+        const char *what, *chosen;
+        void (*spoil)(const tempdir &);
+        const char *lines;
+    } rows[] = {
+        {"the driver there but not to be opened", "TONEA.ADV",
+         [](const tempdir &) { FAULT_INJECT(0x3D, 1, EACCES); },
+         "HARVOX.ADV: not installed: TONEA.ADV cannot be read; no file was changed\n"},
+        {"the active driver's creation refused", "TONEA.ADV",
+         [](const tempdir &) { FAULT_INJECT(0x3C, 1, EACCES); },
+         "HARVOX.ADV: not installed: the file cannot be written\n"},
+        // The default handler of the critical error fails the call.
+        {"a disk error reading the driver", "TONEA.ADV",
+         [](const tempdir &) { FAULT_INJECT(0x3F, 1, EIO); },
+         "HARVOX.ADV: not installed: the disk could not be read or written\n"},
+        {"no memory left for the copy's buffer", "TONEA.ADV",
+         [](const tempdir &) { DOS_ALLOC(DOS_ALLOC(0xFFFF).dx); },
+         "HARVOX.ADV: not installed: not enough memory\n"
+         "TITLE.XMI: not installed: not enough memory\n"
+         "LAUNCH.XMI: not installed: not enough memory\n"
+         "ZT.XMI: not installed: not enough memory\n"},
+    };
+    for (const row &r : rows) {
+        game g;
+        r.spoil(g.dir);
+        g.INSTALL_CHOSEN(r.chosen);
+        FAULT_CLEAR();
+        EXPECT_EQ(MISSED_LINES(), r.lines) << r.what;
+    }
+    game g;
+    std::string before = g.dir.state();
+    rows[0].spoil(g.dir);
+    g.INSTALL_CHOSEN(rows[0].chosen);
+    EXPECT_EQ(g.dir.state(), before) << "a driver that cannot be read changes nothing";
 }
 
 TEST(Install, AMissingMusicSourceKeepsItsMusicNamesOldContents) {

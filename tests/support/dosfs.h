@@ -20,6 +20,9 @@
 #include "platform/dos/listing.h"
 #include "platform/dos/names.h"
 #include "platform/dos/testswitch.h"
+#include "platform/rtl/dir.h"
+#include "platform/rtl/io.h"
+#include "platform/rtl/rtl.h"
 #include "tests/support/boot.h"
 #include "tests/support/tempdir.h"
 
@@ -112,4 +115,50 @@ inline bool WAIT_UNTIL_KEPT(const std::string &dir) {
         HOST_LOOKUP(dir, "NONE", e);
         return DIRECTORY_READS() == reads;
     });
+}
+
+// The services that take a path, for tables of their answers.
+enum pathcall { P_OPEN, P_CREATE, P_DELETE, P_FIND, P_RENAME_FROM, P_RENAME_TO, P_CHDIR };
+inline const char *CALLNAME(pathcall call) {
+    const char *names[] = {"open",        "create",    "delete", "find first",
+                           "rename from", "rename to", "chdir"};
+    return names[call];
+}
+
+// What `call` answers for `path`: 0 when it did its work, or the DOS error. A rename moves
+// `path` to NEW.TXT, or A.TXT to `path`; find first asks for directories too. With `runtime`,
+// the runtime's call for it gives `_doserrno`; -1 where the runtime has none.
+inline int PATH_CALL(pathcall call, const std::string &path, bool runtime = false) {
+    if (runtime) {
+        ffblk ff{};
+        int r = 0, h = -1;
+        switch (call) {
+        case P_OPEN: r = h = _open(path.c_str(), _O_RDONLY); break;
+        case P_CREATE: r = h = _creat(path.c_str(), 0); break;
+        case P_FIND: r = findfirst(path.c_str(), &ff, FA_DIREC); break;
+        case P_RENAME_FROM: r = rtl::rename(path.c_str(), "NEW.TXT"); break;
+        case P_RENAME_TO: r = rtl::rename("A.TXT", path.c_str()); break;
+        default: return -1;
+        }
+        if (h >= 0) _close(h);
+        return r < 0 ? _doserrno : 0;
+    }
+    farptr p = TESTSTR(path, 1);
+    dosret r{};
+    switch (call) {
+    case P_OPEN:
+    case P_CREATE:
+        r = call == P_OPEN ? DOS_OPEN(p, 0) : DOS_CREATE(p, 0);
+        if (!r.cf) DOS_CLOSE(r.ax);
+        break;
+    case P_DELETE: r = DOS_DELETE(p); break;
+    case P_FIND:
+        DOS_SETDTA(TESTSTR("", 3));
+        r = DOS_FINDFIRST(p, FA_DIREC);
+        break;
+    case P_RENAME_FROM: r = DOS_RENAME(p, TESTSTR("NEW.TXT", 4)); break;
+    case P_RENAME_TO: r = DOS_RENAME(TESTSTR("A.TXT", 4), p); break;
+    case P_CHDIR: r = DOS_CHDIR(p); break;
+    }
+    return r.cf ? r.ax : 0;
 }

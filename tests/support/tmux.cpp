@@ -121,6 +121,21 @@ void tmuxpane::keys(const std::vector<std::string> &names) const {
     for (const std::string &k : names) TMUX(*this, {"send-keys", "-t", "0", k});
 }
 
+void tmuxpane::burst(const std::vector<std::string> &names) const {
+    std::vector<std::string> args{"send-keys", "-t", "0"};
+    args.insert(args.end(), names.begin(), names.end());
+    TMUX(*this, args);
+}
+
+long long tmuxpane::bytesread() const {
+    std::ifstream io("/proc/" + std::to_string(pid()) + "/io");
+    std::string field;
+    long long n = -1;
+    while (io >> field && field != "rchar:") {
+    }
+    return io >> n ? n : -1;
+}
+
 std::vector<std::string> tmuxpane::text() const {
     return LINES(TMUX(*this, {"capture-pane", "-p", "-t", "0"}));
 }

@@ -35,8 +35,13 @@ struct tmuxpane {
     tmuxpane(const tmuxpane &) = delete;
     tmuxpane &operator=(const tmuxpane &) = delete;
 
-    void keys(const std::vector<std::string> &names) const; // send-keys, one key a name
-    std::vector<std::string> text() const;                  // the rows, trailing blanks cut
+    void keys(const std::vector<std::string> &names) const;  // send-keys, one key a name
+    void burst(const std::vector<std::string> &names) const; // all in one send-keys, together
+    // The bytes the command's process has read so far (rchar in /proc), or -1 where the system
+    // does not tell: a program that waits for keys reads nothing else, so it shows that the
+    // keys sent have been taken.
+    long long bytesread() const;
+    std::vector<std::string> text() const; // the rows, trailing blanks cut
     // The rows with their colours, every row as wide as the pane. A capture leaves out cells
     // never written or erased: they come as blanks in the default colours.
     std::vector<std::vector<panecell>> cells() const;

@@ -128,6 +128,9 @@ TEST_F(Window, TitlesAreCutAndPlacedByTheWindowsWidth) {
         // An odd length leaves the extra line on the right.
         {10, 21, "ABC", "┌─── ABC ──┐"},
         {10, 21, "AB", "┌─── AB ───┐"},
+        // One short of the most, and a title of one character.
+        {10, 21, "ABCDE", "┌── ABCDE ─┐"},
+        {10, 21, "X", "┌──── X ───┐"},
     };
     for (const row &r : rows) {
         VIDEO_RESET();

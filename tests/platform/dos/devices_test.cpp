@@ -90,6 +90,37 @@ TEST_F(DosDevices, DeviceNamesOpenAndCreateTheDeviceInEveryDirectory) {
     EXPECT_EQ(c.state(), before) << "no host file made or emptied";
 }
 
+// A device keeps a position for each handle, as DOS keeps one in every handle's entry.
+TEST_F(DosDevices, SeekOnADeviceKeepsAPositionPerHandle) {
+    dosret nul = DOS_OPEN(TESTSTR("NUL"), 2), con = DOS_OPEN(TESTSTR("CON"), 0);
+    ASSERT_FALSE(nul.cf);
+    ASSERT_FALSE(con.cf);
+    struct {
+        uint16_t handle;
+        uint8_t method;
+        uint32_t offset, position;
+    } cases[] = {
+        {nul.ax, 0, 0x0A, 0x0A},
+        {nul.ax, 1, 5, 0x0F},
+        {con.ax, 1, 0, 0},
+        {con.ax, 1, 3, 3},
+        {nul.ax, 1, 0, 0x0F},
+        {nul.ax, 2, 2, 2},
+        {nul.ax, 1, uint32_t(-3), 0xFFFFFFFF},
+        {nul.ax, 1, 2, 1},
+        {1, 0, 7, 7},
+        {1, 1, 0, 7},
+    };
+    farptr buf = TESTSTR("", 2);
+    for (const auto &t : cases) {
+        dosret r = DOS_SEEK(t.handle, t.method, t.offset);
+        ASSERT_FALSE(r.cf);
+        EXPECT_EQ(uint32_t(r.dx) << 16 | r.ax, t.position)
+            << "handle " << t.handle << " method " << int(t.method) << " " << t.offset;
+        EXPECT_EQ(DOS_READ(nul.ax, buf, 4).ax, 0); // NUL reads as empty wherever it stands
+    }
+}
+
 TEST_F(DosDevices, DevicesAreNeitherDeletedNorRenamed) {
     c.write("a.txt", "a");
     before = c.state();

@@ -53,6 +53,15 @@ TEST_F(DosPaths, ResolvedFromRootOrEachDrivesCurrentDirectory) {
         {"A B\\SUB.TXT", DOSERR_NOPATH, ""},
         {"Q:\\ROOT.TXT", DOSERR_NOPATH, ""}, // not mapped
         {"\\", DOSERR_NOFILE, ""},
+        {"DEEP\\\\DEEP.TXT", 0, "deep"}, // repeated backslashes stand for one
+        {"C:\\SUB\\\\\\DEEP\\DEEP.TXT", 0, "deep"},
+        {"C:\\\\ROOT.TXT", 0, "root"},
+        {"DEEP//DEEP.TXT", 0, "deep"},
+        {"\\\\SUB\\SUB.TXT", DOSERR_NOPATH, ""}, // a network name
+        {"//SERVER/SHARE/ROOT.TXT", DOSERR_NOPATH, ""},
+        {"\\/ROOT.TXT", DOSERR_NOPATH, ""},
+        {"DEEP\\.", DOSERR_ACCESS, ""}, // the directory DEEP itself
+        {"SUB.TXT\\.", DOSERR_NOPATH, ""},
     };
     for (const auto &t : cases) {
         opened o = READ_DOS(t.path);
@@ -145,6 +154,48 @@ TEST_F(DosDrives, CurrentDirectoryHoldsAtMost63Characters) {
     EXPECT_EQ(CWD(0), "");
     EXPECT_FALSE(DOS_CHDIR(TESTSTR(fits)).cf);
     EXPECT_EQ(CWD(0), fits);
+}
+
+// Each service, in DOS and through the runtime where it has the call, on a fresh C: holding
+// A.TXT, SUB\A.TXT and SUB\DEEP: where the call left its work (or took it away) on the host.
+TEST(DosPathServices, EveryServiceTakesRepeatedBackslashesButNoNetworkName) {
+    struct {
+        pathcall call;
+        uint16_t err;
+        const char *path;
+        const char *there, *gone; // host names after a success
+    } cases[] = {
+        {P_OPEN, 0, "SUB\\\\A.TXT", "sub/a.txt", nullptr},
+        {P_CREATE, 0, "C:\\SUB\\\\NEW.TXT", "sub/NEW.TXT", nullptr},
+        {P_DELETE, 0, "\\SUB\\\\\\A.TXT", nullptr, "sub/a.txt"},
+        {P_FIND, 0, "SUB\\\\*.TXT", nullptr, nullptr},
+        {P_RENAME_FROM, 0, "SUB\\\\A.TXT", "NEW.TXT", "sub/a.txt"},
+        {P_RENAME_TO, 0, "SUB\\\\DEEP\\\\B.TXT", "sub/deep/B.TXT", "a.txt"},
+        {P_CHDIR, 0, "SUB\\\\DEEP\\\\", nullptr, nullptr},
+        {P_OPEN, DOSERR_NOPATH, "\\\\\\\\SUB\\\\A.TXT", nullptr, nullptr},
+        {P_CREATE, DOSERR_NOPATH, "\\\\\\\\NEW.TXT", nullptr, "NEW.TXT"},
+        {P_DELETE, DOSERR_NOPATH, "\\\\\\\\A.TXT", "a.txt", nullptr},
+        {P_FIND, DOSERR_NOPATH, "\\\\\\\\SUB\\\\*.*", nullptr, nullptr},
+        {P_RENAME_FROM, DOSERR_NOPATH, "//A.TXT", "a.txt", nullptr},
+        {P_RENAME_TO, DOSERR_NOPATH, "\\\\\\\\B.TXT", "a.txt", nullptr},
+        {P_CHDIR, DOSERR_NOPATH, "\\\\\\\\SUB", nullptr, nullptr},
+    };
+    for (const auto &t : cases) {
+        for (bool runtime : {false, true}) {
+            tempdir c;
+            c.write("a.txt", "a");
+            c.mkdir("sub/deep");
+            c.write("sub/a.txt", "sub");
+            BOOT_FOR_TEST(c.path);
+            std::string row =
+                std::string(runtime ? "runtime's " : "") + CALLNAME(t.call) + " " + t.path;
+            int err = PATH_CALL(t.call, t.path, runtime);
+            if (err < 0) continue;
+            EXPECT_EQ(err, t.err) << row;
+            EXPECT_TRUE(!t.there || c.exists(t.there)) << row;
+            EXPECT_TRUE(!t.gone || !c.exists(t.gone)) << row;
+        }
+    }
 }
 
 } // namespace

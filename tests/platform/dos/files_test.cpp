@@ -401,36 +401,71 @@ TEST_F(HandleFiles, FaultInjectedIntoAnOpen) {
     DOS_CLOSE(r.ax);
 }
 
-TEST_F(HandleFiles, SeekMovesThePositionWithinThirtyTwoBits) {
+// Each row moves on from where the row before it left the position, as one program would.
+TEST_F(HandleFiles, SeekKeepsThirtyTwoBitPositionsAsDosDoes) {
     c.write("DATA.BIN", "0123456789");
-    dosret h = DOS_OPEN(TESTSTR("DATA.BIN"), 0);
+    dosret h = DOS_OPEN(TESTSTR("DATA.BIN"), 2);
     ASSERT_FALSE(h.cf);
+    farptr buf = TESTSTR("", 2);
     struct {
         uint8_t method;
-        bool fails;
-        int32_t offset;
-        uint32_t position; // or the error, when `fails`
+        uint32_t offset, position;
+        const char *read; // what a read of 4 bytes there gives, which moves the position on
     } cases[] = {
-        {0, false, 4, 4},
-        {1, false, 2, 6},
-        {1, false, -6, 0},
-        {2, false, 0, 10},
-        {2, false, -3, 7},
-        {2, false, 5, 15}, // past the end is allowed
-        {1, true, -100, DOSERR_SEEK},
-        {3, true, 0, DOSERR_BADFUNCTION},
+        {0, 4, 4, "4567"},
+        {1, uint32_t(-6), 2, "2345"},
+        {2, uint32_t(-3), 7, "789"},
+        {2, 5, 15, ""}, // past the end
+        {0, 0, 0, nullptr},
+        {1, 0xFFFFFFFF, 0xFFFFFFFF, ""}, // before the start: kept as DOS keeps it
+        {1, 0, 0xFFFFFFFF, ""},
+        {1, 3, 2, "2345"}, // and back into the file
+        {2, 0xFFFFFF00, 0xFFFFFF0A, ""},
+        {1, 0xF6, 0, "0123"},
+        {1, 0x80000000, 0x80000004, ""},
+        {0, 0xFFFFFFFF, 0xFFFFFFFF, ""},
+        {1, 0, 0xFFFFFFFF, nullptr},
+        {1, 1, 0, "0123"}, // 32 bits wrap past 4 GB too
+        {0, 0, 0, nullptr},
+        {1, 0x80000000, 0x80000000, ""},
+        {1, 0x80000000, 0, "0123"}, // and 4 GB before the start is the start
     };
     for (const auto &t : cases) {
-        dosret r = DOS_SEEK(h.ax, t.method, uint32_t(t.offset));
-        EXPECT_EQ(r.cf, t.fails) << int(t.method) << " " << t.offset;
-        EXPECT_EQ(t.fails ? r.ax : uint32_t(r.dx) << 16 | r.ax, t.position)
-            << int(t.method) << " " << t.offset;
+        dosret r = DOS_SEEK(h.ax, t.method, t.offset);
+        std::string row = std::to_string(t.method) + " " + std::to_string(t.offset);
+        ASSERT_FALSE(r.cf) << row;
+        EXPECT_EQ(uint32_t(r.dx) << 16 | r.ax, t.position) << row;
+        if (!t.read) continue;
+        dosret n = DOS_READ(h.ax, buf, 4);
+        ASSERT_FALSE(n.cf) << row;
+        EXPECT_EQ(std::string(reinterpret_cast<const char *>(FARADDR(buf)), n.ax), t.read) << row;
     }
-    farptr buf = TESTSTR("", 2);
-    DOS_SEEK(h.ax, 0, 8);
-    EXPECT_EQ(DOS_READ(h.ax, buf, 10).ax, 2);
+    dosret r = DOS_SEEK(h.ax, 3, 0);
+    EXPECT_TRUE(r.cf);
+    EXPECT_EQ(r.ax, DOSERR_BADFUNCTION);
     EXPECT_EQ(DOS_SEEK(h.ax + 1, 0, 0).ax, DOSERR_BADHANDLE);
     DOS_CLOSE(h.ax);
+}
+
+// The host cannot put a byte before a file's start: such a write is refused, and neither a file
+// of 4 GB nor one written over at its start comes of it.
+TEST_F(HandleFiles, AWriteBeforeTheStartChangesNothing) {
+    c.write("DATA.BIN", "0123456789");
+    dosret h = DOS_OPEN(TESTSTR("DATA.BIN"), 2);
+    ASSERT_FALSE(h.cf);
+    farptr buf = TESTSTR("ab", 2);
+    for (uint16_t count : {2, 0}) {
+        ASSERT_FALSE(DOS_SEEK(h.ax, 1, uint32_t(-2)).cf);
+        dosret w = DOS_WRITE(h.ax, buf, count);
+        EXPECT_TRUE(w.cf) << count;
+        EXPECT_EQ(w.ax, DOSERR_ACCESS) << count;
+        dosret at = DOS_SEEK(h.ax, 1, 0);
+        EXPECT_EQ(uint32_t(at.dx) << 16 | at.ax, 0xFFFFFFFEu) << "the position stays";
+        ASSERT_FALSE(DOS_SEEK(h.ax, 0, 0).cf);
+    }
+    EXPECT_FALSE(DOS_WRITE(h.ax, buf, 2).cf); // from the start on it writes again
+    DOS_CLOSE(h.ax);
+    EXPECT_EQ(c.read("DATA.BIN"), "ab23456789");
 }
 
 } // namespace

@@ -465,13 +465,30 @@ TEST_F(WritingFiles, ADirectoryIsRenamedWithinItsParentOnly) {
     EXPECT_EQ(LIST_DOS("OTHER\\*.*", FA_DIREC), (std::vector<std::string>{".", "..", "DEEPER"}));
     EXPECT_TRUE(HOST_ORDER(d.path).empty());
 
-    // The current directory, or one that holds it, keeps its name.
+    // A drive's current directory keeps its name, whichever drive is current, and so does one
+    // that holds it.
     ASSERT_FALSE(DOS_CHDIR(TESTSTR("OTHER\\DEEPER")).cf);
-    for (const char *from : {"C:\\OTHER", "C:\\OTHER\\DEEPER", "..\\DEEPER"}) {
-        dosret r = RENAME(from, "C:\\MOVED");
-        EXPECT_TRUE(r.cf) << from;
-        EXPECT_EQ(r.ax, DOSERR_ACCESS) << from;
+    struct {
+        const char *from;
+        uint16_t err;
+        uint8_t current;
+    } held[] = {
+        {"C:\\OTHER\\DEEPER", DOSERR_CURRENTDIR, 2},
+        {"..\\DEEPER", DOSERR_CURRENTDIR, 2},
+        {".", DOSERR_CURRENTDIR, 2},
+        {"C:\\OTHER\\DEEPER", DOSERR_CURRENTDIR, 3},
+        {"C:..\\DEEPER\\.", DOSERR_CURRENTDIR, 3},
+        {"C:\\OTHER", DOSERR_ACCESS, 2},
+        {"..", DOSERR_ACCESS, 2},
+        {"C:\\OTHER", DOSERR_ACCESS, 3},
+    };
+    for (const auto &t : held) {
+        DOS_SETDRIVE(t.current);
+        dosret r = RENAME(t.from, "C:\\MOVED");
+        EXPECT_TRUE(r.cf) << t.from << " from drive " << int(t.current);
+        EXPECT_EQ(r.ax, t.err) << t.from << " from drive " << int(t.current);
     }
+    EXPECT_TRUE(c.exists("other/DEEPER"));
     EXPECT_FALSE(RENAME("C:\\ZGAME.OLD", "C:\\GAMES").cf);
     EXPECT_TRUE(c.exists("GAMES/zt.xmi"));
 }

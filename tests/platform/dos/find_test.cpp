@@ -58,10 +58,11 @@ TEST_F(FindFirst, FindFirstErrors) {
         const char *pattern;
         uint16_t err;
     } cases[] = {
-        {"*.DAT", DOSERR_NOMOREFILES},
-        {"NOSUCH\\*.*", DOSERR_NOPATH},
-        {"..\\*.*", DOSERR_NOPATH},
-        {"Q:\\*.*", DOSERR_NOPATH},
+        {"*.DAT", DOSERR_NOMOREFILES}, {"NOSUCH\\*.*", DOSERR_NOPATH},
+        {"..\\*.*", DOSERR_NOPATH},    {"Q:\\*.*", DOSERR_NOPATH},
+        {".", DOSERR_NOMOREFILES}, // the root has no entry of its own
+        {"\\", DOSERR_NOMOREFILES},    {"", DOSERR_NOPATH},
+        {".ADD", DOSERR_NOPATH},
     };
     for (const auto &t : cases) {
         DOS_SETDTA(TESTSTR("", 3));
@@ -306,9 +307,20 @@ TEST_F(FindFirst, SubdirectorySearchesBeginWithDotAndDotDot) {
         {"SUB\\?", FA_DIREC, {"."}},
         {"SUB\\??", FA_DIREC, {".", ".."}},
         {"SUB\\A*.*", FA_DIREC, {"A.TXT"}},
-        {"*.*", FA_DIREC, {"SUB"}}, // a drive's root has neither
+        {"*.*", FA_DIREC, {"SUB"}},    // a drive's root has neither
+        {"SUB\\.", FA_DIREC, {"SUB"}}, // a directory named through its own . is its entry
+        {"SUB\\.", 0, {}},
+        {"\\SUB\\\\.", FA_DIREC, {"SUB"}},
+        {"SUB\\A.TXT\\.", FA_DIREC, {}}, // a file is no directory
+        {"SUB\\..", FA_DIREC, {}},       // the root, which no directory holds
+        {".", FA_DIREC, {}},
+        {"SUB\\\\*.TXT", 0, {"A.TXT"}},
     };
     for (const auto &t : cases) EXPECT_EQ(LIST_DOS(t.pattern, t.attrib), t.want) << t.pattern;
+    ASSERT_FALSE(DOS_CHDIR(TESTSTR("SUB")).cf);
+    EXPECT_EQ(LIST_DOS(".", FA_DIREC), std::vector<std::string>{"SUB"});
+    EXPECT_EQ(LIST_DOS("..", FA_DIREC), std::vector<std::string>{});
+    ASSERT_FALSE(DOS_CHDIR(TESTSTR("\\")).cf);
 
     farptr dta = TESTSTR("", 3);
     DOS_SETDTA(dta);

@@ -126,4 +126,54 @@ TEST_F(NameLookup, HostNamesWithoutA83FormAreInvisible) {
     EXPECT_EQ(READ_DOS("TOOLONGN.TXT").err, DOSERR_NOFILE);
 }
 
+// A name DOS cannot take is a malformed path (03h) in every service; no name at all is no file
+// (02h), except to find first and as rename's new name, which check it as a path.
+TEST_F(NameLookup, MalformedNamesGetOneAnswerInEveryService) {
+    c.write("a.txt", "a");
+    c.mkdir("sub/deep");
+    std::string before = c.state();
+    struct {
+        pathcall call;
+        uint16_t err;
+        const char *path;
+    } cases[] = {
+        {P_OPEN, DOSERR_NOFILE, ""},
+        {P_CREATE, DOSERR_NOFILE, ""},
+        {P_CREATE, DOSERR_NOFILE, "C:"},
+        {P_DELETE, DOSERR_NOFILE, ""},
+        {P_RENAME_FROM, DOSERR_NOFILE, ""},
+        {P_FIND, DOSERR_NOPATH, ""},
+        {P_FIND, DOSERR_NOPATH, "C:"},
+        {P_RENAME_TO, DOSERR_NOPATH, ""},
+        {P_CHDIR, DOSERR_NOPATH, ""},
+        {P_OPEN, DOSERR_NOFILE, "SUB\\"},
+        {P_CREATE, DOSERR_NOPATH, "SUB\\"},
+        {P_RENAME_TO, DOSERR_NOPATH, "SUB\\"},
+        {P_FIND, DOSERR_NOMOREFILES, "SUB\\"},
+        {P_FIND, DOSERR_NOPATH, ".ADD"},
+        {P_OPEN, DOSERR_NOPATH, ".ADD"},
+        {P_CREATE, DOSERR_NOPATH, "SUB\\.ADD"},
+        {P_OPEN, DOSERR_NOPATH, "A.B.C"},
+        {P_OPEN, DOSERR_NOPATH, "A B"},
+        {P_CREATE, DOSERR_NOPATH, "A+B.TXT"},
+        {P_DELETE, DOSERR_NOPATH, "*.TXT"},
+        {P_DELETE, DOSERR_NOPATH, "SUB\\A?.TXT"},
+        {P_OPEN, DOSERR_NOPATH, "*.TXT"},
+        {P_CREATE, DOSERR_NOPATH, "A?.TXT"},
+        {P_RENAME_FROM, DOSERR_NOPATH, "A*.TXT"},
+        {P_RENAME_TO, DOSERR_NOPATH, "*.TXT"},
+        {P_RENAME_TO, DOSERR_NOPATH, "SUB\\B?.TXT"},
+        {P_FIND, DOSERR_NOPATH, "S*\\*.*"}, // wildcards stand in the last name only
+        {P_CHDIR, DOSERR_NOPATH, "SUB\\DEEP\\*"},
+    };
+    for (const auto &t : cases) {
+        EXPECT_EQ(PATH_CALL(t.call, t.path), t.err) << CALLNAME(t.call) << " " << t.path;
+        int rtl = PATH_CALL(t.call, t.path, true);
+        if (rtl >= 0) {
+            EXPECT_EQ(rtl, t.err) << "runtime's " << CALLNAME(t.call) << " " << t.path;
+        }
+    }
+    EXPECT_EQ(c.state(), before);
+}
+
 } // namespace

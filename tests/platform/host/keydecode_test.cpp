@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdlib>
+#include <thread>
 #include <unistd.h>
 
 #include "doscalls/doscalls.h"
@@ -46,6 +48,8 @@ TEST(KeyDecode, TerminalSequencesBecomeTheKeysOfThePc) {
         {"\x1b[2~\x1b[3~\x1b[5~\x1b[6~", {338, 339, 329, 337}},
         {"\x1bOP\x1bOQ\x1bOR\x1bOS", {315, 316, 317, 318}},
         {"\x1b[11~\x1b[15~\x1b[17~\x1b[21~", {315, 319, 320, 324}},
+        {"\x1b[23~\x1b[24~", {389, 390}},                     // F11 and F12
+        {"\x1b[10~\x1b[16~\x1b[22~\x1b[25~\x1b[0~", {}},      // the gaps between the keys
         {"\x1b[[A\x1b[[E", {315, 319}},                       // the Linux console's F1 and F5
         {"\x1b[1;5A\x1b[3;2~", {328, 339}},                   // with modifiers: the key itself
         {"\x1bOM", {13}},                                     // the keypad's Enter
@@ -63,6 +67,8 @@ TEST(KeyDecode, TerminalSequencesBecomeTheKeysOfThePc) {
         << "a typed NUL is Ctrl-@, never a bare 0 that would swallow the next key";
     EXPECT_EQ(DECODE("\x1b[" + std::string(100, '1') + "Aq"), std::vector<int>{'q'})
         << "an overlong sequence is swallowed whole";
+    EXPECT_EQ(DECODE("\x1b[" + std::string(100, '1') + "~q"), std::vector<int>{'q'})
+        << "up to its final byte, the last of the range too";
 }
 
 TEST(KeyDecode, ALoneEscIsTheEscKeyOnlyWhenNothingFollowsInTime) {
@@ -91,6 +97,89 @@ TEST(KeyDecode, KeysFromATerminalReachGetkeyAndALoneEscComesWithinItsDelay) {
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
     close(p[1]);
     EXPECT_EQ(GETKEY(), 27) << "after the end of input, Esc";
+    close(p[0]);
+    KEYBOARD_FROM_BYTES("");
+}
+
+// ESCDELAY holds an Esc back for the rest of its sequence, up to the most it may set; past that
+// it counts as unset, and the rest, half a second late, no longer belongs to the Esc.
+TEST(KeyDecode, EscdelaySetsHowLongAnEscWaitsForTheRestOfItsSequence) {
+    struct {
+        const char *delay;
+        int first;
+    } cases[] = {{"10000", 336}, {"10001", 27}};
+    for (const auto &k : cases) {
+        int p[2];
+        ASSERT_EQ(pipe(p), 0);
+        setenv("ESCDELAY", k.delay, 1);
+        KEYBOARD_FROM_TERMINAL(p[0]);
+        ASSERT_EQ(write(p[1], "\x1b", 1), 1);
+        std::thread rest([&] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(500));
+            EXPECT_EQ(write(p[1], "[B", 2), 2);
+        });
+        EXPECT_EQ(GETKEY(), k.first) << "ESCDELAY=" << k.delay;
+        rest.join();
+        unsetenv("ESCDELAY");
+        close(p[1]);
+        close(p[0]);
+    }
+    KEYBOARD_FROM_BYTES("");
+}
+
+// Over a slow link a key's sequence comes in parts. Each poll of the keyboard waits the Esc
+// delay at most, so that two polls with nothing between them have waited it out.
+TEST(KeyDecode, ASequenceInPartsIsOneKeyAndOneThatNeverEndsIsNone) {
+    int p[2];
+    ASSERT_EQ(pipe(p), 0);
+    auto put = [&](const std::string &bytes) {
+        ASSERT_EQ(write(p[1], bytes.data(), bytes.size()), ssize_t(bytes.size()));
+    };
+    KEYBOARD_FROM_TERMINAL(p[0]);
+    put("\x1b");
+    auto sent = std::chrono::steady_clock::now();
+    EXPECT_EQ(GETKEY(), 27);
+    EXPECT_GE(std::chrono::steady_clock::now() - sent, std::chrono::milliseconds(25))
+        << "a lone Esc is known after its delay, not before";
+
+    struct {
+        std::vector<std::string> parts;
+        int code;
+    } cases[] = {
+        {{"\x1b[", "B"}, 336},   {{"\x1bO", "A"}, 328},
+        {{"\x1b[1", "5~"}, 319}, {{"\x1b", "[", "B"}, 336}, // the sequence's wait begins at its [
+        {{"\x1b", "[D"}, 27},                               // a lone Esc, then keys of their own
+    };
+    for (const auto &t : cases) {
+        const std::string &first = t.parts.front();
+        for (size_t i = 0; i + 1 < t.parts.size(); i++) {
+            put(t.parts[i]);
+            EXPECT_FALSE(BIOS_KEYSTATUS()) << first << ": read, but no key yet";
+        }
+        bool lone = t.parts.size() == 2 && first == "\x1b";
+        EXPECT_EQ(BIOS_KEYSTATUS(), lone) << first << ": the Esc delay has passed";
+        put(t.parts.back());
+        EXPECT_EQ(GETKEY(), t.code) << first << " then " << t.parts.back();
+    }
+    EXPECT_EQ(GETKEY(), '[');
+    EXPECT_EQ(GETKEY(), 'D');
+
+    // Given up a second after it began, however its bytes go on, a sequence leaves no key; what
+    // comes later is keys.
+    put("\x1b[1");
+    EXPECT_FALSE(BIOS_KEYSTATUS());
+    auto read = std::chrono::steady_clock::now();
+    auto poll_until = [&](int ms) {
+        while (std::chrono::steady_clock::now() - read < std::chrono::milliseconds(ms))
+            EXPECT_FALSE(BIOS_KEYSTATUS());
+    };
+    poll_until(600);
+    put(";");
+    poll_until(1100);
+    put("qz");
+    EXPECT_EQ(GETKEY(), 'q') << "no longer the final byte of the sequence";
+    EXPECT_EQ(GETKEY(), 'z');
+    close(p[1]);
     close(p[0]);
     KEYBOARD_FROM_BYTES("");
 }

@@ -179,6 +179,8 @@ TEST_F(MachineBoot, PutsTheArgumentsInTheCommandTail) {
     for (const tailcase &k : cases) {
         SCOPED_TRACE(k.tail);
         BOOT(game, k.args);
+        EXPECT_EQ(peek(PSP_SEG, 0), 0x20CD) << "int 20h, the end of a program that returns there";
+        EXPECT_EQ(peek(PSP_SEG, 2), MEMTOP_SEG) << "the first segment past the program's memory";
         EXPECT_EQ(peek(PSP_SEG, 0x2C), ENV_SEG);
         ASSERT_EQ(peekb(PSP_SEG, 0x80), k.tail.size());
         EXPECT_EQ(
