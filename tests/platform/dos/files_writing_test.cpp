@@ -510,9 +510,9 @@ TEST_F(WritingFiles, ADirectoryBesideTheCurrentOneIsRenamed) {
         {"C:\\SUB\\DEEP", "C:\\SUB\\LOW", 0},
         {"C:\\SUB2", "C:\\SUBTOO", 0},
         {"C:\\GAMES", "C:\\PLAYS", 0},
-        {"C:\\SUB\\DEEPER", "C:\\SUB\\DEEPEST", DOSERR_ACCESS},
+        {"C:\\SUB\\DEEPER", "C:\\SUB\\DEEPEST", DOSERR_CURRENTDIR},
         {"C:\\SUB", "C:\\SUBS", DOSERR_ACCESS},
-        {"D:\\GAMES", "D:\\PLAYS", DOSERR_ACCESS},
+        {"D:\\GAMES", "D:\\PLAYS", DOSERR_CURRENTDIR},
     };
     for (const auto &t : cases) {
         dosret r = RENAME(t.from, t.to);
