@@ -31,4 +31,23 @@ TEST(Keyboard, AnInputThatCannotBeReadEndsAtOnce) {
     EXPECT_EQ(GETKEY(), 27);
 }
 
+// Keys given as bytes take the place of any source before them, and end after their last.
+TEST(Keyboard, BytesTakeThePlaceOfTheSourceBeforeThem) {
+    int fds[2];
+    ASSERT_EQ(pipe(fds), 0);
+    ASSERT_EQ(write(fds[1], "p", 1), 1);
+    KEYBOARD_FROM_FD(fds[0]);
+    KEYBOARD_FROM_BYTES("x");
+    EXPECT_FALSE(KEYBOARD_ENDED());
+    EXPECT_EQ(KEYBOARD_READ(), 'x');
+    EXPECT_FALSE(KEYBOARD_ENDED());
+    EXPECT_EQ(KEYBOARD_READ(), 27);
+    EXPECT_TRUE(KEYBOARD_ENDED());
+    KEYBOARD_FROM_BYTES("y");
+    EXPECT_FALSE(KEYBOARD_ENDED()) << "the new bytes have not ended";
+    EXPECT_EQ(KEYBOARD_READ(), 'y');
+    close(fds[1]);
+    close(fds[0]);
+}
+
 } // namespace

@@ -173,6 +173,29 @@ TEST_F(DosDevices, ConAndTheStandardOutputWriteToTheScreen) {
     EXPECT_EQ(c.state(), before);
 }
 
+// A tab blanks the cells up to the next multiple of 8, from a stop too, and past the last
+// column onto the next row.
+TEST_F(DosDevices, TabsSpreadToTheNextMultipleOfEightColumns) {
+    struct {
+        int col, xcol, xrow; // where the tab starts, and where the X after it lands
+    } cases[] = {{0, 8, 0}, {1, 8, 0}, {3, 8, 0}, {7, 8, 0}, {8, 16, 0}, {71, 72, 0}, {72, 0, 1}};
+    for (const auto &t : cases) {
+        for (int i = 0; i < 2 * SCREEN_COLS; i++) poke(VIDEO_SEG, uint16_t(i * 2), 0x0700 | '-');
+        BIOS_SETCURSOR(uint8_t(t.col), 0);
+        EXPECT_EQ(WRITE(1, "\tX").ax, 2) << t.col;
+        std::string want0(SCREEN_COLS, '-'), want1 = want0;
+        (t.xrow ? want1 : want0)[size_t(t.xcol)] = 'X';
+        want0.replace(size_t(t.col), size_t(t.xrow ? SCREEN_COLS - t.col : t.xcol - t.col),
+                      size_t(t.xrow ? SCREEN_COLS - t.col : t.xcol - t.col), ' ');
+        EXPECT_EQ(ROW(0), want0.substr(0, want0.find_last_not_of(' ') + 1)) << t.col;
+        EXPECT_EQ(ROW(1), want1) << t.col;
+        uint8_t col, row;
+        BIOS_GETCURSOR(&col, &row);
+        EXPECT_EQ(col, t.xcol + 1) << t.col;
+        EXPECT_EQ(row, t.xrow) << t.col;
+    }
+}
+
 // A read of CON takes a line as DOS's console gives it: echoed, edited, ended by Enter, handed
 // out over as many reads as ask for it; at the end of the input, what was typed, then nothing.
 TEST(DosCon, ReadsALineTypedWithEcho) {
@@ -227,6 +250,30 @@ TEST_F(DosDevices, PortsThisPcLacksAreNotReady) {
         }
         EXPECT_FALSE(DOS_CLOSE(h.ax).cf);
     }
+}
+
+// A read or write of 0 bytes moves nothing and waits for nothing: no line is typed for it, and
+// a port that is not there is not asked.
+TEST_F(DosDevices, NothingReadOrWrittenAsksNoDevice) {
+    BOOT_FOR_TEST(c.path, "typed\r");
+    SET_INTVECTOR(0x24, HANDLER_ADDRESS(RETRY_ONCE));
+    CALLS = 0;
+    farptr buf = TESTSTR("x", 2);
+    for (const char *name : {"CON", "AUX", "LPT2", "NUL", "CLOCK$"}) {
+        dosret h = DOS_OPEN(TESTSTR(name, 1), 2);
+        ASSERT_FALSE(h.cf) << name;
+        for (bool writing : {false, true}) {
+            if (writing && std::string(name) == "CLOCK$") continue;
+            dosret r = writing ? DOS_WRITE(h.ax, buf, 0) : DOS_READ(h.ax, buf, 0);
+            EXPECT_FALSE(r.cf) << name << (writing ? " written" : " read");
+            EXPECT_EQ(r.ax, 0) << name << (writing ? " written" : " read");
+        }
+        DOS_CLOSE(h.ax);
+    }
+    EXPECT_EQ(CALLS, 0);
+    EXPECT_EQ(ROW(0), "") << "nothing typed yet";
+    EXPECT_EQ(FARSTR(buf), "x");
+    EXPECT_EQ(READ_ALL(0, 10), "typed\r\n");
 }
 
 TEST_F(DosDevices, ClockReadsTheDateAndTimeAndCannotBeSet) {

@@ -108,6 +108,20 @@ TEST_F(DosDrives, EachDriveKeepsItsOwnCurrentDirectory) {
     EXPECT_EQ(CWD(27), "error 15");
 }
 
+// DOS's reset leaves no drive of the last run mapped, and A: current.
+TEST_F(DosDrives, TheResetForgetsEveryDrive) {
+    c.mkdir("sub");
+    d.mkdir("other");
+    DRIVE_MAP(3, d.path);
+    ASSERT_FALSE(DOS_CHDIR(TESTSTR("SUB")).cf);
+    ASSERT_FALSE(DOS_CHDIR(TESTSTR("D:\\OTHER")).cf);
+    DOS_SETDRIVE(3);
+    DOS_RESET();
+    EXPECT_EQ(DOS_GETDRIVE(), 0);
+    for (uint8_t drive = 1; drive <= NDRIVES; drive++) EXPECT_EQ(CWD(drive), "error 15");
+    EXPECT_EQ(READ_DOS("C:\\SUB\\NONE.TXT").err, DOSERR_NOPATH);
+}
+
 TEST_F(DosDrives, FailedChdirKeepsTheDirectory) {
     c.mkdir("Sub");
     c.write("file.txt", "x");

@@ -11,6 +11,7 @@
 #include "platform/dos/critical.h"
 #include "platform/dos/testswitch.h"
 #include "platform/rtl/io.h"
+#include "platform/rtl/rtl.h"
 
 namespace {
 
@@ -228,6 +229,47 @@ TEST_F(HandleFiles, AccessCodeIsChecked) {
     EXPECT_FALSE(DOS_CLOSE(w.ax).cf);
 }
 
+// The runtime's open hands DOS the access code of its flags, whatever else they hold.
+TEST_F(HandleFiles, RuntimeOpenTakesTheAccessCodeOfItsFlags) {
+    c.write("a.txt", "abc");
+    struct {
+        int oflags;
+        bool reads, writes;
+    } cases[] = {
+        {_O_RDONLY, true, false},
+        {_O_WRONLY, false, true},
+        {_O_RDWR, true, true},
+        {_O_RDONLY | _O_TEXT, true, false},
+        {_O_WRONLY | _O_BINARY, false, true},
+        {_O_RDWR | _O_BINARY, true, true},
+    };
+    for (const auto &t : cases) {
+        int h = _open("A.TXT", t.oflags);
+        ASSERT_GE(h, 5) << t.oflags;
+        farptr buf = TESTSTR("x", 2);
+        dosret r = DOS_READ(uint16_t(h), buf, 1);
+        EXPECT_EQ(r.cf ? r.ax : 0, t.reads ? 0 : DOSERR_ACCESS) << t.oflags;
+        r = DOS_WRITE(uint16_t(h), buf, 1);
+        EXPECT_EQ(r.cf ? r.ax : 0, t.writes ? 0 : DOSERR_ACCESS) << t.oflags;
+        EXPECT_EQ(_close(h), 0);
+    }
+    EXPECT_EQ(c.read("a.txt"), "xxc") << "written at 0 without a read, at 1 after one";
+}
+
+// The lowest free handle is taken, 0 too once the program has closed its standard input.
+TEST_F(HandleFiles, AClosedStandardHandleIsTheNextOneTaken) {
+    c.write("a.txt", "a");
+    for (const char *what : {"open", "create", "device"}) {
+        ASSERT_FALSE(DOS_CLOSE(0).cf) << what;
+        dosret r = std::string(what) == "open"     ? OPEN("A.TXT", 0)
+                   : std::string(what) == "create" ? DOS_CREATE(TESTSTR("B.TXT"), 0)
+                                                   : OPEN("CON", 2);
+        EXPECT_FALSE(r.cf) << what;
+        EXPECT_EQ(r.ax, 0) << what;
+    }
+    EXPECT_EQ(OPEN("A.TXT", 0).ax, 5);
+}
+
 // Everything `_read` gives, `len` bytes a call, checking that no call writes past `len`.
 std::string READ_ALL(int handle, unsigned len) {
     std::string all;
@@ -286,6 +328,42 @@ TEST_F(HandleFiles, RuntimeCallsReportDosErrors) {
     EXPECT_EQ(errno, ENOENT);
     EXPECT_EQ(_close(7), -1);
     EXPECT_EQ(errno, EBADF);
+}
+
+// A DOS path holds at most 127 characters: the runtime hands one that long to DOS, and refuses
+// a longer one itself, in either name of a rename.
+TEST_F(HandleFiles, RuntimeCallsTakePathsOfUpTo127Characters) {
+    c.write("ab.txt", "a");
+    auto path = [](size_t len, const char *name) { // C:\.\.\...\NAME, or C:.\.\...\NAME
+        std::string p = (len - std::strlen(name)) % 2 ? "C:\\" : "C:";
+        while (p.size() + 2 + std::strlen(name) <= len) p += ".\\";
+        return p + name;
+    };
+    const std::string at127 = path(127, "AB.TXT"), at128 = path(128, "AB.TXT");
+    ASSERT_EQ(at127.size(), 127u);
+    ASSERT_EQ(at128.size(), 128u);
+    int h = _open(at127.c_str(), _O_RDONLY);
+    EXPECT_GE(h, 5);
+    EXPECT_EQ(_close(h), 0);
+    for (const std::string &p : {at128, path(128, "CD.TXT")}) {
+        _doserrno = 0;
+        EXPECT_EQ(_open(p.c_str(), _O_RDONLY), -1);
+        EXPECT_EQ(_doserrno, DOSERR_NOPATH);
+        EXPECT_EQ(errno, ENOENT);
+        _doserrno = 0;
+        EXPECT_EQ(_creat(p.c_str(), 0), -1);
+        EXPECT_EQ(_doserrno, DOSERR_NOPATH);
+    }
+    const std::string to127 = path(127, "CD.TXT"), to128 = path(128, "CD.TXT");
+    for (const auto &[from, to] : {std::pair{at128, to127}, std::pair{at127, to128}}) {
+        _doserrno = 0;
+        EXPECT_EQ(rtl::rename(from.c_str(), to.c_str()), -1) << from.size() << " " << to.size();
+        EXPECT_EQ(_doserrno, DOSERR_NOPATH) << from.size() << " " << to.size();
+    }
+    EXPECT_EQ(c.read("ab.txt"), "a");
+    EXPECT_EQ(rtl::rename(at127.c_str(), to127.c_str()), 0);
+    EXPECT_EQ(c.read("CD.TXT"), "a");
+    EXPECT_FALSE(c.exists("ab.txt"));
 }
 
 // Every host operation an open makes, failed in turn: a critical error, with no handler of the

@@ -90,6 +90,36 @@ TEST_F(WritingFiles, CreateGivesTheNewFileItsAttributes) {
     EXPECT_FALSE(c.exists("ODD.TXT"));
 }
 
+// The host keeps DOS's hidden and system bits in an extended attribute, which a file with
+// neither bit does not get; an emptied file keeps the one it had.
+TEST_F(WritingFiles, OnlyAFileWithHiddenOrSystemBitsGetsTheirAttribute) {
+    c.write("probe", "");
+    if (!SET_DOSATTRIB(c.at("probe"), "0")) GTEST_SKIP() << "no user xattrs on this file system";
+    struct {
+        const char *name;
+        uint16_t attrib;
+        const char *kept; // "" for none
+    } cases[] = {
+        {"PLAIN.TXT", 0, ""},
+        {"ARCHIVE.TXT", FA_ARCH, ""},
+        {"LOCKED.TXT", FA_RDONLY, ""},
+        {"HIDDEN.TXT", FA_HIDDEN, "0x2"},
+        {"BOTH.TXT", FA_HIDDEN | FA_SYSTEM | FA_ARCH, "0x6"},
+    };
+    for (const auto &t : cases) {
+        dosret r = CREATE(t.name, t.attrib);
+        ASSERT_FALSE(r.cf) << t.name;
+        DOS_CLOSE(r.ax);
+        char buf[16] = {};
+        ssize_t n = getxattr(c.at(t.name).c_str(), "user.DOSATTRIB", buf, sizeof buf - 1);
+        EXPECT_EQ(n < 0 ? "" : std::string(buf, size_t(n)), t.kept) << t.name;
+    }
+    dosret r = CREATE("HIDDEN.TXT", 0);
+    ASSERT_FALSE(r.cf);
+    DOS_CLOSE(r.ax);
+    EXPECT_EQ(LIST_DOS("HIDDEN.TXT", FA_HIDDEN), std::vector<std::string>{"HIDDEN.TXT"});
+}
+
 // What create refuses leaves the disk as it was: a read-only file (for root too), a directory,
 // anything reached through a symbolic link, and a file a handle holds open.
 TEST_F(WritingFiles, CreateRefusesWhatItMustNotEmpty) {
@@ -493,6 +523,39 @@ TEST_F(WritingFiles, ADirectoryIsRenamedWithinItsParentOnly) {
     EXPECT_TRUE(c.exists("other/DEEPER"));
     EXPECT_FALSE(RENAME("C:\\ZGAME.OLD", "C:\\GAMES").cf);
     EXPECT_TRUE(c.exists("GAMES/zt.xmi"));
+}
+
+// Only the current directory of the directory's own drive, and the directories holding it, keep
+// their names: not a sibling whose name the current one starts with, nor one on another drive
+// that names the same path.
+TEST_F(WritingFiles, ADirectoryBesideTheCurrentOneIsRenamed) {
+    for (const char *dir : {"sub", "sub/deep", "sub/deeper", "sub2", "games"}) c.mkdir(dir);
+    tempdir d;
+    d.mkdir("games");
+    DRIVE_MAP(3, d.path);
+    ASSERT_FALSE(DOS_CHDIR(TESTSTR("SUB\\DEEPER")).cf);
+    ASSERT_FALSE(DOS_CHDIR(TESTSTR("D:\\GAMES")).cf);
+    struct {
+        const char *from, *to;
+        uint16_t err; // 0: renamed
+    } cases[] = {
+        {"C:\\SUB\\DEEP", "C:\\SUB\\LOW", 0},
+        {"C:\\SUB2", "C:\\SUBTOO", 0},
+        {"C:\\GAMES", "C:\\PLAYS", 0},
+        {"C:\\SUB\\DEEPER", "C:\\SUB\\DEEPEST", DOSERR_CURRENTDIR},
+        {"C:\\SUB", "C:\\SUBS", DOSERR_ACCESS},
+        {"D:\\GAMES", "D:\\PLAYS", DOSERR_CURRENTDIR},
+    };
+    for (const auto &t : cases) {
+        dosret r = RENAME(t.from, t.to);
+        EXPECT_EQ(r.cf ? r.ax : 0, t.err) << t.from << " to " << t.to;
+    }
+    std::vector<std::string> names = HOST_ORDER(c.path), sub = HOST_ORDER(c.at("sub"));
+    std::sort(names.begin(), names.end());
+    std::sort(sub.begin(), sub.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"PLAYS", "SUBTOO", "sub"}));
+    EXPECT_EQ(sub, (std::vector<std::string>{"LOW", "deeper"}));
+    EXPECT_EQ(HOST_ORDER(d.path), std::vector<std::string>{"games"});
 }
 
 // DOS's close writes a file's buffers: each file written through a handle is synced once, at its

@@ -228,6 +228,37 @@ TEST_F(FindFirst, FindNextContinuesFromWhatTheDtaHolds) {
     EXPECT_EQ(r.ax, DOSERR_NOMOREFILES);
 }
 
+// Sixteen searches go on side by side, as a program walking a directory tree nests them; a new
+// one takes the place of a finished search rather than of one under way.
+TEST_F(FindFirst, SixteenSearchesGoOnAtOnce) {
+    for (const char *n : {"a.txt", "b.txt", "c.txt", "d.txt"}) c.write(n, "x");
+    std::vector<std::string> order = DOS_ORDER(c.path);
+    auto dta = [](int i) { return MK_FP(uint16_t(MEMTOP_SEG + 0x500), uint16_t(i * 64)); };
+    auto first = [&](int i) {
+        DOS_SETDTA(dta(i));
+        return !DOS_FINDFIRST(TESTSTR("*.TXT", 1), 0).cf;
+    };
+    auto next = [&](int i) {
+        DOS_SETDTA(dta(i));
+        dosret r = DOS_FINDNEXT();
+        return r.cf ? "error " + std::to_string(r.ax) : NAME_AT(dta(i));
+    };
+    for (int i = 0; i < 16; i++) ASSERT_TRUE(first(i)) << i;
+    for (int i = 0; i < 16; i++) EXPECT_EQ(next(i), order[1]) << i;
+    EXPECT_EQ(next(5), order[2]);
+    EXPECT_EQ(next(5), order[3]);
+    EXPECT_EQ(next(5), "error 18") << "finished";
+    ASSERT_TRUE(first(16)); // in the finished one's place
+    EXPECT_EQ(next(0), order[2]);
+    for (int i = 1; i < 16; i++) {
+        if (i == 5) continue;
+        EXPECT_EQ(next(i), order[2]) << i;
+    }
+    EXPECT_EQ(next(16), order[1]);
+    ASSERT_TRUE(first(17)) << "one more while all are under way";
+    EXPECT_EQ(next(17), order[1]);
+}
+
 TEST_F(FindFirst, RuntimeSearchMirrorsDosAndLeavesTheDtaAlone) {
     for (const char *n : {"a.txt", "b.txt", "one.dat", "two.dat"}) c.write(n, "12345");
     std::vector<std::string> all = DOS_ORDER(c.path), txt, dat;

@@ -66,6 +66,27 @@ TEST_P(Listing, AFileMadeBesideTheProgramDuringAFindLoopIsSeen) {
     EXPECT_EQ(LIST_DOS("*.ADD").size(), 4u);
 }
 
+// The names of four directories are kept at once, as a program that goes between its directory
+// and a few others finds them; a fifth takes the place of the one looked at longest ago.
+TEST_F(DosFs, FourDirectoriesAreKeptAtOnce) {
+    std::vector<std::string> dirs;
+    for (const char *name : {"d1", "d2", "d3", "d4", "d5"}) {
+        c.mkdir(name);
+        dirs.push_back(c.at(name));
+    }
+    for (int i = 0; i < 4; i++) ASSERT_TRUE(WAIT_UNTIL_KEPT(dirs[size_t(i)])) << dirs[size_t(i)];
+    auto reads_of = [](const std::vector<std::string> &look) {
+        unsigned before = DIRECTORY_READS();
+        hostentry e;
+        for (const std::string &dir : look) HOST_LOOKUP(dir, "NONE", e);
+        return DIRECTORY_READS() - before;
+    };
+    EXPECT_EQ(reads_of({dirs[0], dirs[1], dirs[2], dirs[3], dirs[0], dirs[3]}), 0u);
+    ASSERT_TRUE(WAIT_UNTIL_KEPT(dirs[4]));
+    EXPECT_EQ(reads_of({dirs[1], dirs[2], dirs[3], dirs[4]}), 0u);
+    EXPECT_EQ(reads_of({dirs[0]}), 1u);
+}
+
 // Within the step of the program's own change, a change from outside leaves the stamps as they
 // were; once the step has passed, DOS reads the directory again.
 TEST_P(Listing, AChangeFromOutsideRightAfterAnOwnOneIsSeenOnceTheStepHasPassed) {
@@ -155,6 +176,49 @@ TEST_F(CoarseStamps, EachOwnChangeIsSeenAtOnce) {
         EXPECT_AS_ON_THE_HOST(c, "", names, std::string(ch.what) + ", read afresh");
         EXPECT_AS_ON_THE_HOST(c, "SUB", names, std::string(ch.what) + ", read afresh");
         EXPECT_EQ(FAULT_COUNT(), ops) << ch.what;
+    }
+}
+
+// Two drives on one host directory, reached by two paths: a change made through either is seen
+// through both at once, within the step too.
+TEST_F(CoarseStamps, AChangeThroughOneDriveIsSeenThroughAnotherOnTheSameDirectory) {
+    tempdir other;
+    ASSERT_EQ(symlink(c.path.c_str(), other.at("game").c_str()), 0);
+    DRIVE_MAP(3, other.at("game"));
+    c.write("old.tmp", "old");
+    auto create = [](const std::string &name) {
+        dosret h = DOS_CREATE(TESTSTR(name), 0);
+        return !h.cf && !DOS_CLOSE(h.ax).cf;
+    };
+    struct change {
+        const char *what;
+        std::function<bool()> make;
+        std::vector<std::string> after;
+    } changes[] = {
+        {"create on C:", [&] { return create("C:\\NEW.TMP"); }, {"NEW.TMP", "OLD.TMP"}},
+        {"create on D:", [&] { return create("D:\\TWO.TMP"); }, {"NEW.TMP", "OLD.TMP", "TWO.TMP"}},
+        {"delete on C:",
+         [] { return !DOS_DELETE(TESTSTR("C:\\TWO.TMP")).cf; },
+         {"NEW.TMP", "OLD.TMP"}},
+        {"rename on D:",
+         [] { return !DOS_RENAME(TESTSTR("D:\\OLD.TMP"), TESTSTR("D:\\ANEW.TMP", 1)).cf; },
+         {"ANEW.TMP", "NEW.TMP"}},
+    };
+    for (const change &ch : changes) {
+        for (const char *drive : {"C:", "D:"})
+            ASSERT_FALSE(LIST_DOS(std::string(drive) + "\\*.TMP").empty());
+        ASSERT_TRUE(ch.make()) << ch.what;
+        for (const char *drive : {"D:", "C:"}) {
+            std::vector<std::string> listed = LIST_DOS(std::string(drive) + "\\*.TMP");
+            std::sort(listed.begin(), listed.end());
+            EXPECT_EQ(listed, ch.after) << ch.what << ", seen on " << drive;
+            for (const char *name : {"NEW.TMP", "TWO.TMP", "OLD.TMP", "ANEW.TMP"}) {
+                bool there = std::find(ch.after.begin(), ch.after.end(), std::string(name)) !=
+                             ch.after.end();
+                EXPECT_EQ(READ_DOS(std::string(drive) + name).err, there ? 0 : DOSERR_NOFILE)
+                    << ch.what << ", " << drive << name;
+            }
+        }
     }
 }
 

@@ -24,6 +24,7 @@ TEST_F(MemoryBlocks, TooLargeARequestGivesTheLargestFreeBlock) {
     ASSERT_GT(r.dx, 0x8000) << "most of conventional memory is free after loading";
     dosret all = DOS_ALLOC(r.dx);
     ASSERT_FALSE(all.cf);
+    EXPECT_EQ(all.ax + r.dx, MEMTOP_SEG) << "it ends where conventional memory ends";
     EXPECT_TRUE(DOS_ALLOC(1).cf);
     // Freed neighbours join again into one block.
     EXPECT_FALSE(DOS_FREE(all.ax).cf);

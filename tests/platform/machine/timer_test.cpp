@@ -64,6 +64,20 @@ TEST_F(HostTimer, DisabledInterruptsHoldItBackAndOnlyOneCallIsMadeUpAfterwards) 
     EXPECT_LT(CALLS - held, 12u);
 }
 
+// Channel 0's divisor comes low byte first, whatever that byte holds; a control word for
+// another channel between its two bytes changes nothing. Counted from outside: the divisor of
+// 11830 gives some 100 calls a second, the 1193 before it ten times as many.
+TEST_F(HostTimer, TheDivisorsBytesAreTakenWhateverTheyHold) {
+    SETTIMER(COUNT, 1193);
+    outp(0x43, 0x36);
+    outp(0x40, 0x36); // the low byte of 0x2E36
+    outp(0x43, 0xB6); // channel 2's control word
+    outp(0x40, 0x2E);
+    unsigned before = CALLS;
+    sleep_for(milliseconds(500));
+    EXPECT_LT(CALLS - before, 150u) << "the divisor of 1193 stayed";
+}
+
 TEST_F(HostTimer, DisablingWaitsForACallUnderWay) {
     SETTIMER(SLOW, 11932);
     for (int i = 0; i < 500 && !INSIDE; i++) sleep_for(milliseconds(2));

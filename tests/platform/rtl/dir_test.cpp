@@ -15,6 +15,10 @@ struct split {
 
 TEST(Fnsplit, SplitsIntoPartsCutToTheirBuffers) {
     const std::string longdir = "\\" + std::string(70, 'D') + "\\";
+    // Directories one short of their buffer and filling it, with a name behind them.
+    const std::string shortdir = "\\" + std::string(MAXDIR - 4, 'D') + "\\";
+    const std::string fulldir = "\\" + std::string(MAXDIR - 3, 'D') + "\\";
+    const std::string shortpath = shortdir + "F", fullpath = fulldir + "F";
     const split cases[] = {
         {"C:\\DEMO\\MUSIC\\TITLE.XMI", "C:", "\\DEMO\\MUSIC\\", "TITLE", ".XMI",
          FN_DRIVE | FN_DIRECTORY | FN_FILENAME | FN_EXTENSION},
@@ -26,6 +30,11 @@ TEST(Fnsplit, SplitsIntoPartsCutToTheirBuffers) {
         {"A.B.C", "", "", "A.B", ".C", FN_FILENAME | FN_EXTENSION},
         {".\\X.", "", ".\\", "X", ".", FN_DIRECTORY | FN_FILENAME | FN_EXTENSION},
         {"LONGFILENAME.TEXT", "", "", "LONGFILE", ".TEX", FN_FILENAME | FN_EXTENSION},
+        // One short of each buffer, and filling it.
+        {"ABCDEFG.TX", "", "", "ABCDEFG", ".TX", FN_FILENAME | FN_EXTENSION},
+        {"ABCDEFGH.TXT", "", "", "ABCDEFGH", ".TXT", FN_FILENAME | FN_EXTENSION},
+        {shortpath.c_str(), "", shortdir.c_str(), "F", "", FN_DIRECTORY | FN_FILENAME},
+        {fullpath.c_str(), "", fulldir.c_str(), "F", "", FN_DIRECTORY | FN_FILENAME},
         {"", "", "", "", "", 0},
     };
     for (const split &t : cases) {
