@@ -340,6 +340,11 @@ TEST(Game, AnInstalledCopyWorksOnTheGameItNames) {
                                       .cwd = path.parent_path().string(),
                                       .args = {"--game=" + path.filename().string(), "--status"}});
     EXPECT_EQ(relative.out, status.out);
+    // After the option, --game is still the game's: an option without a word takes none.
+    for (const char *option : {"--status", "--list"}) {
+        runresult after = RUN_PROGRAM({.exe = HARVOX_EXE, .args = {option, "--game", dir.path}});
+        EXPECT_EQ(after.out, option == std::string("--list") ? list.out : status.out) << option;
+    }
 }
 
 TEST(Game, ADirectoryThatIsNoneOrHoldsNoDriversIsSaid) {
