@@ -26,7 +26,8 @@ bool HOST_LOOKUP(const std::string &hostdir, const std::string &name, hostentry 
 long DIRECTORY_CHANGE(long result, const std::string &hostdir);
 
 // Whether the host names of DOS name `name` in `hostdir` include a symbolic link that DOS does
-// not see, since it leads out of its drive's tree (or nowhere).
+// not see, since it leads out of its drive's tree (one that leads nowhere is not counted: such a
+// file is missing).
 bool HOST_LINKSOUT(const std::string &hostdir, const std::string &name);
 
 // Puts the entries of every host directory the DOS side changed on the disk, once each; gives 0,
