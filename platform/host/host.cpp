@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <pwd.h>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -102,6 +103,10 @@ commandline PARSE(int argc, char **argv, const hostoption *options) {
 
 // The directory --game names, made absolute; "", with a line on standard error, when it is none.
 std::string GAME_DIRECTORY(const std::string &game) {
+    if (game.empty()) {
+        HOST_SAY_MISSING("--game", "a directory", 0);
+        return "";
+    }
     struct stat st {};
     int err = stat(game.c_str(), &st) != 0 ? errno : S_ISDIR(st.st_mode) ? 0 : ENOTDIR;
     char buf[PATH_MAX];
@@ -117,16 +122,29 @@ int OUTCOME(int status) {
     return FLUSH_OUTCOME() ? status : HOST_UNWRITTEN;
 }
 
+// Who may make `dir` writable with `command`, in the user's words: the user who owns it, or,
+// for another user, its owner or root.
+std::string WHO_MAY(const std::string &dir, const std::string &command) {
+    struct stat st {};
+    if (geteuid() == 0 || stat(dir.c_str(), &st) != 0 || st.st_uid == geteuid()) return command;
+    const passwd *owner = getpwuid(st.st_uid);
+    std::string name = owner ? HOST_SHOWN(owner->pw_name) : "user " + std::to_string(st.st_uid);
+    return HOST_QUOTED(dir) + " belongs to " + name + ": " +
+           (st.st_uid == 0 ? name : name + ", or root,") + " can run " + command;
+}
+
 // After Terminate at the disk-error prompt: what the user has to mend, in the host's words.
 void SAY_TERMINATING_FAULT() {
     const diskfault *fault = TERMINATING_FAULT();
     if (!fault) return;
     if (fault->err == EDIRDENIED) {
         std::string dir = fault->path.substr(0, fault->path.rfind('/'));
+        if (dir.empty()) dir = "/";
         std::fprintf(stderr,
                      "harvox-setup: %s: permission denied: you may not change the directory it "
-                     "lies in (chmod u+w %s)\n",
-                     HOST_SHOWN(fault->path).c_str(), HOST_QUOTED(dir.empty() ? "/" : dir).c_str());
+                     "lies in (%s)\n",
+                     HOST_SHOWN(fault->path).c_str(),
+                     WHO_MAY(dir, "chmod u+w " + HOST_QUOTED(dir)).c_str());
     } else if (fault->path.empty()) {
         std::fprintf(stderr, "harvox-setup: %s\n", HOST_ERROR_WORDS(fault->err).c_str());
     } else {
@@ -180,6 +198,19 @@ std::string HOST_SHOWN(const std::string &text) {
     for (char &c : shown)
         if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = '?';
     return shown;
+}
+
+int HOST_SAY_MISSING(const char *option, const char *what, int status) {
+    std::fprintf(stderr, "harvox-setup: option '%s' requires %s (--help tells more)\n", option,
+                 what);
+    return status;
+}
+
+void HOST_SAY_WRITABLE(const std::string &dir) {
+    std::fprintf(stderr,
+                 "harvox-setup: the files named are read-only, as a copy from a CD leaves them; "
+                 "to make them writable: %s\n",
+                 WHO_MAY(dir, "chmod -R u+w " + HOST_QUOTED(dir)).c_str());
 }
 
 const bootinfo &HOST_BOOT() {

@@ -109,7 +109,7 @@ TEST(Install, AnEntryThatNamesNoDriverChangesNothing) {
     std::string before = dir.state();
     // Seven drivers: 0, a negative and 8 are no entries; neither is a name that only begins one.
     for (const char *entry : {"0", "00", "-1", "8", "99999999999999999999", "2x", "TONE", "TONEAB",
-                              "TONEA.ADD", "TONEA.", "HARVOX", "*", ""}) {
+                              "TONEA.ADD", "TONEA.", "HARVOX", "*"}) {
         SCOPED_TRACE(entry);
         runresult r = RUN(dir, {"--install", entry});
         EXPECT_EQ(r.status, 1);
@@ -118,10 +118,57 @@ TEST(Install, AnEntryThatNamesNoDriverChangesNothing) {
                              std::filesystem::canonical(dir.path).string() +
                              "; no file was changed (--list shows the entries)\n");
     }
-    runresult noword = RUN(dir, {"--install"});
-    EXPECT_EQ(noword.status, 1);
-    EXPECT_NE(noword.err.find("--install : no such driver"), std::string::npos) << noword.err;
     EXPECT_EQ(dir.state(), before);
+}
+
+// An option that takes a word, without one, says what it wants and changes nothing.
+TEST(Install, AnOptionWithoutItsWordSaysWhatItRequires) {
+    tempdir dir;
+    GAME_FILL(dir);
+    LINK_PROGRAM(dir);
+    std::string before = dir.state();
+    const std::string install = "harvox-setup: option '--install' requires a driver (--help "
+                                "tells more)\n",
+                      game = "harvox-setup: option '--game' requires a directory (--help tells "
+                             "more)\n";
+    struct row {
+        std::vector<std::string> args;
+        int status;
+        const std::string &err;
+    } rows[] = {
+        {{"--install"}, 1, install},          {{"--install", ""}, 1, install},
+        {{"--install="}, 1, install},         {{"--game", dir.path, "--install"}, 1, install},
+        {{"--game"}, 4, game},                {{"--install", "TONEA", "--game"}, 4, game},
+        {{"--game="}, 4, game},               {{"--list", "--game", ""}, 4, game},
+    };
+    for (const row &r : rows) {
+        runresult got = RUN(dir, r.args);
+        EXPECT_EQ(got.status, r.status) << r.args[0] << " " << r.args.size();
+        EXPECT_EQ(got.out, "");
+        EXPECT_EQ(got.err, r.err);
+    }
+    EXPECT_EQ(dir.state(), before);
+}
+
+// A word that names a driver file is that driver, though it is all digits; other digits are
+// the numbers --list prints.
+TEST(Install, ADriverNamedInDigitsIsThatDriverBeforeANumber) {
+    struct row {
+        const char *word, *installed;
+    } rows[] = {{"01", "01"}, {"01.adv", "01"}, {"8", "01"}, {"1", "BEEPER"}, {"001", "BEEPER"}};
+    for (const row &r : rows) {
+        SCOPED_TRACE(r.word);
+        tempdir dir;
+        GAME_FILL(dir);
+        dir.write("01.ADD", "ZZ the last driver\r\n");
+        dir.write("01.ADV", "01");
+        LINK_PROGRAM(dir);
+        ASSERT_EQ(RUN(dir, {"--list"}).out.substr(0, 2), "1\t");
+        runresult got = RUN(dir, {"--install", r.word});
+        EXPECT_EQ(got.status, 0) << got.err;
+        EXPECT_EQ(dir.exists("HARVOX.ADV") ? dir.read("HARVOX.ADV") : "", 
+                  std::string(r.installed) == "BEEPER" ? "" : r.installed);
+    }
 }
 
 // As the menu's: one line on standard output, then each file on standard error, in that order
@@ -130,7 +177,7 @@ TEST(Install, AnIncompleteInstallationSaysSoAsTheMenusDoes) {
     tempdir dir;
     GAME_FILL(dir);
     LINK_PROGRAM(dir);
-    chmod(dir.at("LAUNCH.XMI").c_str(), 0444);
+    std::filesystem::remove(dir.at("ZT1-MT32.XMI"));
     std::filesystem::remove(dir.at("ZT2-MT32.XMI"));
     runresult r = RUN_PROGRAM({.exe = "/bin/sh",
                                .cwd = dir.path,
@@ -138,7 +185,7 @@ TEST(Install, AnIncompleteInstallationSaysSoAsTheMenusDoes) {
                                .env = {NOTERM}});
     EXPECT_EQ(r.status, 6);
     EXPECT_EQ(dir.read("log"), "Installation incomplete!\n"
-                               "harvox-setup: LAUNCH.XMI: not installed: the file is read-only\n"
+                               "harvox-setup: LAUNCH.XMI: not installed: ZT1-MT32.XMI is missing\n"
                                "harvox-setup: ZT.XMI: not installed: ZT2-MT32.XMI is missing\n");
     EXPECT_EQ(dir.read("HARVOX.ADV"), "TONEA");
 }

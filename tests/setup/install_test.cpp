@@ -145,24 +145,23 @@ TEST(Install, EachFileNotInstalledIsNamedWithWhy) {
         {"a full installation", "TONEA.ADV", [](const tempdir &) {}, "", false},
         {"the driver file missing", "TONEB.ADV",
          [](const tempdir &d) { std::remove(d.at("TONEB.ADV").c_str()); },
-         "HARVOX.ADV: not installed: TONEB.ADV is missing; no file was changed\n", true},
+         "HARVOX.ADV: not installed: TONEB.ADV is missing\n", true},
         // The entry of a descriptor HARVOX.ADD keeps the active driver, which is not there.
         {"the active driver chosen and missing", "HARVOX.ADV",
          [](const tempdir &d) { std::remove(d.at("HARVOX.ADV").c_str()); },
-         "HARVOX.ADV: not installed: HARVOX.ADV is missing; no file was changed\n", true},
+         "HARVOX.ADV: not installed: HARVOX.ADV is missing\n", true},
         // A driver file the copy's search does not find is as good as missing, said as it is.
         {"the driver file hidden", "TONEB.ADV",
          [](const tempdir &d) { ASSERT_TRUE(SET_DOSATTRIB(d.at("TONEB.ADV"), "0x2")); },
-         "HARVOX.ADV: not installed: TONEB.ADV is marked hidden; no file was changed\n", true,
+         "HARVOX.ADV: not installed: TONEB.ADV is marked hidden\n", true,
          false, true},
         {"the driver file a system file", "TONEB.ADV",
          [](const tempdir &d) { ASSERT_TRUE(SET_DOSATTRIB(d.at("TONEB.ADV"), "0x4")); },
-         "HARVOX.ADV: not installed: TONEB.ADV is marked as a system file; no file was changed\n",
+         "HARVOX.ADV: not installed: TONEB.ADV is marked as a system file\n",
          true, false, true},
         {"the driver file a link out of the game", "TONEB.ADV",
          [](const tempdir &d) { LINK_OUT(d, "TONEB.ADV"); },
-         "HARVOX.ADV: not installed: TONEB.ADV is a link out of the game directory; no file was "
-         "changed\n",
+         "HARVOX.ADV: not installed: TONEB.ADV is a link out of the game directory\n",
          true},
         {"a music source missing", "TONEA.ADV",
          [](const tempdir &d) { std::remove(d.at("ZT1-MT32.XMI").c_str()); },
@@ -194,10 +193,10 @@ TEST(Install, EachFileNotInstalledIsNamedWithWhy) {
          "TITLE.XMI: not installed: the file is read-only\n"
          "LAUNCH.XMI: not installed: the file is read-only\n"
          "ZT.XMI: not installed: the file is read-only\n",
-         true, true},
+         true},
         {"the speaker driver over a read-only driver", "BEEPER.ADV",
          [](const tempdir &d) { chmod(d.at("HARVOX.ADV").c_str(), 0444); },
-         "HARVOX.ADV: not removed: the file is read-only\n", false},
+         "HARVOX.ADV: not removed: the file is read-only\n", true},
         // The host refuses the one rename of an ordinary driver's installation.
         {"the title sound's rename refused", "FMCARD.ADV",
          [](const tempdir &) { FAULT_INJECT(0x56, 1, EPERM); },
@@ -231,7 +230,7 @@ TEST(Install, EachCauseOfAFailedCopyIsNamed) {
     } rows[] = {
         {"the driver there but not to be opened", "TONEA.ADV",
          [](const tempdir &) { FAULT_INJECT(0x3D, 1, EACCES); },
-         "HARVOX.ADV: not installed: TONEA.ADV cannot be read; no file was changed\n"},
+         "HARVOX.ADV: not installed: TONEA.ADV cannot be read\n"},
         {"the active driver's creation refused", "TONEA.ADV",
          [](const tempdir &) { FAULT_INJECT(0x3C, 1, EACCES); },
          "HARVOX.ADV: not installed: the file cannot be written\n"},
