@@ -311,8 +311,8 @@ const char *UNSEEN(const char *name) {
     const char *what = DOS_UNSEEN(FARNAME(name)) == UNSEEN_LINKOUT
                            ? "is a link out of the game directory"
                        : findfirst(name, &fb, FA_HIDDEN | FA_SYSTEM) != 0 ? "is missing"
-                       : (fb.ff_attrib & FA_SYSTEM) != 0                  ? "is marked as a system file"
-                                                                          : "is marked hidden";
+                       : (fb.ff_attrib & FA_SYSTEM) != 0 ? "is marked as a system file"
+                                                         : "is marked hidden";
     std::snprintf(why, sizeof why, "%s %s", name, what);
     return why;
 }
@@ -428,16 +428,17 @@ const char *INTHEWAY(const char *name) {
 }
 
 int16_t PLANINSTALL(const char *F, int16_t Roland, PLANSTEP plan[MAXPLAN]) {
+    // Every installation deletes the driver music, there or not: a look that failed must not
+    // leave it.
     int16_t n = 0;
-    if (THERE(MUSICDRIVER)) plan[n++] = {PLAN_DELETE, MUSICDRIVER, nullptr};
+    plan[n++] = {PLAN_DELETE, MUSICDRIVER, nullptr};
     // A driver chosen under the active driver's own name is already in place; deleting the
     // active driver first would lose it.
     if (SAMENAME(F, ACTIVEDRIVER))
         plan[n++] = {PLAN_KEEP, ACTIVEDRIVER, nullptr};
-    else if (BEEPER == 0)
-        plan[n++] = {PLAN_REPLACE, ACTIVEDRIVER, F};
-    else if (THERE(ACTIVEDRIVER))
-        plan[n++] = {PLAN_DELETE, ACTIVEDRIVER, nullptr};
+    else
+        plan[n++] = {BEEPER == 0 ? PLAN_REPLACE : PLAN_DELETE, ACTIVEDRIVER,
+                     BEEPER == 0 ? F : nullptr};
     // The title sound goes back on before each decision, and off again unless the driver keeps
     // it: of the two renames, what is left.
     bool on = TITLEKEPT(F);

@@ -273,7 +273,8 @@ dosunseen HOST_UNSEEN(const std::string &hostdir, const std::string &name) {
     auto found = l->bydos.find(name);
     if (found == l->bydos.end()) return UNSEEN_NONE;
     for (size_t i : found->second)
-        if (dosunseen why = UNSEEN(hostdir, HOST_JOIN(hostdir, l->names[i].host)); why != UNSEEN_NONE)
+        if (dosunseen why = UNSEEN(hostdir, HOST_JOIN(hostdir, l->names[i].host));
+            why != UNSEEN_NONE)
             return why;
     return UNSEEN_NONE;
 }

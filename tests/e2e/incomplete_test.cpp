@@ -132,8 +132,7 @@ TEST(Incomplete, EachFileNotInstalledIsNamed) {
         runresult out = RUN_PROGRAM(run);
         EXPECT_EQ(out.status, 6) << r.what;
         EXPECT_EQ(out.out, INCOMPLETE) << r.what;
-        EXPECT_EQ(out.err, r.err + (r.hint ? WRITABLE_HINT(dir, !r.unprivileged) : ""))
-            << r.what;
+        EXPECT_EQ(out.err, r.err + (r.hint ? WRITABLE_HINT(dir, !r.unprivileged) : "")) << r.what;
         if (r.unchanged) {
             chmod(dir.path.c_str(), 0700);
             EXPECT_EQ(dir.state(), r.titleoff ? TITLE_SOUND_OFF(before) : before) << r.what;

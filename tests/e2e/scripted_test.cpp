@@ -136,10 +136,10 @@ TEST(Install, AnOptionWithoutItsWordSaysWhatItRequires) {
         int status;
         const std::string &err;
     } rows[] = {
-        {{"--install"}, 1, install},          {{"--install", ""}, 1, install},
-        {{"--install="}, 1, install},         {{"--game", dir.path, "--install"}, 1, install},
-        {{"--game"}, 4, game},                {{"--install", "TONEA", "--game"}, 4, game},
-        {{"--game="}, 4, game},               {{"--list", "--game", ""}, 4, game},
+        {{"--install"}, 1, install},  {{"--install", ""}, 1, install},
+        {{"--install="}, 1, install}, {{"--game", dir.path, "--install"}, 1, install},
+        {{"--game"}, 4, game},        {{"--install", "TONEA", "--game"}, 4, game},
+        {{"--game="}, 4, game},       {{"--list", "--game", ""}, 4, game},
     };
     for (const row &r : rows) {
         runresult got = RUN(dir, r.args);
@@ -166,7 +166,7 @@ TEST(Install, ADriverNamedInDigitsIsThatDriverBeforeANumber) {
         ASSERT_EQ(RUN(dir, {"--list"}).out.substr(0, 2), "1\t");
         runresult got = RUN(dir, {"--install", r.word});
         EXPECT_EQ(got.status, 0) << got.err;
-        EXPECT_EQ(dir.exists("HARVOX.ADV") ? dir.read("HARVOX.ADV") : "", 
+        EXPECT_EQ(dir.exists("HARVOX.ADV") ? dir.read("HARVOX.ADV") : "",
                   std::string(r.installed) == "BEEPER" ? "" : r.installed);
     }
 }

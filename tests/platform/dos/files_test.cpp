@@ -146,10 +146,11 @@ TEST_F(HandleFiles, WhyANameDosDoesNotSeeIsThere) {
         const char *name;
         dosunseen why;
     } rows[] = {
-        {"FILE.TXT", UNSEEN_NONE},     {"SUB", UNSEEN_NONE},         {"PIPE.TXT", UNSEEN_SPECIAL},
-        {"TOPIPE.TXT", UNSEEN_SPECIAL}, {"OUT.TXT", UNSEEN_LINKOUT}, {"GONE.TXT", UNSEEN_NONE},
-        {"NOSUCH.TXT", UNSEEN_NONE},   {"TWICE.TXT", UNSEEN_SPECIAL}, {"SUB\\PIPE.TXT", UNSEEN_NONE},
-        {"NODIR\\PIPE.TXT", UNSEEN_NONE},
+        {"FILE.TXT", UNSEEN_NONE},      {"SUB", UNSEEN_NONE},
+        {"PIPE.TXT", UNSEEN_SPECIAL},   {"TOPIPE.TXT", UNSEEN_SPECIAL},
+        {"OUT.TXT", UNSEEN_LINKOUT},    {"GONE.TXT", UNSEEN_NONE},
+        {"NOSUCH.TXT", UNSEEN_NONE},    {"TWICE.TXT", UNSEEN_SPECIAL},
+        {"SUB\\PIPE.TXT", UNSEEN_NONE}, {"NODIR\\PIPE.TXT", UNSEEN_NONE},
     };
     for (const row &r : rows) EXPECT_EQ(DOS_UNSEEN(TESTSTR(r.name, 1)), r.why) << r.name;
     EXPECT_EQ(READ_DOS("PIPE.TXT").err, DOSERR_NOFILE);
