@@ -2,9 +2,11 @@
 // --install installs an entry as the menu's Enter on it does, --status tells what is installed,
 // and --game points an installed copy at a game.
 #include <sys/stat.h>
+#include <sys/xattr.h>
 
 #include <filesystem>
 #include <gtest/gtest.h>
+#include <iostream>
 #include <regex>
 #include <sstream>
 
@@ -344,6 +346,79 @@ TEST(Status, AnActiveDriverThatCannotBeReadIsSaid) {
     EXPECT_EQ(r.status, 6);
     EXPECT_EQ(r.out, STATUSLINES("driver\tunknown", "off", "-", "unknown unknown unknown"));
     EXPECT_EQ(r.err, "harvox-setup: HARVOX.ADV: cannot be read\n");
+}
+
+// --status sees the files as the installation does: hidden and system ones are there, a driver
+// file copied by hand is that driver, a name in a form DOS does not take is named, and a game
+// never set up is said in one line.
+TEST(Status, SeesTheFilesAsTheInstallationDoes) {
+    tempdir probe;
+    probe.write("probe", "");
+    bool xattrs = setxattr(probe.at("probe").c_str(), "user.DOSATTRIB", "0", 1, 0) == 0;
+    struct row {
+        const char *what;
+        void (*change)(const tempdir &);
+        int status;
+        std::string out, err;
+        bool xattrs = false;
+    } rows[] = {
+        {"hidden and system installed files",
+         [](const tempdir &d) {
+             RUN(d, {"--install", "TONEA"});
+             setxattr(d.at("TITLE.XMI").c_str(), "user.DOSATTRIB", "0x2", 3, 0);
+             setxattr(d.at("HARVOX.ADV").c_str(), "user.DOSATTRIB", "0x4", 3, 0);
+         },
+         0, STATUSLINES("driver\tTONEA.ADV\tTONEA driver", "off", "MT32"), "", true},
+        {"TONEA.ADV copied by hand",
+         [](const tempdir &d) {
+             RUN(d, {"--install", "TONEA"});
+             d.write("HARVOX.ADV", "TONEA");
+         },
+         0, STATUSLINES("driver\tTONEA.ADV\tTONEA driver", "off", "MT32"), ""},
+        {"BEEPER.ADV copied by hand",
+         [](const tempdir &d) {
+             RUN(d, {"--install", "BEEPER"});
+             d.write("HARVOX.ADV", "BEEPER");
+         },
+         0, STATUSLINES("driver\tBEEPER.ADV\tBEEPER driver", "off", "HARV"), ""},
+        {"a game never set up",
+         [](const tempdir &d) {
+             for (const char *name :
+                  {"HARVOX.ADV", "HARVOX.XMI", "TITLE.XMI", "LAUNCH.XMI", "ZT.XMI"})
+                 std::filesystem::remove(d.at(name));
+         },
+         6,
+         STATUSLINES("driver\tBEEPER.ADV\tBEEPER driver", "on", "HARV", "missing missing missing"),
+         "harvox-setup: the files of BEEPER.ADV were not installed: --install BEEPER installs "
+         "them\n"},
+        {"the driver music a FIFO",
+         [](const tempdir &d) {
+             RUN(d, {"--install", "CARDA"});
+             mkfifo(d.at("HARVOX.XMI").c_str(), 0644);
+         },
+         6,
+         "driver\tCARDA.ADV\tCARDA driver\ndriver-music\tpresent\ntitle-sound\ton\n"
+         "music\tTITLE.XMI\tZTA-HARV.XMI\tok\nmusic\tLAUNCH.XMI\tZT1-HARV.XMI\tok\n"
+         "music\tZT.XMI\tZT2-HARV.XMI\tok\n",
+         "harvox-setup: HARVOX.XMI: is no file but a FIFO, a socket or a device: remove it\n"},
+    };
+    for (const row &r : rows) {
+        SCOPED_TRACE(r.what);
+        if (r.xattrs && !xattrs) {
+            std::cout << "[ SKIPPED  ] " << r.what << ": no user xattrs on this file system\n";
+            continue;
+        }
+        tempdir dir;
+        GAME_FILL(dir);
+        LINK_PROGRAM(dir);
+        r.change(dir);
+        std::string before = dir.state();
+        runresult got = RUN(dir, {"--status"});
+        EXPECT_EQ(got.status, r.status);
+        EXPECT_EQ(got.out, r.out);
+        EXPECT_EQ(got.err, r.err);
+        EXPECT_EQ(dir.state(), before);
+    }
 }
 
 TEST(Status, OutputThatCannotBeWrittenIsSaid) {
