@@ -95,7 +95,7 @@ int HELP() {
         "  --list           print the menu's entries in its order, one a line:\n"
         "                   number, driver file and title, separated by tabs\n"
         "  --install ENTRY  install ENTRY as Enter on it in the menu does, with no terminal:\n"
-        "                   its driver file (TONEA, tonea or TONEA.ADV) or its --list number;\n"
+        "                   its driver file (TONEA, tonea or TONEA.ADV), else its --list number;\n"
         "                   a disk error is answered with Terminate\n"
         "  --status         tell what is installed, one fact a line, tab-separated:\n"
         "                     driver FILE TITLE   (or: driver none, driver unknown)\n"

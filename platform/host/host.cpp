@@ -122,15 +122,21 @@ int OUTCOME(int status) {
     return FLUSH_OUTCOME() ? status : HOST_UNWRITTEN;
 }
 
-// Who may make `dir` writable with `command`, in the user's words: the user who owns it, or,
-// for another user, its owner or root.
-std::string WHO_MAY(const std::string &dir, const std::string &command) {
+// The owner of `dir` when the user, not root, is another, as a user names them; "" otherwise.
+std::string OTHER_OWNER(const std::string &dir) {
     struct stat st {};
-    if (geteuid() == 0 || stat(dir.c_str(), &st) != 0 || st.st_uid == geteuid()) return command;
+    if (geteuid() == 0 || stat(dir.c_str(), &st) != 0 || st.st_uid == geteuid()) return "";
     const passwd *owner = getpwuid(st.st_uid);
-    std::string name = owner ? HOST_SHOWN(owner->pw_name) : "user " + std::to_string(st.st_uid);
-    return HOST_QUOTED(dir) + " belongs to " + name + ": " +
-           (st.st_uid == 0 ? name : name + ", or root,") + " can run " + command;
+    return owner ? HOST_SHOWN(owner->pw_name) : "user " + std::to_string(st.st_uid);
+}
+
+// How the user may come to change the directory `dir`: its owner's write permission, or, where
+// another user owns it, that user or root.
+std::string WAY_TO_CHANGE(const std::string &dir) {
+    std::string owner = OTHER_OWNER(dir);
+    if (owner.empty()) return "chmod u+w " + HOST_QUOTED(dir);
+    return "it belongs to " + owner + ": run the setup as " + owner +
+           (owner == "root" ? "" : " or root") + ", or ask " + owner + " to let you change it";
 }
 
 // After Terminate at the disk-error prompt: what the user has to mend, in the host's words.
@@ -143,8 +149,7 @@ void SAY_TERMINATING_FAULT() {
         std::fprintf(stderr,
                      "harvox-setup: %s: permission denied: you may not change the directory it "
                      "lies in (%s)\n",
-                     HOST_SHOWN(fault->path).c_str(),
-                     WHO_MAY(dir, "chmod u+w " + HOST_QUOTED(dir)).c_str());
+                     HOST_SHOWN(fault->path).c_str(), WAY_TO_CHANGE(dir).c_str());
     } else if (fault->path.empty()) {
         std::fprintf(stderr, "harvox-setup: %s\n", HOST_ERROR_WORDS(fault->err).c_str());
     } else {
@@ -206,11 +211,24 @@ int HOST_SAY_MISSING(const char *option, const char *what, int status) {
     return status;
 }
 
+namespace {
+
+// The command that clears the read-only attribute of the game's files, and who may run it: the
+// owner of their write permission, or root.
+std::string WRITABLE_BY(const std::string &dir) {
+    std::string command = "chmod -R u+w " + HOST_QUOTED(dir), owner = OTHER_OWNER(dir);
+    if (owner.empty()) return command;
+    return HOST_QUOTED(dir) + " belongs to " + owner + ": " +
+           (owner == "root" ? owner : owner + ", or root,") + " can run " + command;
+}
+
+} // namespace
+
 void HOST_SAY_WRITABLE(const std::string &dir) {
     std::fprintf(stderr,
                  "harvox-setup: the files named are read-only, as a copy from a CD leaves them; "
                  "to make them writable: %s\n",
-                 WHO_MAY(dir, "chmod -R u+w " + HOST_QUOTED(dir)).c_str());
+                 WRITABLE_BY(dir).c_str());
 }
 
 const bootinfo &HOST_BOOT() {
