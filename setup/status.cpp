@@ -47,11 +47,14 @@ void MISS2(const char *name, const char *format, const char *first, const char *
     MISS(name, "%s", why);
 }
 
+// The names an installation removes, replaces or renames.
+const char *const TOUCHED[] = {MUSICDRIVER,      ACTIVEDRIVER,      TITLEON,        TITLEOFF,
+                               MUSICNAMES.title, MUSICNAMES.launch, MUSICNAMES.game};
+
 // What every installation leaves, whichever driver: nothing in a form DOS does not take under
 // the names it touches, no old driver music, one title sound.
 void COMMON(const INSTALLED &now) {
-    for (const char *name : {MUSICDRIVER, ACTIVEDRIVER, TITLEON, TITLEOFF, MUSICNAMES.title,
-                             MUSICNAMES.launch, MUSICNAMES.game})
+    for (const char *name : TOUCHED)
         if (const char *why = INTHEWAY(name)) MISS(name, "%s", why);
     if (now.drivermusic && !INTHEWAY(MUSICDRIVER))
         MISS(MUSICDRIVER, "still there: every installation removes it");
@@ -115,7 +118,9 @@ bool CANDIDATE(int16_t entry, bool active) {
 // about each.
 void NEVERINSTALLED(INSTALLED &now) {
     for (const MUSICSTATE &m : now.music)
-        if (PRESENT(m.name) || INTHEWAY(m.name)) return;
+        if (PRESENT(m.name)) return;
+    for (const char *name : TOUCHED)
+        if (INTHEWAY(name)) return;
     NMISSED = 0;
     now.neverinstalled = true;
 }
