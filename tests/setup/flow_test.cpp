@@ -129,6 +129,8 @@ TEST_F(Scripted, ADiskErrorListingTheDirectoryIsMetAtThePrompt) {
         EXPECT_EQ(out, "") << int(function);
         ASSERT_NE(TERMINATING_FAULT(), nullptr);
         EXPECT_EQ(TERMINATING_FAULT()->err, EIO);
+        // The directory itself, or the descriptor in it.
+        EXPECT_EQ(TERMINATING_FAULT()->path.rfind(game.path, 0), 0u) << TERMINATING_FAULT()->path;
         EXPECT_EQ(game.state(), before) << int(function);
     }
 }
