@@ -192,6 +192,23 @@ TEST(Install, AnIncompleteInstallationSaysSoAsTheMenusDoes) {
     EXPECT_EQ(dir.read("HARVOX.ADV"), "TONEA");
 }
 
+// The status of an installation is its own, whether or not its outcome line could be written:
+// the failed write is said after the files.
+TEST(Install, AnIncompleteInstallationKeepsItsStatusWithAnUnwritableOutput) {
+    tempdir dir;
+    GAME_FILL(dir);
+    LINK_PROGRAM(dir);
+    std::filesystem::remove(dir.at("ZT2-MT32.XMI"));
+    runresult r = RUN_PROGRAM({.exe = "/bin/sh",
+                               .cwd = dir.path,
+                               .args = {"-c", "exec ./harvox-setup --install TONEA >/dev/full"},
+                               .env = {NOTERM}});
+    EXPECT_EQ(r.status, 6);
+    EXPECT_EQ(r.err, "harvox-setup: ZT.XMI: not installed: ZT2-MT32.XMI is missing\n"
+                     "harvox-setup: cannot write to standard output: No space left on device\n");
+    EXPECT_EQ(dir.read("HARVOX.ADV"), "TONEA");
+}
+
 std::string STATUSLINES(const std::string &driver, const std::string &titlesound,
                         const std::string &set, const std::string &states = "ok ok ok") {
     std::string out = driver + "\ndriver-music\tabsent\ntitle-sound\t" + titlesound + "\n";
