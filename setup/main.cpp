@@ -1,5 +1,4 @@
 // The host's entry: loads the install program on the modelled PC and runs it.
-#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <dirent.h>
