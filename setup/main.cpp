@@ -7,7 +7,6 @@
 #include <unistd.h>
 
 #include "doscalls/doscalls.h"
-#include "platform/bios/keyboard.h"
 #include "platform/dos/listing.h"
 #include "platform/dos/names.h"
 #include "platform/host/cp437.h"
