@@ -152,6 +152,21 @@ TEST(Incomplete, EachFileNotInstalledIsNamed) {
     EXPECT_EQ(dir.read("ZTTITLE.HLD"), "held sound");
 }
 
+// Root may change any user's files: the advice for read-only files is the command, whoever
+// owns the game.
+TEST(Incomplete, RootIsToldTheCommandForAnotherUsersReadOnlyGame) {
+    if (geteuid() != 0) GTEST_SKIP() << "it needs root, to run on another user's game";
+    tempdir dir;
+    GAME_FILL(dir);
+    LINK_PROGRAM(dir);
+    READONLY_FILES(dir);
+    ASSERT_EQ(chown(dir.path.c_str(), 65534, 65534), 0);
+    runresult out =
+        RUN_PROGRAM({.exe = "./harvox-setup", .cwd = dir.path, .input = CHOOSE("TONEA")});
+    EXPECT_EQ(out.status, 6);
+    EXPECT_EQ(out.err, READONLY_LINES + WRITABLE_HINT(dir, true));
+}
+
 // Why the machine does not let a test mount a small tmpfs of its own; "" when it does.
 std::string NO_TMPFS(const std::string &dir) {
     if (geteuid() != 0) return "mounting a tmpfs needs root";
