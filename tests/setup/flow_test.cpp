@@ -135,7 +135,8 @@ TEST_F(Scripted, ADiskErrorListingTheDirectoryIsMetAtThePrompt) {
     }
 }
 
-// Keys that bring the bar elsewhere than the entry named install nothing.
+// Keys that bring the bar elsewhere than the entry named install nothing, nor does a word that
+// names none; the screen is put back as it was.
 TEST_F(Scripted, TheEntryNamedIsInstalledOnlyWhenTheBarEndsOnIt) {
     struct row {
         int16_t (*choice)(int16_t);
@@ -153,6 +154,7 @@ TEST_F(Scripted, TheEntryNamedIsInstalledOnlyWhenTheBarEndsOnIt) {
     for (const row &r : rows) {
         SCRIPTCHOICE = r.choice;
         BOOT_FOR_TEST(game.path);
+        std::vector<uint16_t> page = USERPAGE();
         std::string out;
         testing::internal::CaptureStderr();
         EXPECT_EQ(RUN_SETUP(out), 1);
@@ -160,6 +162,7 @@ TEST_F(Scripted, TheEntryNamedIsInstalledOnlyWhenTheBarEndsOnIt) {
         EXPECT_EQ(testing::internal::GetCapturedStderr(), r.err);
         EXPECT_EQ(out, "");
         EXPECT_EQ(game.state(), before);
+        EXPECT_USERPAGE(page);
     }
 }
 
