@@ -328,8 +328,22 @@ void MISSREADONLY(const char *name, const char *format) {
     if (NMISSED > at) MISSED[at].readonly = true;
 }
 
+// Why `name` cannot be read to its end, in the player's words; nullptr when it can.
+const char *UNREADABLE(const char *name) {
+    static char buf[4096];
+    int handle = _open(name, _O_RDONLY | _O_BINARY);
+    int n = handle == -1 ? -1 : 0;
+    while (handle != -1 && (n = _read(handle, buf, sizeof buf)) > 0) {
+    }
+    int error = _doserrno;
+    if (handle != -1) _close(handle);
+    if (n == 0) return nullptr;
+    return error == DOSERR_ACCESS ? "the system refuses to read it" : "the disk failed to read it";
+}
+
 // Why a copy of `source` to `destination` failed with the DOS error `error`, in the player's
-// words. Looked into only after a failure, so that a whole installation costs nothing more.
+// words. Looked into only after a failure, so that a whole installation costs nothing more: a
+// source that does not read now is what failed, not the destination.
 void MISSEDCOPY(const char *source, const char *destination, int error) {
     if (error == -1 || error == DOSERR_DISKFULL) {
         MISS(destination, "not installed whole: the disk is full");
@@ -339,8 +353,10 @@ void MISSEDCOPY(const char *source, const char *destination, int error) {
         MISS(destination, "not installed: %s", UNSEEN(source));
     } else if (READONLY(destination)) {
         MISSREADONLY(destination, "not installed: %s");
-    } else if (!IFEXISTS(FARNAME(source))) {
-        MISS(destination, "not installed: %s cannot be read", source);
+    } else if (const char *why = UNREADABLE(source)) {
+        char what[64];
+        std::snprintf(what, sizeof what, "%s cannot be read: %s", source, why);
+        MISS(destination, "not installed: %s", what);
     } else if (error == DOSERR_SHARING) {
         MISS(destination, "not installed: the file is in use");
     } else if (error == DOSERR_NOMEMORY) {

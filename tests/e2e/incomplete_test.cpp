@@ -200,6 +200,27 @@ TEST(Incomplete, AFullDiskIsNamed) {
     EXPECT_LT(after.read("HARVOX.ADV").size(), 20000u);
 }
 
+// A source whose reads fail, not at its open: a file of the kernel's that takes no read, bound
+// over it in a mount namespace of the run's own. It is named as a read, not as a write.
+TEST(Incomplete, ASourceThatCannotBeReadIsNamedAsARead) {
+    tempdir game, scratch;
+    GAME_FILL(game);
+    LINK_PROGRAM(game);
+    if (std::string why = NO_TMPFS(scratch.path); !why.empty()) GTEST_SKIP() << why;
+    runresult out = RUN_PROGRAM(
+        {.exe = "unshare",
+         .cwd = game.path,
+         .args = {"-m", "sh", "-c",
+                  "mount --bind /proc/self/clear_refs ZTA-MT32.XMI && exec ./harvox-setup"},
+         .input = CHOOSE("TONEA")});
+    EXPECT_EQ(out.status, 6) << out.err;
+    EXPECT_EQ(out.out, INCOMPLETE);
+    EXPECT_EQ(out.err, "harvox-setup: TITLE.XMI: not installed: ZTA-MT32.XMI cannot be read: the "
+                       "system refuses to read it\n");
+    EXPECT_EQ(game.read("HARVOX.ADV"), "TONEA");
+    EXPECT_EQ(game.read("LAUNCH.XMI"), "ZT1-MT32");
+}
+
 // The lines come once the user's screen is back, below the user's own, the modes as they were.
 TEST(Incomplete, InATerminalTheLinesFollowTheUsersEarlierLines) {
     tempdir dir;
