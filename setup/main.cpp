@@ -195,8 +195,7 @@ int STATUS() {
         std::fprintf(stderr,
                      "harvox-setup: the files of %s were not installed: --install %s installs "
                      "them\n",
-                     CP437_TEXT(file.c_str()).c_str(),
-                     CP437_TEXT(file.substr(0, file.rfind('.')).c_str()).c_str());
+                     CP437_TEXT(file).c_str(), CP437_TEXT(file.substr(0, file.rfind('.'))).c_str());
     }
     SAYMISSED();
     return missed == 0 ? 0 : 6;
