@@ -190,6 +190,9 @@ TEST(EntryNamed, ADriverFileBeforeANumber) {
                 {"TONE", -1},
                 {"-1", -1}};
     for (const row &r : rows) EXPECT_EQ(ENTRYNAMED(r.word, 3), r.entry) << r.word;
+    // The catalogue's last of a hundred, in three digits.
+    EXPECT_EQ(ENTRYNAMED("100", MAXDRIVERS), MAXDRIVERS - 1);
+    EXPECT_EQ(ENTRYNAMED("0100", MAXDRIVERS), MAXDRIVERS - 1);
 }
 
 } // namespace
