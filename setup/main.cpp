@@ -166,11 +166,24 @@ int SETUP() {
 }
 
 // Enter on an entry of the menu, the keys that bring the bar to it typed once the catalogue that
-// names it is read: the one catalogue of the run, read with the disk-error prompt in place.
+// names it is read: the one catalogue of the run, read with the disk-error prompt in place. With
+// --dry-run, what the installation would do to each name, one a line.
 int INSTALLENTRY() {
     if (HOST_WORD().empty()) return HOST_SAY_MISSING("--install", "a driver", 1);
     SCRIPTCHOICE = NAMEDENTRY;
-    return SETUP();
+    DRYRUN = HOST_FLAG("--dry-run");
+    int status = SETUP();
+    for (int16_t i = 0; i < NFORESEEN; i++) {
+        const PLANSTEP &s = FORESEEN[i];
+        std::printf("%s\t%s%s%s\n", PLANWORDS[s.act], CP437_TEXT(s.name).c_str(),
+                    s.other ? "\t" : "", s.other ? CP437_TEXT(s.other).c_str() : "");
+    }
+    return status;
+}
+
+// A dry run is of an installation: with none asked for, there is nothing to tell.
+int DRYRUNALONE() {
+    return HOST_SAY_MISSING("--dry-run", "--install ENTRY", 1);
 }
 
 // What is installed now, one fact a line.
@@ -204,6 +217,7 @@ int STATUS() {
 const hostoption OPTIONS[] = {{"--list", LIST, OPTION_BOOTED, false},
                               {"--install", INSTALLENTRY, OPTION_UNATTENDED, true},
                               {"--status", STATUS, OPTION_BOOTED, false},
+                              {"--dry-run", DRYRUNALONE, OPTION_FLAG, false},
                               {"--help", HELP, OPTION_ALONE, false},
                               {"--version", VERSION, OPTION_ALONE, false},
                               {}};

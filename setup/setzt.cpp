@@ -270,6 +270,28 @@ int16_t CLASSIFY() {
 MISSEDFILE MISSED[MAXMISSED];
 int16_t NMISSED = 0;
 bool UNSTARTED = false;
+bool DRYRUN = false;
+PLANSTEP FORESEEN[MAXPLAN];
+int16_t NFORESEEN = 0;
+
+sameness SAMEFILE(const char *a, const char *b) {
+    static char abuf[4096], bbuf[4096];
+    int ha = _open(a, _O_RDONLY | _O_BINARY);
+    int hb = ha == -1 ? -1 : _open(b, _O_RDONLY | _O_BINARY);
+    sameness result = hb == -1 ? BYTES_UNREADABLE : BYTES_SAME;
+    while (result == BYTES_SAME) {
+        int na = _read(ha, abuf, sizeof abuf), nb = _read(hb, bbuf, sizeof bbuf);
+        if (na < 0 || nb < 0)
+            result = BYTES_UNREADABLE;
+        else if (na != nb || std::memcmp(abuf, bbuf, size_t(na)) != 0)
+            result = BYTES_DIFFER;
+        else if (na == 0)
+            break;
+    }
+    if (ha != -1) _close(ha);
+    if (hb != -1) _close(hb);
+    return result;
+}
 
 int ATTRIBUTES(const char *name, int search) {
     ffblk fb;
@@ -383,13 +405,13 @@ void REMOVE(const char *name) {
 }
 
 // The title sound under the one name that says on or off. A game without one has nothing to
-// switch.
+// switch. A dry run, which renamed nothing, knows only of the new name taken.
 void CHECKTITLESOUND(bool on) {
     const char *want = on ? TITLEON : TITLEOFF, *other = on ? TITLEOFF : TITLEON;
     if (ATTRIBUTES(other) == -1) return;
     if (ATTRIBUTES(want) != -1) {
         MISS(other, "not renamed to %s, which is there too", want);
-    } else {
+    } else if (!DRYRUN) {
         // Read-only keeps no file from its new name: the rename failed for another reason.
         MISS(other, on ? "the title sound is still off: the file could not be renamed"
                        : "the title sound is still on: the file could not be renamed");
@@ -489,20 +511,52 @@ void CARRYOUT(const PLANSTEP &s) {
     }
 }
 
+// What CARRYOUT(s) would leave, noted in FORESEEN; a failure that can be known now noted in
+// MISSED as CARRYOUT would note it. Nothing changes.
+void FORESEE(const PLANSTEP &s) {
+    bool there = ATTRIBUTES(s.name) != -1;
+    PLANSTEP will = s;
+    const PLANSTEP kept = {PLAN_KEEP, s.name, nullptr};
+    switch (s.act) {
+    case PLAN_DELETE: break;
+    case PLAN_REPLACE:
+        // The source is one the search finds: only its reading can fail.
+        if (UNREADABLE(s.other)) {
+            MISSEDCOPY(s.other, s.name, DOSERR_ACCESS);
+            // The active driver goes before its copy is made.
+            will = s.name == ACTIVEDRIVER ? PLANSTEP{PLAN_DELETE, s.name, nullptr} : kept;
+        } else if (there && SAMEFILE(s.other, s.name) == BYTES_SAME) {
+            will = kept;
+        }
+        break;
+    // Taken, the new name keeps the file from it: CHECKTITLESOUND says so.
+    case PLAN_RENAME:
+        if (ATTRIBUTES(s.other) != -1) will = kept;
+        break;
+    case PLAN_KEEP:
+        CARRYOUT(s); // which changes nothing
+        will = kept;
+        break;
+    }
+    if (there || will.act == PLAN_REPLACE) FORESEEN[NFORESEEN++] = will;
+}
+
 } // namespace
 
 int16_t INSTALL(int16_t Roland) {
     const char *F = MD[SOUND].file;
     NMISSED = 0;
+    NFORESEEN = 0;
     PLANSTEP plan[MAXPLAN];
     int16_t n = PLANINSTALL(F, Roland, plan);
     UNSTARTED = !STARTABLE(F, plan, n);
     if (UNSTARTED) return NMISSED;
+    void (*step)(const PLANSTEP &) = DRYRUN ? FORESEE : CARRYOUT;
     // The music comes last, after the title sound is told.
     int16_t music = int16_t(n - 3);
-    for (int16_t i = 0; i < music; i++) CARRYOUT(plan[i]);
+    for (int16_t i = 0; i < music; i++) step(plan[i]);
     CHECKTITLESOUND(TITLEKEPT(F));
-    for (int16_t i = music; i < n; i++) CARRYOUT(plan[i]);
+    for (int16_t i = music; i < n; i++) step(plan[i]);
     return NMISSED;
 }
 
@@ -653,7 +707,7 @@ int MAIN() {
         } else if (INSTALL(Roland) == 0) {
             status = 0;
         } else {
-            std::printf("Installation incomplete!\n");
+            if (!DRYRUN) std::printf("Installation incomplete!\n");
             SAYMISSED();
             status = 6;
         }

@@ -93,14 +93,28 @@ void SAYMISSED();
 // The installation did not start: what can be known to fail was found before the first change.
 extern bool UNSTARTED;
 
+// Whether two files hold the same bytes, read through DOS as the installation copies them.
+enum sameness : uint8_t { BYTES_DIFFER, BYTES_SAME, BYTES_UNREADABLE };
+sameness SAMEFILE(const char *a, const char *b);
+
 // Makes MD[SOUND] the active driver, copies the music set of its class and switches the title
 // sound on or off as the driver demands, as PLANINSTALL plans it. Before the first change it
 // checks what can be known to fail: the driver file missing or unreadable, a file to delete or
 // replace read-only, a name to touch in a form DOS does not take; then nothing is changed
 // (UNSTARTED). Later, a step that fails leaves its file as it was (a copy cut short keeps what it
 // wrote), and the next step follows. Gives the number of files not left as they should be, noted
-// in MISSED.
+// in MISSED. With DRYRUN it changes nothing, and FORESEEN holds what it would change.
 int16_t INSTALL(int16_t Roland);
+
+// A dry run (--dry-run): INSTALL only reads, and notes in MISSED what can be known to fail, as
+// the installation would note it.
+extern bool DRYRUN;
+// What the dry run found the installation would do to each name that is there or comes to be,
+// in its order: a delete of a file there, a replace of one that does not hold its source's bytes
+// already, a rename that can be made; else keep, the name as it is. `other` is a replace's
+// source and a rename's new name, nullptr for the others. Empty when it would not start.
+extern PLANSTEP FORESEEN[MAXPLAN];
+extern int16_t NFORESEEN;
 
 // Copies every file that matches `source` (which may hold a drive, a directory and wildcards) to
 // the one file `destination`, in directory order. Gives 0 when every match was copied, else the
@@ -126,7 +140,8 @@ int16_t ENTRYNAMED(const char *word, int16_t count);
 int16_t CHOOSEBYKEYS(const char *word, int16_t count);
 
 // The whole run; gives the exit status: 0 installed, 1 no driver selected, 2 none found, 6 an
-// installation that left files as they should not be (each said on standard error). A disk error
+// installation that left files as they should not be (each said on standard error; in a dry
+// run, that would). A disk error
 // ends it with DOS's terminate when the user asks for it. Where SCRIPTCHOICE chose, the entry is
 // installed only when the menu's bar ended on it: else nothing changes, status 1.
 int MAIN();

@@ -8,28 +8,6 @@
 
 namespace {
 
-enum { DIFFERENT, SAME, UNREADABLE };
-
-// Whether two files hold the same bytes, read through DOS as the installation copies them.
-int SAMEFILE(const char *a, const char *b) {
-    static char abuf[4096], bbuf[4096];
-    int ha = _open(a, _O_RDONLY | _O_BINARY);
-    int hb = ha == -1 ? -1 : _open(b, _O_RDONLY | _O_BINARY);
-    int result = hb == -1 ? UNREADABLE : SAME;
-    while (result == SAME) {
-        int na = _read(ha, abuf, sizeof abuf), nb = _read(hb, bbuf, sizeof bbuf);
-        if (na < 0 || nb < 0)
-            result = UNREADABLE;
-        else if (na != nb || std::memcmp(abuf, bbuf, size_t(na)) != 0)
-            result = DIFFERENT;
-        else if (na == 0)
-            break;
-    }
-    if (ha != -1) _close(ha);
-    if (hb != -1) _close(hb);
-    return result;
-}
-
 // A file there, hidden and system files as well: the installation writes over them.
 bool PRESENT(const char *name) {
     return ATTRIBUTES(name) != -1;
@@ -77,8 +55,10 @@ const char *MUSIC(const char *name, const char *source, const char *F) {
         return "missing";
     }
     switch (SAMEFILE(source, name)) {
-    case SAME: return "ok";
-    case DIFFERENT: MISS2(name, "differs from %s, which %s calls for", source, F); return "differs";
+    case BYTES_SAME: return "ok";
+    case BYTES_DIFFER:
+        MISS2(name, "differs from %s, which %s calls for", source, F);
+        return "differs";
     default:
         MISS(name,
              PRESENT(source) ? "cannot be compared: it or %s cannot be read"
@@ -111,7 +91,7 @@ bool CANDIDATE(int16_t entry, bool active) {
     SOUND = entry;
     CLASSIFY();
     if (!active) return BEEPER == 1;
-    return SAMEFILE(MD[entry].file, ACTIVEDRIVER) == SAME;
+    return SAMEFILE(MD[entry].file, ACTIVEDRIVER) == BYTES_SAME;
 }
 
 // Where the game's files were never installed, one plain line says so in place of a complaint
@@ -152,7 +132,7 @@ int16_t INSPECT(int16_t count, INSTALLED &now) {
     now.driver = active ? UNKNOWNDRIVER : NODRIVER;
     if (!active)
         MISS(ACTIVEDRIVER, "missing: no driver is installed");
-    else if (SAMEFILE(ACTIVEDRIVER, ACTIVEDRIVER) == UNREADABLE)
+    else if (SAMEFILE(ACTIVEDRIVER, ACTIVEDRIVER) == BYTES_UNREADABLE)
         MISS(ACTIVEDRIVER, "cannot be read");
     else
         MISS(ACTIVEDRIVER, "matches none of the drivers here");

@@ -58,6 +58,7 @@ struct commandline {
     std::string word;
     bool hasgame = false;
     std::string game;
+    std::vector<const hostoption *> flags;
     std::vector<std::string> ignored; // arguments that look like options and are none
 };
 commandline LINE;
@@ -91,13 +92,16 @@ commandline PARSE(int argc, char **argv, const hostoption *options) {
         }
         const hostoption *o = options;
         while (o->name && !NAMED(argc, argv, i, *o, word)) o++;
-        if (o->name && !line.option) {
+        if (o->name && o->mode == OPTION_FLAG) {
+            line.flags.push_back(o);
+        } else if (o->name && !line.option) {
             line.option = o;
             line.word = word;
         } else if (!o->name && argv[i][0] == '-' && argv[i][1] != 0) {
             line.ignored.emplace_back(argv[i]);
         }
     }
+    if (!line.option && !line.flags.empty()) line.option = line.flags.front();
     return line;
 }
 
@@ -239,6 +243,12 @@ const std::string &HOST_WORD() {
     return LINE.word;
 }
 
+bool HOST_FLAG(const char *name) {
+    for (const hostoption *o : LINE.flags)
+        if (std::strcmp(o->name, name) == 0) return true;
+    return false;
+}
+
 const std::string &HOST_GAME() {
     return LINE.game;
 }
@@ -289,7 +299,8 @@ int HOST_MAIN(int argc, char **argv, int (*entry)(), const hostoption *options) 
         std::fprintf(stderr, "harvox-setup: %s: no such option, ignored (--help lists them)\n",
                      HOST_SHOWN(arg).c_str());
     const hostoption *option = LINE.option;
-    if (option && option->mode == OPTION_ALONE) return OUTCOME(option->run());
+    if (option && (option->mode == OPTION_ALONE || option->mode == OPTION_FLAG))
+        return OUTCOME(option->run());
     VIDEO_HOST(videohost{TERMINAL_SHOW, TERMINAL_BELL});
     if (!HOST_LOAD(argc, argv)) return 4;
     if (option && option->mode == OPTION_BOOTED) return OUTCOME(MACHINE_RUN(option->run));

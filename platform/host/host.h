@@ -11,8 +11,10 @@ bool HOST_LOAD(int argc, char **argv);
 
 // How an option of the host runs: before the machine boots; on the machine booted for the
 // program, the terminal left as it is; or as the program itself runs, with no terminal at all
-// (the screen in memory) and no keys but those the option gives (KEYBOARD_FROM_BYTES).
-enum optionmode { OPTION_ALONE, OPTION_BOOTED, OPTION_UNATTENDED };
+// (the screen in memory) and no keys but those the option gives (KEYBOARD_FROM_BYTES). A flag
+// changes how the other options run (HOST_FLAG), wherever it stands on the line; given with
+// none of them, it runs alone in place of the program.
+enum optionmode { OPTION_ALONE, OPTION_BOOTED, OPTION_UNATTENDED, OPTION_FLAG };
 
 // An option of the host's command line, answered in place of the program, GNU style: the first
 // argument before "--" that is one of the table's names. `run` gives the exit status. One that
@@ -38,6 +40,9 @@ int HOST_MAIN(int argc, char **argv, int (*entry)(), const hostoption *options =
 
 // The word of the option being run; "" when it takes none or none was given.
 const std::string &HOST_WORD();
+
+// Whether the flag `name` of the options is on the command line.
+bool HOST_FLAG(const char *name);
 
 // The game directory "--game" named, as given; "" when the program's own directory is drive C:.
 const std::string &HOST_GAME();
