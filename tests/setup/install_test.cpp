@@ -21,6 +21,25 @@ namespace {
 
 using namespace std::chrono_literals;
 
+// The files an installation did not leave as it should, each with why, as the flow words them.
+std::string MISSED_LINES() {
+    std::string lines;
+    for (int16_t i = 0; i < NMISSED; i++)
+        lines += std::string(MISSED[i].name) + ": " + MISSED[i].why + "\n";
+    return lines;
+}
+
+// What a dry run found, as --dry-run prints it.
+std::string FORESEEN_LINES() {
+    std::string lines;
+    for (int16_t i = 0; i < NFORESEEN; i++) {
+        const PLANSTEP &s = FORESEEN[i];
+        lines += std::string(PLANWORDS[s.act]) + "\t" + s.name +
+                 (s.other ? std::string("\t") + s.other : "") + "\n";
+    }
+    return lines;
+}
+
 // A game directory on C: as an installation finds it.
 struct game {
     tempdir dir;
@@ -35,6 +54,23 @@ struct game {
         std::strcpy(MD[3].file, file);
         SOUND = 3;
         INSTALL(CLASSIFY());
+    }
+
+    // A dry run of choosing `file` changes nothing and foretells the installation made next: its
+    // plan is what the installation changes, and it notes the same files in the same words.
+    void FORESEE_THEN_INSTALL(const char *file, const std::string &what) {
+        std::string before = dir.state();
+        gamefiles files = GAME_FILES(dir);
+        DRYRUN = true;
+        INSTALL_CHOSEN(file);
+        DRYRUN = false;
+        std::string plan = FORESEEN_LINES(), missed = MISSED_LINES();
+        bool unstarted = UNSTARTED;
+        EXPECT_EQ(dir.state(), before) << what << ": changed by the dry run";
+        INSTALL_CHOSEN(file);
+        EXPECT_EQ(MISSED_LINES(), missed) << what;
+        EXPECT_EQ(UNSTARTED, unstarted) << what;
+        EXPECT_EQ(PLAN_APPLIED(files, plan), GAME_FILES(dir)) << what << ", foreseen:\n" << plan;
     }
 };
 
@@ -56,7 +92,7 @@ std::vector<choice> CHOICES() {
 }
 
 void EXPECT_CHOICE(game &g, const choice &r, const std::string &what) {
-    g.INSTALL_CHOSEN(r.file.c_str());
+    g.FORESEE_THEN_INSTALL(r.file.c_str(), what);
     const gamechoice &c = r.leaves;
     EXPECT_INSTALLED(g.dir, c.active, c.titleon, c.set, what);
     EXPECT_EQ(HOST_ORDER(g.dir.path).size(), 2 * 7 + 9 + 3 + 1 + (c.active ? 1 : 0)) << what;
@@ -87,12 +123,12 @@ TEST_F(CoarseStamps, EachChoiceInTurnLeavesItsState) {
 
 TEST(Install, TheTitleSoundFollowsEachNewChoice) {
     game g(true);
-    g.INSTALL_CHOSEN("CARDA.ADV");
+    g.FORESEE_THEN_INSTALL("CARDA.ADV", "CARDA");
     EXPECT_TITLE_SOUND(g.dir, true, "CARDA");
-    g.INSTALL_CHOSEN("TONEA.ADV");
+    g.FORESEE_THEN_INSTALL("TONEA.ADV", "then TONEA");
     EXPECT_TITLE_SOUND(g.dir, false, "then TONEA");
     EXPECT_MUSIC_SET(g.dir, "MT32", "then TONEA");
-    g.INSTALL_CHOSEN("CARDA.ADV");
+    g.FORESEE_THEN_INSTALL("CARDA.ADV", "then CARDA again");
     EXPECT_TITLE_SOUND(g.dir, true, "then CARDA again");
     EXPECT_MUSIC_SET(g.dir, "HARV", "then CARDA again");
     EXPECT_EQ(g.dir.read("HARVOX.ADV"), "CARDA");
@@ -102,18 +138,10 @@ TEST(Install, BothTitleSoundFilesStayWhenBothArePresent) {
     for (const char *chosen : {"CARDA.ADV", "TONEA.ADV", "FMCARD.ADV"}) {
         game g(true);
         g.dir.write("ZTTITLE.HLD", "held sound");
-        g.INSTALL_CHOSEN(chosen);
+        g.FORESEE_THEN_INSTALL(chosen, chosen);
         EXPECT_EQ(g.dir.read("ZTTITLE.SND"), "sound") << chosen;
         EXPECT_EQ(g.dir.read("ZTTITLE.HLD"), "held sound") << chosen;
     }
-}
-
-// The files an installation did not leave as it should, each with why, as the flow words them.
-std::string MISSED_LINES() {
-    std::string lines;
-    for (int16_t i = 0; i < NMISSED; i++)
-        lines += std::string(MISSED[i].name) + ": " + MISSED[i].why + "\n";
-    return lines;
 }
 
 void MAKE_READONLY(const tempdir &dir) {
@@ -138,9 +166,10 @@ TEST(Install, EachFileNotInstalledIsNamedWithWhy) {
         const char *what, *chosen;
         void (*spoil)(const tempdir &);
         const char *lines;
-        bool unchanged;      // no file of the game changed
-        bool titleoff;       // but the title sound, switched off all the same
-        bool xattrs = false; // it sets DOS attributes, which not every file system keeps
+        bool unchanged;       // no file of the game changed
+        bool titleoff;        // but the title sound, switched off all the same
+        bool xattrs = false;  // it sets DOS attributes, which not every file system keeps
+        bool faulted = false; // a fault of the host no dry run can know of
     } rows[] = {
         {"a full installation", "TONEA.ADV", [](const tempdir &) {}, "", false},
         {"the driver file missing", "TONEB.ADV",
@@ -173,10 +202,10 @@ TEST(Install, EachFileNotInstalledIsNamedWithWhy) {
         // and the source's, at its sync and at the close itself.
         {"the driver's sync finds the disk full", "TONEA.ADV",
          [](const tempdir &) { FAULT_INJECT(0x3E, 3, ENOSPC); },
-         "HARVOX.ADV: not installed whole: the disk is full\n", false},
+         "HARVOX.ADV: not installed whole: the disk is full\n", false, false, false, true},
         {"the driver's close finds the quota spent", "TONEA.ADV",
          [](const tempdir &) { FAULT_INJECT(0x3E, 4, EDQUOT); },
-         "HARVOX.ADV: not installed whole: the disk is full\n", false},
+         "HARVOX.ADV: not installed whole: the disk is full\n", false, false, false, true},
         {"both title sounds, switching off", "TONEA.ADV",
          [](const tempdir &d) { d.write("ZTTITLE.HLD", "held sound"); },
          "ZTTITLE.SND: not renamed to ZTTITLE.HLD, which is there too\n", false},
@@ -197,7 +226,8 @@ TEST(Install, EachFileNotInstalledIsNamedWithWhy) {
         // The host refuses the one rename of an ordinary driver's installation.
         {"the title sound's rename refused", "FMCARD.ADV",
          [](const tempdir &) { FAULT_INJECT(0x56, 1, EPERM); },
-         "ZTTITLE.SND: the title sound is still on: the file could not be renamed\n", false},
+         "ZTTITLE.SND: the title sound is still on: the file could not be renamed\n", false, false,
+         false, true},
     };
     tempdir probe;
     probe.write("probe", "");
@@ -210,7 +240,10 @@ TEST(Install, EachFileNotInstalledIsNamedWithWhy) {
         game g;
         r.spoil(g.dir);
         std::string before = g.dir.state();
-        g.INSTALL_CHOSEN(r.chosen);
+        if (r.faulted)
+            g.INSTALL_CHOSEN(r.chosen);
+        else
+            g.FORESEE_THEN_INSTALL(r.chosen, r.what);
         EXPECT_EQ(MISSED_LINES(), r.lines) << r.what;
         if (r.unchanged) {
             EXPECT_EQ(g.dir.state(), r.titleoff ? TITLE_SOUND_OFF(before) : before) << r.what;
@@ -242,7 +275,7 @@ TEST(Install, AReadOnlyFileToDeleteOrReplaceStopsItBeforeAnyChange) {
         std::remove(g.dir.at("ZT2-HARV.XMI").c_str());
         chmod(g.dir.at(r.readonly).c_str(), 0444);
         std::string before = g.dir.state();
-        g.INSTALL_CHOSEN(r.chosen);
+        g.FORESEE_THEN_INSTALL(r.chosen, what);
         EXPECT_EQ(MISSED_LINES(), r.lines) << what;
         EXPECT_EQ(UNSTARTED, !r.started) << what;
         EXPECT_EQ(MISSEDREADONLY(), !r.started) << what;
@@ -291,7 +324,7 @@ TEST(Install, ANameInAFormDosDoesNotTakeStopsItBeforeAnyChange) {
         }
         if (r.k == DIRECTORY) g.dir.mkdir(r.name);
         std::string before = g.dir.state();
-        g.INSTALL_CHOSEN(r.chosen);
+        g.FORESEE_THEN_INSTALL(r.chosen, what);
         EXPECT_EQ(MISSED_LINES(), r.lines) << what;
         EXPECT_TRUE(UNSTARTED) << what;
         EXPECT_FALSE(MISSEDREADONLY()) << what;
@@ -301,7 +334,7 @@ TEST(Install, ANameInAFormDosDoesNotTakeStopsItBeforeAnyChange) {
     for (const char *name : {"NOSUCH.XMI", "TITLE.XMI"}) EXPECT_EQ(INTHEWAY(name), nullptr) << name;
 }
 
-// Each step as a later --dry-run prints it, from the directory as it stands.
+// Each step of the installation's plan, from the directory as it stands.
 TEST(Install, ThePlanSaysWhatTheInstallationWillDoToEachName) {
     struct row {
         const char *chosen;
@@ -353,6 +386,59 @@ TEST(Install, ThePlanSaysWhatTheInstallationWillDoToEachName) {
     }
 }
 
+// What the dry run tells of each name: a delete only of a file there, a replace only where the
+// bytes are not the source's already (a music name not there comes to be), keep for the rest.
+TEST(Install, ADryRunTellsEachChangeAndEachNameKept) {
+    struct row {
+        const char *what, *chosen;
+        void (*spoil)(game &);
+        const char *plan, *missed;
+    } rows[] = {
+        {"as found", "TONEA.ADV", [](game &) {},
+         "delete\tHARVOX.XMI\nreplace\tHARVOX.ADV\tTONEA.ADV\nrename\tZTTITLE.SND\tZTTITLE.HLD\n"
+         "replace\tTITLE.XMI\tZTA-MT32.XMI\nreplace\tLAUNCH.XMI\tZT1-MT32.XMI\n"
+         "replace\tZT.XMI\tZT2-MT32.XMI\n",
+         ""},
+        {"installed already", "TONEA.ADV", [](game &g) { g.INSTALL_CHOSEN("TONEA.ADV"); },
+         "keep\tHARVOX.ADV\nkeep\tZTTITLE.HLD\nkeep\tTITLE.XMI\nkeep\tLAUNCH.XMI\nkeep\tZT.XMI\n",
+         ""},
+        {"one music file the source's, another not there", "CARDA.ADV",
+         [](game &g) {
+             g.dir.write("LAUNCH.XMI", "ZT1-HARV");
+             std::remove(g.dir.at("ZT.XMI").c_str());
+         },
+         "delete\tHARVOX.XMI\nreplace\tHARVOX.ADV\tCARDA.ADV\nkeep\tZTTITLE.SND\n"
+         "replace\tTITLE.XMI\tZTA-HARV.XMI\nkeep\tLAUNCH.XMI\nreplace\tZT.XMI\tZT2-HARV.XMI\n",
+         ""},
+        {"nothing to delete, a source missing", "BEEPER.ADV",
+         [](game &g) {
+             for (const char *name : {"HARVOX.XMI", "HARVOX.ADV", "ZT2-HARV.XMI"})
+                 std::remove(g.dir.at(name).c_str());
+         },
+         "rename\tZTTITLE.SND\tZTTITLE.HLD\nreplace\tTITLE.XMI\tZTA-HARV.XMI\n"
+         "replace\tLAUNCH.XMI\tZT1-HARV.XMI\nkeep\tZT.XMI\n",
+         "ZT.XMI: not installed: ZT2-HARV.XMI is missing\n"},
+        {"both title sounds", "FMCARD.ADV",
+         [](game &g) { g.dir.write("ZTTITLE.HLD", "held sound"); },
+         "delete\tHARVOX.XMI\nreplace\tHARVOX.ADV\tFMCARD.ADV\nkeep\tZTTITLE.SND\n"
+         "replace\tTITLE.XMI\tZTA-HARV.XMI\nreplace\tLAUNCH.XMI\tZT1-HARV.XMI\n"
+         "replace\tZT.XMI\tZT2-HARV.XMI\n",
+         "ZTTITLE.SND: not renamed to ZTTITLE.HLD, which is there too\n"},
+        {"the driver missing", "TONEB.ADV",
+         [](game &g) { std::remove(g.dir.at("TONEB.ADV").c_str()); }, "",
+         "HARVOX.ADV: not installed: TONEB.ADV is missing\n"},
+    };
+    for (const row &r : rows) {
+        game g;
+        r.spoil(g);
+        DRYRUN = true;
+        g.INSTALL_CHOSEN(r.chosen);
+        DRYRUN = false;
+        EXPECT_EQ(FORESEEN_LINES(), r.plan) << r.what;
+        EXPECT_EQ(MISSED_LINES(), r.missed) << r.what;
+    }
+}
+
 // Each cause a failed copy can have, as the host gives it; the files of a game run by its owner.
 TEST(Install, EachCauseOfAFailedCopyIsNamed) {
     struct row {
@@ -394,7 +480,7 @@ TEST(Install, EachCauseOfAFailedCopyIsNamed) {
 TEST(Install, AMissingMusicSourceKeepsItsMusicNamesOldContents) {
     game g;
     std::remove(g.dir.at("ZT1-MT32.XMI").c_str());
-    g.INSTALL_CHOSEN("TONEA.ADV");
+    g.FORESEE_THEN_INSTALL("TONEA.ADV", "ZT1-MT32.XMI missing");
     EXPECT_EQ(g.dir.read("TITLE.XMI"), "ZTA-MT32");
     EXPECT_EQ(g.dir.read("LAUNCH.XMI"), "old music");
     EXPECT_EQ(g.dir.read("ZT.XMI"), "ZT2-MT32");
@@ -416,7 +502,7 @@ TEST(Install, TheActiveDriverChosenUnderItsOwnNameIsKept) {
     EXPECT_TITLE_SOUND(g.dir, false, "HARVOX");
     EXPECT_MUSIC_SET(g.dir, "HARV", "HARVOX");
 
-    g.INSTALL_CHOSEN("harvox.adv");
+    g.FORESEE_THEN_INSTALL("harvox.adv", "harvox.adv");
     EXPECT_EQ(g.dir.read("HARVOX.ADV"), "old driver");
 }
 

@@ -1,7 +1,9 @@
 #include "tests/support/gamedir.h"
 
+#include <cctype>
 #include <filesystem>
 #include <gtest/gtest.h>
+#include <sstream>
 
 #include "tests/support/runprog.h"
 
@@ -70,4 +72,43 @@ void EXPECT_INSTALLED(const tempdir &dir, const char *active, bool titleon, cons
     EXPECT_FALSE(dir.exists("HARVOX.XMI")) << what;
     EXPECT_TITLE_SOUND(dir, titleon, what);
     EXPECT_MUSIC_SET(dir, set, what);
+}
+
+gamefiles GAME_FILES(const tempdir &dir) {
+    gamefiles files;
+    for (const auto &e : std::filesystem::directory_iterator(dir.path)) {
+        std::string name = e.path().filename().string();
+        if (e.is_symlink())
+            files[name] = "-> " + std::filesystem::read_symlink(e.path()).string();
+        else
+            files[name] = e.is_regular_file() ? dir.read(name) : "(no file)";
+    }
+    return files;
+}
+
+gamefiles PLAN_APPLIED(gamefiles files, const std::string &plan) {
+    std::istringstream lines(plan);
+    for (std::string line; std::getline(lines, line);) {
+        std::istringstream fields(line);
+        std::string act, name, other;
+        std::getline(fields, act, '\t');
+        std::getline(fields, name, '\t');
+        std::getline(fields, other, '\t');
+        // DOS takes a name in any case; the game's are in upper case.
+        for (std::string *word : {&name, &other})
+            for (char &c : *word) c = char(std::toupper(static_cast<unsigned char>(c)));
+        if (act == "delete" && files.erase(name) == 1) continue;
+        if (act == "replace" && files.count(other) == 1) {
+            files[name] = files[other];
+            continue;
+        }
+        if (act == "rename" && files.count(name) == 1 && files.count(other) == 0) {
+            files[other] = files[name];
+            files.erase(name);
+            continue;
+        }
+        if (act == "keep" && files.count(name) == 1 && other.empty()) continue;
+        files["(plan) " + line] = "no such step here";
+    }
+    return files;
 }

@@ -1,5 +1,6 @@
 // A game directory as an installation finds it, and the state each choice leaves in it.
 #pragma once
+#include <map>
 #include <string>
 
 #include "tests/support/tempdir.h"
@@ -41,3 +42,12 @@ void EXPECT_MUSIC_SET(const tempdir &dir, const std::string &set, const std::str
 // music, the title sound and the music set.
 void EXPECT_INSTALLED(const tempdir &dir, const char *active, bool titleon, const std::string &set,
                       const std::string &what);
+
+// The files of a game directory by name: the bytes of each file, "-> TARGET" for a link, "(no
+// file)" for the rest, so that an installation's changes compare as maps.
+using gamefiles = std::map<std::string, std::string>;
+gamefiles GAME_FILES(const tempdir &dir);
+// The files `before`, named in upper case, as the lines of a dry run's plan
+// ("replace\tTITLE.XMI\tZTA-MT32.XMI") say the installation leaves them; a name kept that is not
+// there, or a line of no step, is there as a complaint, to fail the comparison.
+gamefiles PLAN_APPLIED(gamefiles before, const std::string &plan);
