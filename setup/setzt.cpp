@@ -192,6 +192,12 @@ void SCROLL(const selector &g, int16_t entry, bool up) {
     SHOWTITLE(y, entry);
 }
 
+// The markers on the frame above and below the list, for the first visible entry `top`.
+void MARKERS(const selector &g, int16_t top, uint8_t curattr) {
+    MARKER(g.x1 + 2, g.y1 - 1, top != 0, curattr);
+    MARKER(g.x1 + 2, g.y2 + 1, top + g.h < g.num, curattr);
+}
+
 // The bar moved to the selection s, which is one entry on from where it was, as a key moves it.
 void MOVEBAR(const selector &g, int16_t s, int16_t *hl, int16_t *top) {
     HIGHLIGHT(g.x1, g.x2, g.y1 + *hl, 0x70);
@@ -289,8 +295,7 @@ int16_t SELECTSOUND(int x1, int y1, int x2, int y2, int16_t cur, int16_t num) {
     bool mouse = MOUSEINIT() == 1;
     lastclick last;
     for (;;) {
-        MARKER(x1 + 2, y1 - 1, top != 0, curattr);
-        MARKER(x1 + 2, y2 + 1, top + g.h < num, curattr);
+        MARKERS(g, top, curattr);
         READTITLE(y1 + hl, s);
         int16_t to = s;
         uint16_t ch = mouse ? LISTINPUT(g, s, top, &to, last) : GETKEY();
@@ -307,11 +312,13 @@ int16_t SELECTSOUND(int x1, int y1, int x2, int y2, int16_t cur, int16_t num) {
         default: break;
         }
         // A click further on goes there as that many keys would, one entry at a time.
+        int16_t from = s;
         while (to >= 0 && s != to) {
             s = int16_t(s + (to > s ? 1 : -1));
             MOVEBAR(g, s, &hl, &top);
         }
         if (ch == KEY_ENTER || ch == KEY_ESC) {
+            if (s != from) MARKERS(g, top, curattr); // as the keys' moves would have left them
             HIGHLIGHT(x1, x2, y1 + hl, 0x70);
             return to < 0 ? to : s;
         }
