@@ -26,6 +26,7 @@ struct drawn {
 
 struct driver {
     bool present = false;
+    bool asked = false; // a program reset the driver
     bool news = false;
     uint8_t down = 0; // the buttons held, bit 0 left
     uint16_t x = 0, y = 0;
@@ -131,6 +132,10 @@ void MOUSE_EVENT(const mouseevent &e) {
     }
 }
 
+bool MOUSE_ASKED() {
+    return MOUSE.asked;
+}
+
 bool MOUSE_NEWS() {
     return std::exchange(MOUSE.news, false);
 }
@@ -139,6 +144,7 @@ uint16_t MOUSE_RESET(uint16_t *buttons) {
     *buttons = MOUSE.present ? BUTTONS : 0;
     if (!MOUSE.present) return 0;
     RESET();
+    MOUSE.asked = true;
     return 0xFFFF;
 }
 

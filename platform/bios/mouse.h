@@ -25,6 +25,10 @@ void MOUSE_CONNECT(bool present);
 // release or a turn of the wheel is counted.
 void MOUSE_EVENT(const mouseevent &e);
 
+// Whether a program has reset the driver since the mouse was connected, as a program that means
+// to use the mouse does first.
+bool MOUSE_ASKED();
+
 // Whether the mouse did anything since the last call; the call takes the news.
 bool MOUSE_NEWS();
 

@@ -56,7 +56,8 @@ void TAKE_MICE() {
 bool FROM_TERMINAL(int wait_ms, std::string &keys) {
     uint8_t buf[64];
     int wait = wait_ms;
-    if (MOUSE && wait_ms != 0) TERMINAL_MOUSEON(); // the program waits: the mouse may act
+    // A program that asked for the mouse waits: the mouse may act.
+    if (MOUSE && wait_ms != 0 && MOUSE_ASKED()) TERMINAL_MOUSEON();
     if (KEYDECODE_WAITING(DECODER) != WAIT_NONE) {
         auto left = std::chrono::ceil<std::chrono::milliseconds>(DEADLINE - keyclock::now());
         int ms = int(std::max<long long>(left.count(), 0));

@@ -241,9 +241,20 @@ TEST(MouseModes, TheDiskErrorPromptTakesNoClickAndTerminateEndsTheReports) {
     chmod(dir.path.c_str(), 0755);
 }
 
-// --no-mouse leaves the terminal's mouse to it, and so do keys from a pipe; a report that comes
-// all the same is no key.
+// --no-mouse leaves the terminal's mouse to it, and so do keys from a pipe and a program that
+// never asks its driver for the mouse; a report that comes all the same is no key.
 TEST(MouseModes, NoMouseAndKeysFromAPipeLeaveTheTerminalsMouseAlone) {
+    {
+        tmuxpane pane(paneopts{.command = HARVOX_KEYSCREEN});
+        ASSERT_TRUE(pane.waitfor("KEYSCREEN")) << JOIN_ROWS(pane.text());
+        EXPECT_EQ(MODES(pane), "000");
+        pane.sends(CLICK(3, 3) + SGR(64, 3, 3));
+        ASSERT_TRUE(pane.waitfor("KEYSCREEN"));
+        for (const std::string &row : pane.text())
+            EXPECT_EQ(row.find("KEY "), std::string::npos) << row; // no key was read
+        pane.keys({"q"});
+        EXPECT_EQ(pane.waitexit(), 0);
+    }
     {
         game g(3);
         tmuxpane pane(paneopts{.command = "./harvox-setup --no-mouse", .cwd = g.dir.path});

@@ -52,9 +52,14 @@ TEST_F(MouseDriver, NoMouseAnswersNothing) {
     EXPECT_EQ(count + x + y, 0);
     MOUSE_SHOW();
     EXPECT_EQ(SCREEN_CELL(40, 12), 0x0720); // no pointer drawn
-    // The BIOS's reset takes the mouse away too.
+    EXPECT_FALSE(MOUSE_ASKED());
+    // The BIOS's reset takes the mouse away too, and what programs asked of it.
     MOUSE_CONNECT(true);
+    EXPECT_FALSE(MOUSE_ASKED());
+    MOUSE_RESET(&buttons);
+    EXPECT_TRUE(MOUSE_ASKED());
     BIOS_RESET();
+    EXPECT_FALSE(MOUSE_ASKED());
     EXPECT_EQ(MOUSE_RESET(&buttons), 0);
 }
 
