@@ -31,11 +31,7 @@ size_t NEXT = 0;
 bool SCRIPTED(int, std::string &keys) {
     if (NEXT == SCRIPT.size()) return false;
     const input &in = SCRIPT[NEXT++];
-    if (in.later) {
-        disable(); // the timer's own tick does not come between
-        pokel(MK_FP(0x40, 0x6C), peekl(MK_FP(0x40, 0x6C)) + in.later);
-        enable();
-    }
+    if (in.later) pokel(MK_FP(0x40, 0x6C), peekl(MK_FP(0x40, 0x6C)) + in.later);
     keys += in.keys;
     for (const mouseevent &e : in.mice) MOUSE_EVENT(e);
     return true;
@@ -95,7 +91,9 @@ selected SELECT(const std::vector<input> &script, bool mouse, int16_t num = 20, 
     std::memset(MD, 0, sizeof MD);
     for (int i = 0; i < num; i++) std::snprintf(MD[i].title, sizeof MD[i].title, "Entry %02d", i);
     NEWWINDOW(16, 6, 63, 20, 7, 0, "Midi Drivers Available", 1);
+    disable(); // the BIOS's clock holds still: only the script moves it on
     int16_t chosen = SELECTSOUND(17, 7, 62, 19, cur, num);
+    enable();
     return {chosen, PAGE()};
 }
 
@@ -124,12 +122,12 @@ TEST(MouseSelector, EachActEndsInTheScreenItsKeysGive) {
         // the double click is Enter on the entry clicked first.
         {"a double click", {CLICK(40, 19), CLICK(40, 19)}, TIMES(12, DOWN) + ENTER, 12},
         {"a double click given at once", {CLICK(40, 19, 0, 2)}, TIMES(12, DOWN) + ENTER, 12},
-        {"a second click too late is a click",
+        {"a second click half a second later is a click",
          {CLICK(40, 19), LATER(CLICK(40, 19), 10)},
          TIMES(18, DOWN),
          -1},
-        {"a second click just in time",
-         {CLICK(40, 19), LATER(CLICK(40, 19), 5)},
+        {"a second click within it",
+         {CLICK(40, 19), LATER(CLICK(40, 19), 9)},
          TIMES(12, DOWN) + ENTER,
          12},
         {"a second click on another cell", {CLICK(40, 19), CLICK(41, 19)}, TIMES(18, DOWN), -1},
