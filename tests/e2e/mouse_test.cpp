@@ -136,7 +136,7 @@ TEST_P(Mouse, ClicksAndTheWheelEndInTheScreensOfTheirKeys) {
     if (p.left > 0)
         for (std::string outside :
              {CLICK(p.X(0), p.Y(12)), CLICK(p.X(81), p.Y(12)), CLICK(p.X(40), p.Y(0)),
-              CLICK(p.X(40), p.Y(26)), SGR(64, p.X(0), p.Y(12)), SGR(65, p.X(40), p.Y(26))})
+              CLICK(p.X(40), p.Y(26)), SGR(64, p.X(0), p.Y(12)), SGR(64, p.X(40), p.Y(26))})
             elsewhere.push_back(outside);
     for (const std::string &report : elsewhere) p.mouse.sends(report);
     p.EXPECT_SAME("clicks elsewhere");
@@ -239,6 +239,32 @@ TEST(MouseModes, TheDiskErrorPromptTakesNoClickAndTerminateEndsTheReports) {
     EXPECT_EQ(pane.waitexit(), 3);
     EXPECT_EQ(MODES(pane), "000");
     chmod(dir.path.c_str(), 0755);
+}
+
+// A terminal reports a mouse when its terminfo entry says how (kmous), or when its name says
+// it is an xterm, whose mouse modes the program sends.
+TEST(MouseModes, ATerminalWithAMouseByItsEntryOrItsName) {
+    tempdir terminfo;
+    terminfo.write("src", "xterm-nomouse|an xterm whose entry has no kmous,\n\tkmous@, "
+                          "use=xterm-256color,\nplain-nomouse|no mouse,\n\tkmous@, "
+                          "use=xterm-256color,\nplain-mouse|a mouse,\n\tuse=xterm-256color,\n");
+    runresult tic = RUN_PROGRAM({.exe = "tic", .args = {"-o", terminfo.path, terminfo.at("src")}});
+    if (tic.status != 0) GTEST_SKIP() << "tic cannot make a terminfo entry: " << tic.err;
+    struct {
+        const char *term, *modes;
+    } terms[] = {{"xterm-nomouse", "111"}, {"plain-nomouse", "000"}, {"plain-mouse", "111"}};
+    for (const auto &t : terms) {
+        SCOPED_TRACE(t.term);
+        game g(3);
+        tmuxpane pane(paneopts{.command = "./harvox-setup",
+                               .cwd = g.dir.path,
+                               .term = t.term,
+                               .env = {"TERMINFO=" + terminfo.path}});
+        ASSERT_TRUE(pane.waitfor(MENU)) << JOIN_ROWS(pane.text());
+        EXPECT_EQ(MODES(pane), t.modes);
+        pane.keys({"Escape"});
+        EXPECT_EQ(pane.waitexit(), 1);
+    }
 }
 
 // --no-mouse leaves the terminal's mouse to it, and so do keys from a pipe and a program that

@@ -53,9 +53,14 @@ TEST_F(MouseDriver, NoMouseAnswersNothing) {
     MOUSE_SHOW();
     EXPECT_EQ(SCREEN_CELL(40, 12), 0x0720); // no pointer drawn
     EXPECT_FALSE(MOUSE_ASKED());
-    // The BIOS's reset takes the mouse away too, and what programs asked of it.
+    // A mouse connected is as after a reset, though no program asked for it yet; the BIOS's
+    // reset takes it away again, and what programs asked of it.
     MOUSE_CONNECT(true);
     EXPECT_FALSE(MOUSE_ASKED());
+    EXPECT_EQ(X(), 320);
+    EXPECT_EQ(Y(), 100);
+    MOUSE_EVENT(AT(MOUSE_PRESS, 79, 24));
+    EXPECT_EQ(X(), 632);
     MOUSE_RESET(&buttons);
     EXPECT_TRUE(MOUSE_ASKED());
     BIOS_RESET();
@@ -72,8 +77,9 @@ TEST_F(MouseDriver, ResetCentresThePointerAndForgetsTheCounts) {
     MOUSE_RESET(&buttons);
     EXPECT_EQ(MOUSE_PRESSES(0, &count, &x, &y), 1); // the button is still held
     EXPECT_EQ(count, 0);
-    MOUSE_SETPOS(639, 0);
+    MOUSE_SETPOS(700, 300);
     EXPECT_EQ(X(), 639); // the range is the whole screen again
+    EXPECT_EQ(Y(), 199);
 }
 
 // Each button counts its own presses and releases, with where the last was, and a call starts its
@@ -89,9 +95,11 @@ TEST_F(MouseDriver, PressesAndReleasesCountPerButtonUntilRead) {
         bool presses;
         uint16_t button, down, count, x, y;
     } calls[] = {
-        {true, 0, 3, 2, 79 * 8, 24 * 8}, {true, 0, 3, 0, 0, 0},  {false, 0, 3, 1, 8, 16},
-        {true, 1, 3, 1, 80, 24},         {false, 1, 3, 0, 0, 0}, {true, 2, 3, 0, 0, 0},
-        {true, 7, 3, 0, 0, 0}, // no such button
+        {true, 0, 3, 2, 79 * 8, 24 * 8}, {true, 0, 3, 0, 0, 0},
+        {true, 3, 3, 0, 0, 0}, // no such button
+        {true, 7, 3, 0, 0, 0},           {false, 0, 3, 1, 8, 16},
+        {true, 1, 3, 1, 80, 24},         {false, 1, 3, 0, 0, 0},
+        {true, 2, 3, 0, 0, 0},           {false, 3, 3, 0, 0, 0},
     };
     for (const auto &c : calls) {
         SCOPED_TRACE(std::to_string(c.button) + (c.presses ? " presses" : " releases"));
