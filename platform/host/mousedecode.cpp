@@ -44,7 +44,7 @@ void SGR(const std::string &seq, std::vector<mouseevent> &mice) {
     size_t at = 3;
     int b = PARAM(seq, at, ';'), x = PARAM(seq, at, ';'), y = PARAM(seq, at, final);
     mouseevent e;
-    if ((final == 'M' || final == 'm') && b >= 0 && x >= 0 && y >= 0 && at == seq.size() &&
+    if ((final == 'M' || final == 'm') && b >= 0 && at == seq.size() &&
         EVENT(b, final == 'M', x - 1, y - 1, e))
         mice.push_back(e);
 }

@@ -198,6 +198,11 @@ TEST_F(MouseDriver, ThePointerShowsAtCounterZero) {
     SCREEN_PUTCELL(41, 12, 0x1F43); // the program draws over the pointer
     MOUSE_HIDE();
     EXPECT_EQ(SCREEN_CELL(41, 12), 0x1F43);
+    MOUSE_SHOW();
+    EXPECT_EQ(SCREEN_CELL(41, 12), 0x6043);
+    uint16_t buttons;
+    MOUSE_RESET(&buttons); // hides it
+    EXPECT_EQ(SCREEN_CELL(41, 12), 0x1F43);
 }
 
 } // namespace

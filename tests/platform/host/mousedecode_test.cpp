@@ -76,8 +76,8 @@ TEST(MouseDecode, EveryButtonAndModifierOfTheSgrForm) {
 TEST(MouseDecode, MalformedReportsAreDroppedWholly) {
     for (const char *report :
          {"\x1b[<M", "\x1b[<0;1M", "\x1b[<0;1;1;1M", "\x1b[<;1;1M", "\x1b[<0;;1M", "\x1b[<0;1;M",
-          "\x1b[<0;0;1M", "\x1b[<0;1;0M", "\x1b[<0;1;1x", "\x1b[<0:1;1M", "\x1b[<0;123456;1M",
-          "\x1b[<0;1;1;;;;;;;;;;;;;;;;;;;;;;;;;;;;;;;;;;;;;;;;;;;M"}) {
+          "\x1b[<0;0;1M", "\x1b[<0;1;0M", "\x1b[<0;1;1x", "\x1b[<0;1;1@", "\x1b[<0:1;1M",
+          "\x1b[<0;123456;1M", "\x1b[<0;1;1;;;;;;;;;;;;;;;;;;;;;;;;;;;;;;;;;;;;;;;;;;;M"}) {
         SCOPED_TRACE(testing::PrintToString(std::string(report)));
         decoded d = DECODE(std::string("a") + report + "b");
         EXPECT_EQ(d.mice, "");
