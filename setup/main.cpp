@@ -125,24 +125,16 @@ int VERSION() {
     return 0;
 }
 
-farptr GAMEDIR = FARDATA(128);
-farptr STARTDIR = FARDATA(128);
-
-// The catalogue of the game directory as MAIN reads it; DOS's current directory stays as it was,
-// in STARTDIR, and GAMEDIR holds the game directory.
-int16_t CATALOGUE() {
-    CURRENTPATH(STARTDIR);
-    LOADPATH(GAMEDIR);
-    CHANGEDIRECTORY(GAMEDIR);
-    int16_t count = GETSOUNDFILES();
-    CHANGEDIRECTORY(STARTDIR);
+// The catalogue for an option, or none, said as MAIN says it.
+int16_t OPTIONCATALOGUE() {
+    int16_t count = CATALOGUE();
     if (count == 0) std::printf("No music drivers found.\n");
     return count;
 }
 
 // The menu's entries as MAIN reads them in the game directory, each title as the menu shows it.
 int LIST() {
-    int16_t count = CATALOGUE();
+    int16_t count = OPTIONCATALOGUE();
     for (int16_t i = 0; i < count; i++)
         std::printf("%d\t%s\t%s\n", i + 1, CP437_TEXT(MD[i].file).c_str(),
                     CP437_TEXT(MD[i].title).c_str());
@@ -191,12 +183,10 @@ int DRYRUNALONE() {
 
 // What is installed now, one fact a line.
 int STATUS() {
-    int16_t count = CATALOGUE();
+    int16_t count = OPTIONCATALOGUE();
     if (count == 0) return 2;
-    CHANGEDIRECTORY(GAMEDIR);
     INSTALLED now;
     int16_t missed = INSPECT(count, now);
-    CHANGEDIRECTORY(STARTDIR);
     if (now.driver >= 0)
         std::printf("driver\t%s\t%s\n", CP437_TEXT(MD[now.driver].file).c_str(),
                     CP437_TEXT(MD[now.driver].title).c_str());

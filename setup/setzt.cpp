@@ -112,6 +112,25 @@ int16_t GETSOUNDFILES() {
 
 namespace {
 
+void UNANSWERED(intregs &regs) {
+    regs.ax = uint16_t((regs.ax & 0xFF00) | CRIT_TERMINATE);
+}
+
+} // namespace
+
+int16_t CATALOGUE() {
+    LOADPATH(DIRECTORY);
+    CHANGEDIRECTORY(DIRECTORY);
+    farptr handler = getvect(0x24);
+    setvect(0x24, HANDLER_ADDRESS(UNANSWERED));
+    int16_t count = GETSOUNDFILES();
+    // What follows reads on with DOS's own answer: a file that cannot be read is said as such.
+    setvect(0x24, handler);
+    return count;
+}
+
+namespace {
+
 // The selector's keys as GETKEY gives them.
 enum : uint16_t {
     KEY_NONE = 0, // no key GETKEY gives: the mouse only moves the bar

@@ -22,6 +22,12 @@ extern int16_t BEEPER;  // 1 when the chosen driver is the speaker driver
 int16_t GETSOUNDFILES();
 int SORTCMP(const void *a, const void *b);
 
+// The catalogue where nobody can answer the disk-error prompt (--list, --status): GETSOUNDFILES
+// in the program's directory, which it leaves current. A disk error there is answered with
+// Terminate, so that the fault is named (TERMINATING_FAULT) and status 3 given, rather than a
+// catalogue short of an entry or none.
+int16_t CATALOGUE();
+
 // The list selector over the list area (x1, y1)-(x2, y2), whose frame runs along the rows above
 // and below it: shows the titles of MD, starting with entry `cur` selected, moves the bar with the
 // arrow keys and gives the entry chosen with Enter, or -1 for Esc. Where there is a mouse, a

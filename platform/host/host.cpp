@@ -167,6 +167,15 @@ void SAY_TERMINATING_FAULT() {
     }
 }
 
+// An option ends at a disk error with Terminate, with nobody there to answer the prompt.
+void SAY_UNANSWERED(const hostoption *option) {
+    if (TERMINATING_FAULT())
+        std::fprintf(stderr,
+                     "harvox-setup: %s answers a disk error with Terminate, as nobody is there to "
+                     "press R: mend the fault and run it again\n",
+                     option->name);
+}
+
 // The program's changes to its directories put on the disk before it says it is done: a failure
 // is one more file not in place.
 int SYNC_DIRECTORIES(int status) {
@@ -308,15 +317,16 @@ int HOST_MAIN(int argc, char **argv, int (*entry)(), const hostoption *options) 
         return OUTCOME(option->run());
     VIDEO_HOST(videohost{TERMINAL_SHOW, TERMINAL_BELL});
     if (!HOST_LOAD(argc, argv)) return 4;
-    if (option && option->mode == OPTION_BOOTED) return OUTCOME(MACHINE_RUN(option->run));
+    if (option && option->mode == OPTION_BOOTED) {
+        int status = OUTCOME(MACHINE_RUN(option->run));
+        SAY_TERMINATING_FAULT();
+        SAY_UNANSWERED(option);
+        return status;
+    }
     if (option) {
         TERMINAL_START(-1);
         int status = RUN(option->run);
-        if (TERMINATING_FAULT())
-            std::fprintf(stderr,
-                         "harvox-setup: %s answers a disk error with Terminate, as nobody is there "
-                         "to press R: mend the fault and run it again\n",
-                         option->name);
+        SAY_UNANSWERED(option);
         return status;
     }
     // The screen goes to the controlling terminal even when the keys come from a file.

@@ -1,8 +1,10 @@
 // A real disk error in a terminal: the game directory on a read-only mount in a mount namespace of
-// the program's own, so that the installation's first change meets a write-protected disk.
+// the program's own, so that the installation's first change meets a write-protected disk; and
+// the kernel's own failed reads of the game directory, made by strace, for the options.
 #include <unistd.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <gtest/gtest.h>
 #include <thread>
 
@@ -138,6 +140,36 @@ TEST(ReadOnlyMount, InstallByNameTerminatesAtADiskError) {
                          "harvox-setup: --install answers a disk error with Terminate, as nobody "
                          "is there to press R: mend the fault and run it again\n");
     EXPECT_EQ(dir.state(), before);
+}
+
+// With nobody to press R, --list and --status answer a disk error reading the game directory,
+// or a descriptor, with Terminate, the fault named: never "No music drivers found.".
+TEST(FailedRead, OfTheCatalogueEndsAnOptionWithTheFaultNamed) {
+    if (std::string why = NO_STRACE(); !why.empty()) GTEST_SKIP() << why;
+    tempdir dir;
+    GAME_FILL(dir);
+    std::string real = std::filesystem::canonical(dir.path);
+    struct row {
+        const char *option, *call;
+        std::string path;
+    } rows[] = {{"--list", "getdents64", real},
+                {"--status", "getdents64", real},
+                {"--list", "read", real + "/TONEA.ADD"}};
+    for (const row &r : rows) {
+        SCOPED_TRACE(std::string(r.option) + " " + r.call);
+        runresult out = RUN_PROGRAM(
+            {.exe = "strace",
+             .args = {"-o", "/dev/null", "-P", r.path, "-e", std::string("trace=") + r.call, "-e",
+                      std::string("inject=") + r.call + ":error=EIO", HARVOX_EXE, "--game",
+                      dir.path, r.option},
+             .env = {"ASAN_OPTIONS=detect_leaks=0"}});
+        EXPECT_EQ(out.status, 3);
+        EXPECT_EQ(out.out, "");
+        EXPECT_EQ(out.err, "harvox-setup: " + r.path +
+                               ": input/output error\nharvox-setup: " + r.option +
+                               " answers a disk error with Terminate, as nobody is there to press "
+                               "R: mend the fault and run it again\n");
+    }
 }
 
 } // namespace

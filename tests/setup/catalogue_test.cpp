@@ -7,6 +7,8 @@
 
 #include "platform/dos/critical.h"
 #include "platform/dos/testswitch.h"
+#include "platform/host/loader.h"
+#include "platform/rtl/vectors.h"
 #include "setup/setzt.h"
 #include "tests/support/boot.h"
 #include "tests/support/tempdir.h"
@@ -135,6 +137,28 @@ TEST_F(Catalogue, ADirectoryThatCannotBeReadGivesNone) {
         FAULT_INJECT(0x4E, 1, err);
         EXPECT_EQ(GETSOUNDFILES(), 0) << "errno " << err;
     }
+}
+
+// With nobody to answer the prompt (--list, --status), a disk error in the directory's search or
+// a descriptor's read ends the run as Terminate does, the fault kept for the host to name: never
+// as no drivers, nor as a catalogue short of one. What follows reads with DOS's own answer.
+TEST_F(Catalogue, UnansweredADiskErrorEndsItAsTerminateDoes) {
+    game.write("A.ADD", "Alpha\n");
+    game.write("B.ADD", "Beta\n");
+    for (auto [function, nth] : {std::pair{0x4E, 1}, {0x3D, 2}, {0x3F, 1}}) {
+        SCOPED_TRACE(function);
+        BOOT_FOR_TEST(game.path);
+        FAULT_INJECT(uint8_t(function), unsigned(nth), EIO);
+        EXPECT_EQ(MACHINE_RUN([] { return int(CATALOGUE()); }), 3);
+        ASSERT_NE(TERMINATING_FAULT(), nullptr);
+        EXPECT_EQ(TERMINATING_FAULT()->err, EIO);
+        EXPECT_EQ(TERMINATING_FAULT()->path.rfind(game.path, 0), 0u) << TERMINATING_FAULT()->path;
+    }
+    BOOT_FOR_TEST(game.path);
+    farptr dos = getvect(0x24);
+    EXPECT_EQ(MACHINE_RUN([] { return int(CATALOGUE()); }), 2);
+    EXPECT_EQ(TERMINATING_FAULT(), nullptr);
+    EXPECT_EQ(getvect(0x24), dos);
 }
 
 TEST_F(Catalogue, AnEmptyDirectoryGivesNone) {
