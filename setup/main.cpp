@@ -79,6 +79,7 @@ void SAY_WHERE_IT_LOOKED() {
 int HELP() {
     std::fputs(
         "Usage: harvox-setup [--game DIR] [--no-mouse] [--list | --install ENTRY | --status]\n"
+        "       harvox-setup [--game DIR] --dry-run --install ENTRY\n"
         "       harvox-setup --help | --version\n"
         "Chooses and installs the music driver of the DOS game in the directory the program\n"
         "lies in (not the current one), or in DIR: lists its drivers, each a NAME.ADV beside\n"
@@ -97,6 +98,10 @@ int HELP() {
         "  --install ENTRY  install ENTRY as Enter on it in the menu does, with no terminal:\n"
         "                   its driver file (TONEA, tonea or TONEA.ADV), else its --list number;\n"
         "                   a disk error is answered with Terminate\n"
+        "  --dry-run        with --install: change nothing, but tell what it would do to\n"
+        "                   each name, one a line, tab-separated (delete NAME, replace NAME\n"
+        "                   SOURCE, rename NAME NEW, keep NAME), ending with its status\n"
+        "                   where that can be known, its lines on standard error\n"
         "  --status         tell what is installed, one fact a line, tab-separated:\n"
         "                     driver FILE TITLE   (or: driver none, driver unknown)\n"
         "                     driver-music present|absent   (HARVOX.XMI)\n"
@@ -110,10 +115,10 @@ int HELP() {
         "Every other argument is ignored.\n"
         "\n"
         "Exit status: 0 installed (or answered), 1 no driver selected (or no such ENTRY),\n"
-        "2 no music drivers found, 3 installation terminated at a disk error, 4 the game's\n"
-        "directory not found, 5 a terminal that cannot show the menu, 6 installation\n"
-        "incomplete (or, for --status, not as installed), 7 standard output could not be\n"
-        "written.\n"
+        "2 no music drivers found, 3 terminated at a disk error, 4 the game's directory\n"
+        "not found, 5 a terminal that cannot show the menu, 6 installation incomplete (or,\n"
+        "for --status, not as installed; for --dry-run, it would be), 7 standard output\n"
+        "could not be written.\n"
         "\n"
         "The manual page: man 6 harvox-setup (docs/harvox-setup.6 in the source).\n",
         stdout);

@@ -42,8 +42,9 @@ TEST(Completion, OffersTheOptions) {
         const char *offered;
     } rows[] = {
         {{"harvox-setup", "--"},
-         "--game\n--no-mouse\n--list\n--install\n--status\n--help\n--version\n"},
+         "--game\n--no-mouse\n--list\n--install\n--dry-run\n--status\n--help\n--version\n"},
         {{"harvox-setup", "--st"}, "--status\n"},
+        {{"harvox-setup", "--install", "TONEA", "--d"}, "--dry-run\n"},
         {{"harvox-setup", "--game", "/", "--i"}, "--install\n"},
         {{"harvox-setup", "--x"}, ""},
         {{"harvox-setup", "fo"}, ""}, // not an option: nothing to offer

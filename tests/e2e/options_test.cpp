@@ -76,7 +76,8 @@ TEST(Options, HelpAndVersionAnswerWithoutTheMenu) {
           "the directory the program\nlies in", "Esc leaves every file", "--list", "--no-mouse",
           "a double click installs it", "--install ENTRY", "--status", "--game DIR",
           "music NAME SOURCE ok|differs|missing|unknown", "Exit status: 0 installed",
-          "7 standard output could not be\nwritten", "man 6 harvox-setup"})
+          "7 standard output\ncould not be written", "man 6 harvox-setup",
+          "harvox-setup [--game DIR] --dry-run --install ENTRY\n", "keep NAME"})
         EXPECT_NE(help.out.find(part), std::string::npos) << part << "\n" << help.out;
     runresult version = RUN(dir, {"ignored", "--version", "--help"});
     EXPECT_EQ(version.status, 0);
