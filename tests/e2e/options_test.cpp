@@ -80,7 +80,14 @@ TEST(Options, HelpAndVersionAnswerWithoutTheMenu) {
         EXPECT_NE(help.out.find(part), std::string::npos) << part << "\n" << help.out;
     runresult version = RUN(dir, {"ignored", "--version", "--help"});
     EXPECT_EQ(version.status, 0);
-    EXPECT_EQ(version.out, std::string("harvox-setup ") + HARVOX_VERSION + "\n");
+    // GNU's form: the name and version, the copyright, the licence, the warranty.
+    EXPECT_EQ(version.out,
+              std::string("harvox-setup ") + HARVOX_VERSION +
+                  "\n"
+                  "Copyright (C) 2026 the harvox-setup authors\n"
+                  "License MIT <https://opensource.org/licenses/MIT>: you are free to change and "
+                  "redistribute it.\n"
+                  "There is NO WARRANTY, to the extent permitted by law.\n");
     EXPECT_EQ(version.err, "");
 }
 
