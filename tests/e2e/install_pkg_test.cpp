@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <regex>
 #include <set>
 #include <sstream>
 
@@ -116,10 +117,24 @@ TEST(Package, TheInstalledManualPageRendersAndNamesTheProgram) {
     if (man.status == 127) GTEST_SKIP() << "man is not installed (Debian's man-db)";
     EXPECT_EQ(man.status, 0);
     EXPECT_EQ(man.err, "") << "warnings while rendering";
-    for (const char *section :
-         {"NAME", "SYNOPSIS", "DESCRIPTION", "OPTIONS", "MENU", "DISK ERRORS",
-          "KEYS ON STANDARD INPUT", "FILES", "ENVIRONMENT", "EXIT STATUS", "EXAMPLES", "SEE ALSO"})
+    for (const char *section : {"NAME", "SYNOPSIS", "DESCRIPTION", "OPTIONS", "MENU", "DISK ERRORS",
+                                "KEYS ON STANDARD INPUT", "FILES", "ENVIRONMENT", "EXIT STATUS",
+                                "BUGS", "EXAMPLES", "AUTHORS", "COPYRIGHT", "SEE ALSO"})
         EXPECT_NE(man.out.find(std::string("\n") + section + "\n"), std::string::npos) << section;
+    // Every line of the synopsis is a command line of the program.
+    size_t synopsis = man.out.find("\nSYNOPSIS\n") + 10;
+    std::istringstream usage(man.out.substr(synopsis, man.out.find("\n\n", synopsis) - synopsis));
+    int commands = 0;
+    for (std::string line; std::getline(usage, line); commands++)
+        EXPECT_TRUE(line.starts_with("       harvox-setup")) << line;
+    EXPECT_EQ(commands, 4);
+    // The variables the program reads, each an entry's tag, alone or with others.
+    size_t env = man.out.find("\nENVIRONMENT\n");
+    std::string environment = man.out.substr(env, man.out.find("\nEXIT STATUS\n") - env);
+    for (const char *var : {"TERM", "LANG", "LC_ALL", "NO_COLOR", "ESCDELAY", "LINES", "COLUMNS"})
+        EXPECT_TRUE(std::regex_search(
+            environment, std::regex(std::string("\n {7}([A-Z_]+, )*") + var + "(,| |\n)")))
+            << var;
     // The whatis database is built from what lexgrog reads.
     runresult whatis = RUN_PROGRAM({.exe = "lexgrog", .args = {page}});
     EXPECT_EQ(whatis.status, 0);
