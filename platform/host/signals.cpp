@@ -19,7 +19,7 @@ volatile sig_atomic_t ARMED = 0;
 int FD = -1;
 termios SAVED{};
 const std::string *LEAVE = nullptr;
-char OUTGROWN[64];                 // the file being written when it met the limit on a size
+char OUTGROWN[64];                 // the file whose write met the limit on a file's size
 volatile sig_atomic_t OUTGREW = 0; // OUTGROWN is whole
 
 void SAY(int fd, const char *text, size_t n) {
@@ -52,8 +52,8 @@ bool REFAULTS(int sig, const siginfo_t *info) {
 }
 
 // The kernel's own SIGXFSZ, which it sends to the process that writes past its limit on a
-// file's size (as root may set it with ulimit -f). Ended by it, the installation would stop
-// half done; the write fails instead (EFBIG), and the file it was making is noted.
+// file's size (ulimit -f). Ended by it, the installation would stop half done; the write fails
+// instead (EFBIG), and the file it was making is noted.
 bool OUTGROWING(int sig, const siginfo_t *info) {
     if (sig != SIGXFSZ || !info || info->si_code != SI_USER || info->si_pid != getpid())
         return false;

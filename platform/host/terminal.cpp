@@ -205,9 +205,9 @@ std::string NO_SCREEN(const std::string &named, const char *term) {
            ")";
 }
 
-// How many rows or columns LINES or COLUMNS (`name`) asks for, as ncurses reads it, gives way to
-// the terminal's own size `own` (0: not known) when it names more, or more than any terminal
-// has: ncurses would keep every cell of it, and draw where nobody sees.
+// Whether LINES or COLUMNS (`name`), read as ncurses reads it, names more than the terminal's
+// own size `own` (0: not known) or more than any terminal has: ncurses would keep every cell of
+// it, and draw where nobody sees.
 bool OVERSIZED(const char *name, int own) {
     const char *value = std::getenv(name);
     if (!value) return false;
@@ -216,6 +216,7 @@ bool OVERSIZED(const char *name, int own) {
     return end != value && *end == 0 && (n > SIZELIMIT || (own > 0 && n > own));
 }
 
+// The size from LINES and COLUMNS where they fit, else the terminal's own.
 void TAKE_SIZE() {
     winsize ws{};
     if (ioctl(TTYFD, TIOCGWINSZ, &ws) != 0) ws = winsize{};
