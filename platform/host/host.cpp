@@ -60,6 +60,7 @@ struct commandline {
     std::string word;
     bool hasgame = false;
     std::string game;
+    bool nomouse = false;             // the terminal's mouse stays the terminal's
     std::vector<std::string> ignored; // arguments that look like options and are none
 };
 commandline LINE;
@@ -89,6 +90,10 @@ commandline PARSE(int argc, char **argv, const hostoption *options) {
         if (WORDED(argc, argv, i, "--game", word)) {
             line.hasgame = true;
             line.game = word;
+            continue;
+        }
+        if (std::strcmp(argv[i], "--no-mouse") == 0) {
+            line.nomouse = true;
             continue;
         }
         const hostoption *o = options;
@@ -331,7 +336,7 @@ int HOST_MAIN(int argc, char **argv, int (*entry)(), const hostoption *options) 
         return 5;
     }
     if (isatty(STDIN_FILENO))
-        KEYBOARD_FROM_TERMINAL(STDIN_FILENO);
+        KEYBOARD_FROM_TERMINAL(STDIN_FILENO, !LINE.nomouse);
     else
         KEYBOARD_FROM_FD(STDIN_FILENO);
     READY_SAY(isatty(STDIN_FILENO) ? "start terminal" : "start file");
