@@ -121,12 +121,18 @@ TEST(Package, TheInstalledManualPageRendersAndNamesTheProgram) {
                                 "KEYS ON STANDARD INPUT", "FILES", "ENVIRONMENT", "EXIT STATUS",
                                 "BUGS", "EXAMPLES", "AUTHORS", "COPYRIGHT", "SEE ALSO"})
         EXPECT_NE(man.out.find(std::string("\n") + section + "\n"), std::string::npos) << section;
-    // Every line of the synopsis is a command line of the program.
-    size_t synopsis = man.out.find("\nSYNOPSIS\n") + 10;
-    std::istringstream usage(man.out.substr(synopsis, man.out.find("\n\n", synopsis) - synopsis));
+    // Every line of the synopsis, as written, is a command line of the program.
+    std::istringstream source(SOURCE("docs/harvox-setup.6"));
     int commands = 0;
-    for (std::string line; std::getline(usage, line); commands++)
-        EXPECT_TRUE(line.starts_with("       harvox-setup")) << line;
+    bool insynopsis = false, linestart = false;
+    for (std::string line; std::getline(source, line);) {
+        if (line.starts_with(".SH")) insynopsis = line == ".SH SYNOPSIS";
+        if (insynopsis && linestart) {
+            EXPECT_EQ(line, ".B harvox\\-setup");
+            commands++;
+        }
+        linestart = line == ".SH SYNOPSIS" || line == ".br";
+    }
     EXPECT_EQ(commands, 4);
     // The variables the program reads, each an entry's tag, alone or with others.
     size_t env = man.out.find("\nENVIRONMENT\n");

@@ -103,7 +103,7 @@ std::set<std::string> MANUAL_OPTIONS() {
     for (std::string line; std::getline(page, line);) {
         if (line.starts_with(".SH")) inside = line == ".SH OPTIONS";
         std::smatch m;
-        static const std::regex tag(R"re(^\.BI? ((?:\\-)+[a-z-]+)(?: " ([A-Z]+)")?$)re");
+        static const std::regex tag(R"re(^\.BI? ((?:\\-|[a-z])+)(?: " ([A-Z]+)")?$)re");
         if (inside && tagged && std::regex_match(line, m, tag)) {
             std::string name = std::regex_replace(m[1].str(), std::regex(R"(\\-)"), "-");
             options.insert(m[2].matched ? name + " " + m[2].str() : name);
