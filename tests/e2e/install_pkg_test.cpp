@@ -133,7 +133,7 @@ TEST(Package, TheInstalledManualPageRendersAndNamesTheProgram) {
         }
         linestart = line == ".SH SYNOPSIS" || line == ".br";
     }
-    EXPECT_EQ(commands, 4);
+    EXPECT_EQ(commands, 5);
     // The variables the program reads, each an entry's tag, alone or with others.
     size_t env = man.out.find("\nENVIRONMENT\n");
     std::string environment = man.out.substr(env, man.out.find("\nEXIT STATUS\n") - env);
