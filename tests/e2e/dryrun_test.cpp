@@ -127,6 +127,38 @@ TEST(DryRun, WhatCanBeKnownToFailIsSaidAsTheInstallationSaysIt) {
     }
 }
 
+// A source whose reads fail, not at its open (a file of the kernel's that takes no read, bound
+// over it in a mount namespace of the runs' own): the dry run reads it and tells the failure as
+// the installation does, and that the copy, begun, changes its file.
+TEST(DryRun, ASourceThatCannotBeReadIsForetold) {
+    if (geteuid() != 0) GTEST_SKIP() << "a bind mount needs root";
+    tempdir dir, logs;
+    GAME_FILL(dir);
+    LINK_PROGRAM(dir);
+    gamefiles files = GAME_FILES(dir);
+    // Each run's three outputs into files of `logs`, the dry run's first.
+    std::string script =
+        "mount --bind /proc/self/clear_refs ZTA-MT32.XMI || exit 99; "
+        "./harvox-setup --dry-run --install TONEA >\"$1/dry\" 2>\"$1/dryerr\"; "
+        "echo $? >\"$1/drystatus\"; "
+        "./harvox-setup --install TONEA >/dev/null 2>\"$1/err\"; echo $? >\"$1/status\"";
+    runresult r = RUN_PROGRAM(
+        {.exe = "unshare", .cwd = dir.path, .args = {"-m", "sh", "-c", script, "sh", logs.path}});
+    if (r.status == 99) GTEST_SKIP() << "no bind mount in a namespace of our own here";
+    EXPECT_EQ(logs.read("drystatus"), "6\n");
+    EXPECT_EQ(logs.read("status"), "6\n");
+    EXPECT_EQ(logs.read("dryerr"), "harvox-setup: TITLE.XMI: not installed: ZTA-MT32.XMI cannot be "
+                                   "read: the system refuses to read it\n");
+    EXPECT_EQ(logs.read("dryerr"), logs.read("err"));
+    EXPECT_NE(logs.read("dry").find("replace\tTITLE.XMI\tZTA-MT32.XMI\n"), std::string::npos)
+        << logs.read("dry");
+    // The rest as foretold; the bytes TITLE.XMI is left with are the failed copy's.
+    gamefiles after = GAME_FILES(dir), foretold = PLAN_APPLIED(files, logs.read("dry"));
+    for (gamefiles *f : {&after, &foretold})
+        for (const char *name : {"harvox-setup", "TITLE.XMI"}) f->erase(name);
+    EXPECT_EQ(foretold, after) << logs.read("dry");
+}
+
 // Wherever --dry-run stands, it is seen: never an installation. Without --install there is none
 // to tell of.
 TEST(DryRun, IsTakenWhereverItStandsAndOnlyWithAnInstallation) {
