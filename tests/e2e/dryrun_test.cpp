@@ -127,6 +127,25 @@ TEST(DryRun, WhatCanBeKnownToFailIsSaidAsTheInstallationSaysIt) {
     }
 }
 
+// Reading another user's files, the program may not keep their access times (the kernel lets
+// only their owner, or root, open them so): it reads them all the same and tells the same plan.
+TEST(DryRun, OfAnotherUsersGameReadsIt) {
+    tempdir dir;
+    GAME_FILL(dir);
+    chmod(dir.path.c_str(), 0755);
+    runresult own = RUN_ON(dir, {"--dry-run", "--install", "CARDB"});
+    runspec run{.exe = HARVOX_EXE,
+                .args = {"--game", dir.path, "--dry-run", "--install", "CARDB"},
+                .env = {"TERM="}};
+    if (std::string why = UNPRIVILEGED(run); !why.empty() || geteuid() != 0)
+        GTEST_SKIP() << (why.empty() ? "it needs root, to run as another user" : why);
+    runresult other = RUN_PROGRAM(run);
+    EXPECT_EQ(other.status, 0) << other.err;
+    EXPECT_EQ(other.out, own.out);
+    EXPECT_EQ(other.err, "");
+    EXPECT_NE(own.out.find("replace\tHARVOX.ADV\tCARDB.ADV\n"), std::string::npos) << own.out;
+}
+
 // A source whose reads fail, not at its open (a file of the kernel's that takes no read, bound
 // over it in a mount namespace of the runs' own): the dry run reads it and tells the failure as
 // the installation does, and that the copy, begun, changes its file.
