@@ -610,12 +610,11 @@ void FORESEE(const PLANSTEP &s) {
     case PLAN_DELETE: break;
     case PLAN_REPLACE:
         // The source is one the search finds: only its reading can fail. A copy whose source
-        // opens cuts its file to what it wrote; one that does not open leaves it, but the active
-        // driver, which goes first.
+        // opens cuts its file to what it wrote; one that does not open leaves it (a music file:
+        // the driver's is checked before any change).
         if (UNREADABLE(s.other)) {
             MISSEDCOPY(s.other, s.name, DOSERR_ACCESS);
-            if (!IFEXISTS(FARNAME(s.other)))
-                will = s.name == ACTIVEDRIVER ? PLANSTEP{PLAN_DELETE, s.name, nullptr} : kept;
+            if (!IFEXISTS(FARNAME(s.other))) will = kept;
         } else if (there && SAMEFILE(s.other, s.name) == BYTES_SAME) {
             will = kept;
         }

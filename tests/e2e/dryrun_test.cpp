@@ -128,7 +128,8 @@ TEST(DryRun, WhatCanBeKnownToFailIsSaidAsTheInstallationSaysIt) {
 }
 
 // Reading another user's files, the program may not keep their access times (the kernel lets
-// only their owner, or root, open them so): it reads them all the same and tells the same plan.
+// only their owner, or root, open them so): it reads them all the same and tells the same plan,
+// but for a source it may not open, whose music name is kept, as the installation would.
 TEST(DryRun, OfAnotherUsersGameReadsIt) {
     tempdir dir;
     GAME_FILL(dir);
@@ -139,11 +140,15 @@ TEST(DryRun, OfAnotherUsersGameReadsIt) {
                 .env = {"TERM="}};
     if (std::string why = UNPRIVILEGED(run); !why.empty() || geteuid() != 0)
         GTEST_SKIP() << (why.empty() ? "it needs root, to run as another user" : why);
+    chmod(dir.at("ZTA-HARV.XMI").c_str(), 0600);
     runresult other = RUN_PROGRAM(run);
-    EXPECT_EQ(other.status, 0) << other.err;
-    EXPECT_EQ(other.out, own.out);
-    EXPECT_EQ(other.err, "");
-    EXPECT_NE(own.out.find("replace\tHARVOX.ADV\tCARDB.ADV\n"), std::string::npos) << own.out;
+    std::string plan = own.out, replace = "replace\tTITLE.XMI\tZTA-HARV.XMI\n";
+    ASSERT_NE(plan.find(replace), std::string::npos) << plan;
+    plan.replace(plan.find(replace), replace.size(), "keep\tTITLE.XMI\n");
+    EXPECT_EQ(other.status, 6) << other.err;
+    EXPECT_EQ(other.out, plan);
+    EXPECT_EQ(other.err, "harvox-setup: TITLE.XMI: not installed: ZTA-HARV.XMI cannot be read: the "
+                         "system refuses to read it\n");
 }
 
 // A source whose reads fail, not at its open (a file of the kernel's that takes no read, bound
