@@ -142,31 +142,39 @@ TEST(ReadOnlyMount, InstallByNameTerminatesAtADiskError) {
     EXPECT_EQ(dir.state(), before);
 }
 
-// With nobody to press R, --list and --status answer a disk error reading the game directory,
-// or a descriptor, with Terminate, the fault named: never "No music drivers found.".
+// With nobody to press R, --list, --status and a dry run answer a disk error reading the game
+// directory, or a descriptor, with Terminate, the fault named: never "No music drivers found.".
 TEST(FailedRead, OfTheCatalogueEndsAnOptionWithTheFaultNamed) {
     if (std::string why = NO_STRACE(); !why.empty()) GTEST_SKIP() << why;
     tempdir dir;
     GAME_FILL(dir);
     std::string real = std::filesystem::canonical(dir.path);
     struct row {
-        const char *option, *call;
-        std::string path;
-    } rows[] = {{"--list", "getdents64", real},
-                {"--status", "getdents64", real},
-                {"--list", "read", real + "/TONEA.ADD"}};
+        std::vector<std::string> options;
+        const char *call;
+        std::string path, out;
+    } rows[] = {
+        {{"--list"}, "getdents64", real, ""},
+        {{"--status"}, "getdents64", real, ""},
+        {{"--list"}, "read", real + "/TONEA.ADD", ""},
+        // The prompt's own Terminate, as for --install.
+        {{"--dry-run", "--install", "TONEA"}, "getdents64", real, "Installation terminated!\n"}};
     for (const row &r : rows) {
-        SCOPED_TRACE(std::string(r.option) + " " + r.call);
+        std::string option = r.options.back() == "TONEA" ? "--install" : r.options[0];
+        SCOPED_TRACE(option + " " + r.call);
+        std::vector<std::string> args = {"-o",       "/dev/null",
+                                         "-P",       r.path,
+                                         "-e",       std::string("trace=") + r.call,
+                                         "-e",       std::string("inject=") + r.call + ":error=EIO",
+                                         HARVOX_EXE, "--game",
+                                         dir.path};
+        args.insert(args.end(), r.options.begin(), r.options.end());
         runresult out = RUN_PROGRAM(
-            {.exe = "strace",
-             .args = {"-o", "/dev/null", "-P", r.path, "-e", std::string("trace=") + r.call, "-e",
-                      std::string("inject=") + r.call + ":error=EIO", HARVOX_EXE, "--game",
-                      dir.path, r.option},
-             .env = {"ASAN_OPTIONS=detect_leaks=0"}});
+            {.exe = "strace", .args = args, .env = {"ASAN_OPTIONS=detect_leaks=0", "TERM="}});
         EXPECT_EQ(out.status, 3);
-        EXPECT_EQ(out.out, "");
+        EXPECT_EQ(out.out, r.out);
         EXPECT_EQ(out.err, "harvox-setup: " + r.path +
-                               ": input/output error\nharvox-setup: " + r.option +
+                               ": input/output error\nharvox-setup: " + option +
                                " answers a disk error with Terminate, as nobody is there to press "
                                "R: mend the fault and run it again\n");
     }
