@@ -105,14 +105,22 @@ inline bool WAIT_FOR(const std::function<bool()> &done) {
     return false;
 }
 
+// The entry DOS sees under `name` in the host directory `dir`, held as a drive's root is held.
+inline bool LOOKUP_IN(const std::string &dir, const std::string &name, hostentry &e) {
+    hosttree t;
+    if (HOSTFILE_TREE(dir, t) != 0) return false;
+    hostdir held{2, &t, "", hostfd(), t.root.fd, dir, t.st};
+    return HOST_LOOKUP(held, name, e);
+}
+
 // Waits until DOS keeps the listing of the host directory `dir` it reads, as it does once the
 // directory's last change lies a step of its time stamps back; false when it never does.
 inline bool WAIT_UNTIL_KEPT(const std::string &dir) {
     return WAIT_FOR([&] {
         hostentry e;
-        HOST_LOOKUP(dir, "NONE", e);
+        LOOKUP_IN(dir, "NONE", e);
         unsigned reads = DIRECTORY_READS();
-        HOST_LOOKUP(dir, "NONE", e);
+        LOOKUP_IN(dir, "NONE", e);
         return DIRECTORY_READS() == reads;
     });
 }

@@ -669,6 +669,8 @@ TEST_F(WritingFiles, AFailedSyncOrCloseOfAWrittenFileFailsTheClose) {
         EXPECT_EQ(closed.ax, r.doserror) << r.what;
         EXPECT_EQ(CALLS, r.calls) << r.what;
         EXPECT_EQ(DOS_CLOSE(h.ax).ax, DOSERR_BADHANDLE) << r.what;
+        std::string changed; // the directory is held until it is synced
+        EXPECT_EQ(DIRECTORIES_SYNC(changed), 0) << r.what;
         EXPECT_EQ(OPEN_DESCRIPTORS(), descriptors) << r.what;
         EXPECT_EQ(c.read("DATA.TXT"), "data") << r.what;
     }
