@@ -70,6 +70,25 @@ std::vector<std::string> SPLIT(const std::string &s) {
     return parts;
 }
 
+// The directory `e` of `at`, held from the descriptor its look-up opened. Within the root of
+// another drive, its links keep to that drive's tree.
+hostdir ENTER(const hostdir &at, hostentry &e) {
+    hostdir next{at.drive,
+                 at.tree,
+                 at.rel.empty() ? e.host : at.rel + "/" + e.host,
+                 std::move(e.fd),
+                 -1,
+                 HOST_JOIN(at.shown, e.host),
+                 e.st};
+    next.fd = next.held.fd;
+    for (const hosttree &t : TREES)
+        if (t.root.fd >= 0 && t.st.st_dev == next.st.st_dev && t.st.st_ino == next.st.st_ino) {
+            next.tree = &t;
+            next.rel.clear();
+        }
+    return next;
+}
+
 } // namespace
 
 uint16_t DOS_RESOLVE(const char *path, bool pattern, dospath &out) {
@@ -126,20 +145,7 @@ uint16_t DOS_RESOLVE(const char *path, bool pattern, dospath &out) {
         hostentry e;
         if (!HOST_LOOKUP(out.host, d, e) || !S_ISDIR(e.st.st_mode))
             return errno == EFAIL24 ? DOSERR_FAIL24 : DOSERR_NOPATH;
-        hostdir next{drive,
-                     out.host.tree,
-                     HOST_JOIN(out.host.rel, e.host),
-                     std::move(e.fd),
-                     -1,
-                     HOST_JOIN(out.host.shown, e.host),
-                     e.st};
-        next.fd = next.held.fd;
-        // Within the root of another drive, the links keep to that drive's tree.
-        for (const hosttree &t : TREES)
-            if (t.root.fd >= 0 && t.st.st_dev == next.st.st_dev && t.st.st_ino == next.st.st_ino) {
-                next.tree = &t;
-                next.rel.clear();
-            }
+        hostdir next = ENTER(out.host, e);
         parent = std::move(out.host);
         out.host = std::move(next);
         out.dir += (out.dir.empty() ? "" : "\\") + d;

@@ -32,6 +32,19 @@ class DosFs : public ::testing::Test {
     void SetUp() override { BOOT_FOR_TEST(c.path); }
 };
 
+// On the kernel's walk of paths beneath a drive's root (openat2), and on the walk one name at a
+// time that stands in for it where the kernel has none.
+struct DosWalks : DosFs, testing::WithParamInterface<bool> {
+    void SetUp() override {
+        DosFs::SetUp();
+        WALK_BY_NAMES(GetParam());
+    }
+    void TearDown() override { WALK_BY_NAMES(false); }
+};
+inline std::string WALKNAME(const testing::TestParamInfo<bool> &info) {
+    return info.param ? "ByNames" : "Kernel";
+}
+
 // The DOS result of opening `path` for reading, and what it holds: {0, bytes} or {error, ""}.
 struct opened {
     uint16_t err;
