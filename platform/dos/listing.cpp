@@ -130,14 +130,15 @@ long READ(const hostdir &dir, const struct stat &st, long long now, listing &out
     return 0;
 }
 
-// The listing kept of the directory of stat `st`, or a slot for it.
+// The listing kept of the directory of stat `st`, or a slot for it, which a retry finds again.
 listing &SLOT(const struct stat &st) {
     listing *l = std::find_if(std::begin(LISTINGS), std::end(LISTINGS),
-                              [&](const listing &k) { return k.used && SAMEFILE(k.st, st); });
+                              [&](const listing &k) { return SAMEFILE(k.st, st); });
     if (l != std::end(LISTINGS)) return *l;
     l = &LISTINGS[NEXTLISTING];
     NEXTLISTING = (NEXTLISTING + 1) % NLISTINGS;
     *l = listing{};
+    l->st = st;
     return *l;
 }
 
