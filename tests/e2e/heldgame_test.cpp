@@ -3,6 +3,7 @@
 // Whenever the swap comes, the program works in the directory it started in; the other one is
 // never touched.
 #include <csignal>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -61,6 +62,16 @@ void STOP(pid_t pid, const std::string &name) {
     }
 }
 
+// The contents of the file `name` in the directory held as `dir`; "" when there is none.
+std::string READ_AT(int dir, const char *name) {
+    int fd = openat(dir, name, O_RDONLY | O_CLOEXEC);
+    std::string data;
+    char buf[4096];
+    for (ssize_t n; fd >= 0 && (n = read(fd, buf, sizeof buf)) > 0;) data.append(buf, size_t(n));
+    if (fd >= 0) close(fd);
+    return data;
+}
+
 TEST(HeldGame, RootInstallsInTheGameItStartedInWhileItsOwnerSwapsIt) {
     if (geteuid() != 0) GTEST_SKIP() << "needs root, to install into a game nobody owns";
     tempdir game, other;
@@ -73,6 +84,8 @@ TEST(HeldGame, RootInstallsInTheGameItStartedInWhileItsOwnerSwapsIt) {
                              "ZT.XMI", "ZTA-MT32.XMI"})
         other.write(name, "other's own");
     const std::string before = other.state();
+    int held = open(game.path.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC); // read while swapped
+    ASSERT_GE(held, 0);
     pid_t swapper = SWAPPER(game.path, other.path);
     if (swapper < 0)
         GTEST_SKIP() << "nobody may not rename the test's directory in " << game.path
@@ -87,8 +100,12 @@ TEST(HeldGame, RootInstallsInTheGameItStartedInWhileItsOwnerSwapsIt) {
 
         EXPECT_EQ(out.err.find("other's own"), std::string::npos) << out.err;
         EXPECT_EQ(other.state(), before) << "run " << run << ": " << out.err;
+        for (const char *name : {"HARVOX.ADV", "TITLE.XMI", "LAUNCH.XMI", "ZT.XMI"})
+            EXPECT_EQ(READ_AT(held, name).find("other's own"), std::string::npos)
+                << "run " << run << ": " << name;
     }
     STOP(swapper, game.path);
+    close(held);
     EXPECT_EQ(other.state(), before);
     if (installed > 0) EXPECT_INSTALLED(game, "TONEA", false, "MT32", "after the swaps");
 }
