@@ -265,12 +265,15 @@ long HOSTFILE_ENTRY(const hostdir &dir, const std::string &name, struct stat &st
     return fd.release();
 }
 
-bool HOSTFILE_LINKSOUT(const hostdir &dir, const std::string &name) {
+dosunseen HOSTFILE_UNSEEN(const hostdir &dir, const std::string &name) {
     struct stat st {};
-    if (fstatat(dir.fd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISLNK(st.st_mode))
-        return false;
-    hostfd fd(HOSTFILE_BENEATH(*dir.tree, JOIN(dir.rel, name), O_PATH));
-    return fd.fd < 0 && errno == EXDEV;
+    if (fstatat(dir.fd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return UNSEEN_NONE;
+    if (S_ISLNK(st.st_mode)) {
+        hostfd fd(HOSTFILE_BENEATH(*dir.tree, JOIN(dir.rel, name), O_PATH));
+        if (fd.fd < 0) return errno == EXDEV ? UNSEEN_LINKOUT : UNSEEN_NONE;
+        if (fstat(fd.fd, &st) != 0) return UNSEEN_NONE;
+    }
+    return S_ISREG(st.st_mode) || S_ISDIR(st.st_mode) ? UNSEEN_NONE : UNSEEN_SPECIAL;
 }
 
 long HOSTFILE_NAMES(const hostdir &dir, std::vector<std::string> &names) {

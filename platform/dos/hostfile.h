@@ -10,6 +10,8 @@
 #include <sys/stat.h>
 #include <vector>
 
+#include "platform/dos/dos.h"
+
 // A descriptor, closed with its holder.
 struct hostfd {
     int fd = -1;
@@ -53,9 +55,10 @@ long HOSTFILE_BENEATH(const hosttree &t, const std::string &rel, int flags);
 // The entry `name` of `dir`, opened O_PATH through its links within the tree, its stat in `st`
 // and its hidden and system bits, where the host keeps them, in `bits`; EXDEV for a link out.
 long HOSTFILE_ENTRY(const hostdir &dir, const std::string &name, struct stat &st, uint8_t &bits);
-// Whether the entry `name` of `dir` is a symbolic link that leads out of the tree (one that
-// leads nowhere is none).
-bool HOSTFILE_LINKSOUT(const hostdir &dir, const std::string &name);
+// Why the entry `name` of `dir` is there for the host but not for DOS: a symbolic link that leads
+// out of the tree, or, itself or where its links lead, neither a regular file nor a directory.
+// UNSEEN_NONE for an entry DOS sees, or none, or a link that leads nowhere.
+dosunseen HOSTFILE_UNSEEN(const hostdir &dir, const std::string &name);
 // The host names in `dir`, in directory order, "." and ".." left out.
 long HOSTFILE_NAMES(const hostdir &dir, std::vector<std::string> &names);
 // Another descriptor of what `fd` holds.

@@ -264,14 +264,14 @@ bool HOST_MATCHES(const hostdir &dir, const std::string &pattern, bool subdirect
     return true;
 }
 
-bool HOST_LINKSOUT(const hostdir &dir, const std::string &name) {
+dosunseen HOST_UNSEEN(const hostdir &dir, const std::string &name) {
     const listing *l = READNAMES(dir);
-    if (!l) return false;
+    if (!l) return UNSEEN_NONE;
     auto found = l->bydos.find(name);
-    if (found == l->bydos.end()) return false;
+    if (found == l->bydos.end()) return UNSEEN_NONE;
     for (size_t i : found->second)
-        if (HOSTFILE_LINKSOUT(dir, l->names[i].host)) return true;
-    return false;
+        if (dosunseen why = HOSTFILE_UNSEEN(dir, l->names[i].host); why != UNSEEN_NONE) return why;
+    return UNSEEN_NONE;
 }
 
 int DIRECTORIES_SYNC(std::string &dir) {

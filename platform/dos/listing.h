@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 #include <vector>
 
+#include "platform/dos/dos.h"
 #include "platform/dos/hostfile.h"
 
 struct hostentry {
@@ -29,10 +30,10 @@ bool HOST_LOOKUP(const hostdir &dir, const std::string &name, hostentry &out);
 // write-protected disk, which the user can mend and retry.
 long DIRECTORY_CHANGE(long result, const hostdir &dir);
 
-// Whether the host names of DOS name `name` in `dir` include a symbolic link that DOS does not
-// see, since it leads out of its drive's tree (one that leads nowhere is not counted: such a
-// file is missing).
-bool HOST_LINKSOUT(const hostdir &dir, const std::string &name);
+// Why a host name of DOS name `name` in `dir` is there though DOS does not see it: a symbolic
+// link that leads out of its drive's tree, or neither a regular file nor a directory (one that
+// leads nowhere is not counted: such a file is missing). The first such name in directory order.
+dosunseen HOST_UNSEEN(const hostdir &dir, const std::string &name);
 
 // Puts the entries of every host directory the DOS side changed on the disk, once each; gives 0,
 // or the host's error of the first that failed, named in `dir`. None is left to sync after it.

@@ -53,3 +53,12 @@ std::string HOST_ERROR_WORDS(int err);
 
 // A host path as a shell takes it back as one word, as it may be shown (HOST_SHOWN).
 std::string HOST_QUOTED(const std::string &path);
+
+// A missing word of `option`, said with the pointer to --help: "option '--install' requires a
+// driver". Gives `status`.
+int HOST_SAY_MISSING(const char *option, const char *what, int status);
+
+// The advice for files of the game directory `dir` kept by their read-only attribute, as a copy
+// from a CD leaves them: the command that makes them writable, or, for a user who does not own
+// the directory, who does and that they, or root, must run it.
+void HOST_SAY_WRITABLE(const std::string &dir);
