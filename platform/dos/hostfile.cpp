@@ -250,8 +250,8 @@ long HOSTFILE_ENTRY(const hostdir &dir, const std::string &name, struct stat &st
         fd = hostfd(HOSTFILE_BENEATH(*dir.tree, JOIN(dir.rel, name), O_PATH));
         if (fd.fd < 0 || fstat(fd.fd, &st) != 0) return -1;
     }
-    // The attribute of the very file opened: many kernels take no fgetxattr on an O_PATH
-    // descriptor, but its name under /proc reaches that file, with no right to read it needed.
+    // The attribute of the very file opened: fgetxattr takes no O_PATH descriptor, but its
+    // name under /proc reaches that file, with no right to read it needed.
     bits = 0;
     char path[32], buf[32];
     std::snprintf(path, sizeof path, "/proc/self/fd/%d", fd.fd);

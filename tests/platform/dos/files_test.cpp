@@ -186,9 +186,11 @@ TEST_P(Links, ADriveReachedThroughALinkSeesItsOwnLinks) {
     ASSERT_EQ(symlink("a.txt", real.at("rel.txt").c_str()), 0);
     ASSERT_EQ(symlink(real.path.c_str(), elsewhere.at("game").c_str()), 0);
     ASSERT_EQ(symlink((elsewhere.at("game") + "/a.txt").c_str(), real.at("named.txt").c_str()), 0);
-    BOOT_FOR_TEST(elsewhere.at("game"));
-    for (const char *name : {"ABS.TXT", "REL.TXT", "NAMED.TXT"})
-        EXPECT_EQ(READ_DOS(name).data, "the game's") << name;
+    for (const char *root : {"game", "game/", "game//"}) { // as a user may name it
+        BOOT_FOR_TEST(elsewhere.at(root));
+        for (const char *name : {"ABS.TXT", "REL.TXT", "NAMED.TXT"})
+            EXPECT_EQ(READ_DOS(name).data, "the game's") << root << ": " << name;
+    }
 }
 
 // Of two drives, one within the other, a directory is taken on the inner one: a link there that

@@ -678,8 +678,10 @@ TEST_F(WritingFiles, AWrittenFileIsSyncedAtItsCloseAndEachChangedDirectoryOnce) 
 int CALLS = 0;
 int AGAIN = 0;
 uint8_t ANSWER = CRIT_RETRY;
+uint16_t TOLDAX = 0; // as the handler was last called
 void ANSWERING(intregs &regs) {
     CALLS++;
+    TOLDAX = regs.ax;
     bool again = AGAIN-- > 0;
     if (again) FAULT_INJECT(0x3E, 1, EIO);
     regs.ax = uint16_t((regs.ax & 0xFF00) | (again ? uint8_t(CRIT_RETRY) : ANSWER));
@@ -727,6 +729,10 @@ TEST_F(WritingFiles, AFailedSyncOrCloseOfAWrittenFileFailsTheClose) {
         EXPECT_TRUE(closed.cf) << r.what;
         EXPECT_EQ(closed.ax, r.doserror) << r.what;
         EXPECT_EQ(CALLS, r.calls) << r.what;
+        if (r.calls > 0) {
+            EXPECT_EQ(TOLDAX >> 8 & 1, 1) << r.what << ": told as a write";
+            EXPECT_EQ(TOLDAX & 0xFF, 2) << r.what << ": on C:";
+        }
         EXPECT_EQ(DOS_CLOSE(h.ax).ax, DOSERR_BADHANDLE) << r.what;
         std::string changed; // the directory is held until it is synced
         EXPECT_EQ(DIRECTORIES_SYNC(changed), 0) << r.what;
@@ -741,6 +747,7 @@ TEST_F(WritingFiles, AFailedSyncOrCloseOfAWrittenFileFailsTheClose) {
     dosret h = DOS_OPEN(TESTSTR("DATA.TXT"), 2);
     FAULT_INJECT(0x3E, 1, EIO);
     EXPECT_FALSE(DOS_CLOSE(h.ax).cf);
+    EXPECT_EQ(TOLDAX >> 8 & 1, 0) << "told as a read";
 }
 
 } // namespace
