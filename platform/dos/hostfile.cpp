@@ -93,11 +93,11 @@ bool BELOW_ROOT(const hosttree &t, const std::string &target, std::string &rest)
     return false;
 }
 
-// The last name of a walk, looked at in `at` as `path`, opened for `flags`: an O_PATH
-// descriptor as it is, anything else opened afresh, and only as the same file.
-long LAST(int at, const std::string &name, hostfd path, const struct stat &st, int flags) {
+// The last name of a walk, looked at in `at` through `look` (of stat `st`), opened for `flags`:
+// for O_PATH the look itself, else opened afresh, and only as the same file.
+long LAST(int at, const std::string &name, hostfd look, const struct stat &st, int flags) {
     if ((flags & O_DIRECTORY) && !S_ISDIR(st.st_mode)) return FAILS(ENOTDIR);
-    if (flags & O_PATH) return path.release();
+    if (flags & O_PATH) return look.release();
     // A FIFO or a device is no file DOS opens: it is not there.
     if (!S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode)) return FAILS(ENOENT);
     hostfd fd(openat(at, name.c_str(), flags | O_NOFOLLOW | O_CLOEXEC));
@@ -232,13 +232,11 @@ long HOSTFILE_TREE(const std::string &path, hosttree &out) {
 long HOSTFILE_BENEATH(const hosttree &t, const std::string &rel, int flags) {
     for (int tries = 0; !BYNAMES && !NOOPENAT2 && tries < 3; tries++) {
         long fd = OPENAT2(t.root.fd, rel, flags);
-        if (fd >= 0) return fd;
-        if (errno == ENOSYS) NOOPENAT2 = true;
-        // The kernel refuses every absolute link: the walk takes one that leads into the tree.
-        else if (errno == EXDEV)
-            break;
-        else if (errno != EAGAIN)
-            return -1; // EAGAIN: renamed meanwhile, asked again
+        // EAGAIN: renamed meanwhile, asked again. EXDEV: the kernel refuses every absolute link,
+        // and the walk takes one that leads back into the tree.
+        if (fd >= 0 || (errno != EAGAIN && errno != EXDEV && errno != ENOSYS)) return fd;
+        if (errno == EXDEV) break;
+        NOOPENAT2 = errno == ENOSYS;
     }
     return WALK(t, rel, flags);
 }
