@@ -78,7 +78,7 @@ void SAY_WHERE_IT_LOOKED() {
 
 int HELP() {
     std::fputs(
-        "Usage: harvox-setup [--game DIR] [--list | --install ENTRY | --status]\n"
+        "Usage: harvox-setup [--game DIR] [--no-mouse] [--list | --install ENTRY | --status]\n"
         "       harvox-setup --help | --version\n"
         "Chooses and installs the music driver of the DOS game in the directory the program\n"
         "lies in (not the current one), or in DIR: lists its drivers, each a NAME.ADV beside\n"
@@ -86,8 +86,10 @@ int HELP() {
         "chosen.\n"
         "\n"
         "Keys: Up or Left and Down or Right move the bar, Enter installs the driver under it,\n"
-        "Esc leaves every file as it was. When standard input is not a terminal, its bytes are\n"
-        "the keys (\\0P is Down, \\r is Enter); once it has ended every key reads as Esc.\n"
+        "Esc leaves every file as it was. With a mouse, a click moves the bar to a driver, one\n"
+        "on the bar or a double click installs it, and the wheel moves the bar. When standard\n"
+        "input is not a terminal, its bytes are the keys (\\0P is Down, \\r is Enter); once it\n"
+        "has ended every key reads as Esc.\n"
         "\n"
         "  --game DIR       the game is in DIR, not where the program lies\n"
         "  --list           print the menu's entries in its order, one a line:\n"
@@ -102,8 +104,9 @@ int HELP() {
         "                     music NAME SOURCE ok|differs|missing|unknown   (three lines)\n"
         "                   status 0 when all is as installing that driver leaves it, else 6\n"
         "                   with each file that is not named on standard error\n"
+        "  --no-mouse       leave the terminal's mouse to the terminal, for selecting text\n"
         "  --help           print this help\n"
-        "  --version        print the name and version\n"
+        "  --version        print the name, version and licence\n"
         "Every other argument is ignored.\n"
         "\n"
         "Exit status: 0 installed (or answered), 1 no driver selected (or no such ENTRY),\n"
@@ -118,7 +121,12 @@ int HELP() {
 }
 
 int VERSION() {
-    std::printf("harvox-setup %s\n", HARVOX_VERSION);
+    std::printf("harvox-setup %s\n"
+                "Copyright (C) 2026 the harvox-setup authors\n"
+                "License MIT <https://opensource.org/licenses/MIT>: you are free to change and "
+                "redistribute it.\n"
+                "There is NO WARRANTY, to the extent permitted by law.\n",
+                HARVOX_VERSION);
     return 0;
 }
 

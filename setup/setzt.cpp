@@ -1,5 +1,6 @@
 #include "setup/setzt.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
@@ -10,6 +11,7 @@
 #include "doscalls/doscalls.h"
 #include "platform/bios/keyboard.h"
 #include "platform/dos/dos.h"
+#include "platform/machine/memory.h"
 #include "platform/rtl/alloc.h"
 #include "platform/rtl/dir.h"
 #include "platform/rtl/io.h"
@@ -112,6 +114,7 @@ namespace {
 
 // The selector's keys as GETKEY gives them.
 enum : uint16_t {
+    KEY_NONE = 0, // no key GETKEY gives: the mouse only moves the bar
     KEY_ENTER = 13,
     KEY_ESC = 27,
     KEY_UP = 256 + 0x48,
@@ -158,6 +161,7 @@ void READTITLE(int y, int16_t entry) {
 }
 
 struct selector {
+    int x1, y1, x2, y2; // the list area
     int16_t h, mid, upper, lower, num;
 };
 
@@ -176,18 +180,78 @@ void PLACE(const selector &g, int16_t s, int16_t *hl, int16_t *top) {
 
 // Moves the rows of the list area by one: up when the list moved on, down when it moved back,
 // and draws the entry that came into view.
-void SCROLL(int x1, int y1, int x2, int y2, int16_t entry, bool up) {
+void SCROLL(const selector &g, int16_t entry, bool up) {
     static uint8_t scrl[4096];
     if (up) {
-        gettext(x1, y1 + 1, x2, y2, scrl);
-        puttext(x1, y1, x2, y2 - 1, scrl);
+        gettext(g.x1, g.y1 + 1, g.x2, g.y2, scrl);
+        puttext(g.x1, g.y1, g.x2, g.y2 - 1, scrl);
     } else {
-        gettext(x1, y1, x2, y2 - 1, scrl);
-        puttext(x1, y1 + 1, x2, y2, scrl);
+        gettext(g.x1, g.y1, g.x2, g.y2 - 1, scrl);
+        puttext(g.x1, g.y1 + 1, g.x2, g.y2, scrl);
     }
-    int y = up ? y2 : y1;
-    BLANKROW(x1, x2, y);
+    int y = up ? g.y2 : g.y1;
+    BLANKROW(g.x1, g.x2, y);
     SHOWTITLE(y, entry);
+}
+
+// The markers on the frame above and below the list, for the first visible entry `top`.
+void MARKERS(const selector &g, int16_t top, uint8_t curattr) {
+    MARKER(g.x1 + 2, g.y1 - 1, top != 0, curattr);
+    MARKER(g.x1 + 2, g.y2 + 1, top + g.h < g.num, curattr);
+}
+
+// The bar moved to the selection s, which is one entry on from where it was, as a key moves it.
+void MOVEBAR(const selector &g, int16_t s, int16_t *hl, int16_t *top) {
+    HIGHLIGHT(g.x1, g.x2, g.y1 + *hl, 0x70);
+    int16_t ot = *top;
+    PLACE(g, s, hl, top);
+    if (*top > ot) SCROLL(g, int16_t(*top + g.h - 1), true);
+    if (*top < ot) SCROLL(g, *top, false);
+    HIGHLIGHT(g.x1, g.x2, g.y1 + *hl, 0x0F);
+}
+
+// The last click on the list, which a second one on its cell soon after makes a double click.
+struct lastclick {
+    int16_t col = 0, row = 0; // 0: none
+    uint32_t tick = 0;
+};
+
+// Half a second of the BIOS's 18.2 ticks a second.
+constexpr uint32_t DOUBLECLICK = 9;
+
+uint32_t TICKS() {
+    return peekl(MK_FP(0x40, 0x6C));
+}
+
+// The next key, or what the mouse asks of the list in the keys' terms: a click on a row moves
+// the bar to its entry, one on the bar's entry or a double click is Enter (on the entry clicked
+// first), the wheel moves the bar one entry a notch. *to takes the entry the bar is to reach.
+// A click elsewhere, or anything else the mouse does, is waited past.
+uint16_t LISTINPUT(const selector &g, int16_t s, int16_t top, int16_t *to, lastclick &last) {
+    for (;;) {
+        if (WAITINPUT()) {
+            last = lastclick{};
+            return GETKEY();
+        }
+        int16_t col, row;
+        uint16_t clicks = MOUSECLICKS(&col, &row);
+        if (clicks > 0) {
+            bool onlist = col >= g.x1 && col <= g.x2 && row >= g.y1 && row <= g.y2;
+            uint32_t now = TICKS();
+            bool twice =
+                onlist && col == last.col && row == last.row && now - last.tick <= DOUBLECLICK;
+            last = onlist ? lastclick{col, row, now} : lastclick{};
+            if (!onlist) continue;
+            int16_t entry = int16_t(top + row - g.y1);
+            *to = twice ? s : entry;
+            return clicks > 1 || twice || entry == s ? KEY_ENTER : KEY_NONE;
+        }
+        int16_t wheel = MOUSEWHEEL();
+        if (wheel != 0) {
+            *to = int16_t(std::clamp(s + wheel, 0, g.num - 1));
+            return KEY_NONE;
+        }
+    }
 }
 
 const char *const BANNER = "HARVOX Setup - Music Driver Installation";
@@ -216,6 +280,10 @@ int16_t SELECTSOUND(int x1, int y1, int x2, int y2, int16_t cur, int16_t num) {
     gettext(x1, y1 - 1, x1, y1 - 1, cell);
     uint8_t curattr = cell[1];
     selector g;
+    g.x1 = x1;
+    g.y1 = y1;
+    g.x2 = x2;
+    g.y2 = y2;
     g.h = int16_t(y2 - y1 + 1);
     g.num = num;
     g.mid = int16_t((g.h - 1) / 2);
@@ -225,35 +293,37 @@ int16_t SELECTSOUND(int x1, int y1, int x2, int y2, int16_t cur, int16_t num) {
     PLACE(g, s, &hl, &top);
     for (int j = 0; j < g.h; j++) SHOWTITLE(y1 + j, int16_t(top + j));
     HIGHLIGHT(x1, x2, y1 + hl, 0x0F);
+    // The terminal shows its own pointer: the driver's stays hidden.
+    bool mouse = MOUSEINIT() == 1;
+    lastclick last;
     for (;;) {
-        MARKER(x1 + 2, y1 - 1, top != 0, curattr);
-        MARKER(x1 + 2, y2 + 1, top + g.h < num, curattr);
+        MARKERS(g, top, curattr);
         READTITLE(y1 + hl, s);
-        uint16_t ch = GETKEY();
-        int16_t ol = hl, ot = top;
-        bool done = false;
+        int16_t to = s;
+        uint16_t ch = mouse ? LISTINPUT(g, s, top, &to, last) : GETKEY();
         switch (ch) {
-        case KEY_ENTER: done = true; break;
-        case KEY_ESC:
-            done = true;
-            s = -1;
-            break;
+        case KEY_ESC: to = -1; break;
         case KEY_UP:
         case KEY_LEFT:
-            if (s > 0) s--;
+            if (s > 0) to = int16_t(s - 1);
             break;
         case KEY_DOWN:
         case KEY_RIGHT:
-            if (s < num - 1) s++;
+            if (s < num - 1) to = int16_t(s + 1);
             break;
         default: break;
         }
-        HIGHLIGHT(x1, x2, y1 + ol, 0x70);
-        if (done) return s;
-        PLACE(g, s, &hl, &top);
-        if (top > ot) SCROLL(x1, y1, x2, y2, int16_t(top + g.h - 1), true);
-        if (top < ot) SCROLL(x1, y1, x2, y2, top, false);
-        HIGHLIGHT(x1, x2, y1 + hl, 0x0F);
+        // A click further on goes there as that many keys would, one entry at a time.
+        int16_t from = s;
+        while (to >= 0 && s != to) {
+            s = int16_t(s + (to > s ? 1 : -1));
+            MOVEBAR(g, s, &hl, &top);
+        }
+        if (ch == KEY_ENTER || ch == KEY_ESC) {
+            if (s != from) MARKERS(g, top, curattr); // as the keys' moves would have left them
+            HIGHLIGHT(x1, x2, y1 + hl, 0x70);
+            return to < 0 ? to : s;
+        }
     }
 }
 

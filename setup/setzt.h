@@ -24,7 +24,9 @@ int SORTCMP(const void *a, const void *b);
 
 // The list selector over the list area (x1, y1)-(x2, y2), whose frame runs along the rows above
 // and below it: shows the titles of MD, starting with entry `cur` selected, moves the bar with the
-// arrow keys and gives the entry chosen with Enter, or -1 for Esc.
+// arrow keys and gives the entry chosen with Enter, or -1 for Esc. Where there is a mouse, a
+// click on a row moves the bar to its entry, one on the bar's entry or a double click chooses,
+// and the wheel moves the bar as the arrows do; each move ends in the screen the keys give.
 int16_t SELECTSOUND(int x1, int y1, int x2, int y2, int16_t cur, int16_t num);
 
 // The class of the chosen driver MD[SOUND], by its file name: gives `Roland` (0 none, 1 the MT32

@@ -37,13 +37,17 @@ termios SAVED{};
 bool HAVESAVED = false;
 colourmode MODE = MONO;
 bool UTF8 = false;
-int CURSOR = -1;     // the visibility last sent
-std::string REFUSAL; // why the terminal cannot show the screen
-std::string LEAVE;   // what puts the terminal's screen back, sent from a signal handler
+int CURSOR = -1;        // the visibility last sent
+std::string REFUSAL;    // why the terminal cannot show the screen
+std::string LEAVE;      // what puts the terminal's screen back, sent from a signal handler
+std::string LEAVEMOUSE; // that, once the mouse reports are on: them off first
+bool MOUSEABLE = false; // the terminal reports a mouse
+bool MOUSEON = false;   // its reports are switched on
 volatile sig_atomic_t RESIZED = 0;
-unsigned long READIES = 0;     // the waits for a key told to the tests
-unsigned long KEYBYTES = 0;    // the bytes the keys' reads have given
-std::atomic<bool> BELL{false}; // a timer handler may ask for it beside the program's thread
+constexpr int SIZELIMIT = 1000; // rows or columns that LINES and COLUMNS may name
+unsigned long READIES = 0;      // the waits for a key told to the tests
+unsigned long KEYBYTES = 0;     // the bytes the keys' reads have given
+std::atomic<bool> BELL{false};  // a timer handler may ask for it beside the program's thread
 
 void INIT_COLOURS() {
     const char *nocolor = std::getenv("NO_COLOR");
@@ -183,6 +187,58 @@ void RAWKEYS() {
     tcsetattr(TTYFD, TCSANOW, &t);
 }
 
+// The Debian package whose terminal database holds the type `term`, where another than
+// ncurses-term's.
+std::string PACKAGE_OF(const std::string &term) {
+    if (term == "foot" || term.starts_with("foot-")) return "foot-terminfo";
+    if (term == "kitty" || term.starts_with("kitty-") || term == "xterm-kitty")
+        return "kitty-terminfo";
+    return "";
+}
+
+// Why newterm refused the terminal type `term`: unknown to the database, or known and of no use.
+std::string NO_SCREEN(const std::string &named, const char *term) {
+    int found = 0;
+    if (setupterm(term, TTYFD, &found) == OK) del_curterm(cur_term);
+    if (found == 1) return named + " cannot show a screen";
+    std::string package = PACKAGE_OF(term);
+    return named + " is not in the terminal database (" +
+           (package.empty() ? "Debian's package ncurses-term adds most terminals to it"
+                            : "Debian's package " + package + " adds it") +
+           ")";
+}
+
+// Whether LINES or COLUMNS (`name`), read as ncurses reads it, names more than the terminal's
+// own size `own` (0: not known) or more than any terminal has: ncurses would keep every cell of
+// it, and draw where nobody sees.
+bool OVERSIZED(const char *name, int own) {
+    const char *value = std::getenv(name);
+    if (!value) return false;
+    char *end = nullptr;
+    long n = std::strtol(value, &end, 0);
+    return end != value && *end == 0 && (n > SIZELIMIT || (own > 0 && n > own));
+}
+
+// The size from LINES and COLUMNS where they fit, else the terminal's own.
+void TAKE_SIZE() {
+    winsize ws{};
+    if (ioctl(TTYFD, TIOCGWINSZ, &ws) != 0) ws = winsize{};
+    bool own = OVERSIZED("LINES", ws.ws_row) || OVERSIZED("COLUMNS", ws.ws_col);
+    use_env(!own);
+    use_tioctl(own);
+}
+
+// The button-event tracking where the terminal has it, press and release where it has only
+// that; reported in the SGR form where it has it, the older one where not.
+constexpr const char *MOUSEON_SEQ = "\x1b[?1000h\x1b[?1002h\x1b[?1006h";
+constexpr const char *MOUSEOFF = "\x1b[?1006l\x1b[?1002l\x1b[?1000l";
+
+void SEND(const char *text) {
+    std::fflush(TTYOUT);
+    ssize_t n = write(TTYFD, text, std::strlen(text));
+    (void)n;
+}
+
 bool OPEN_SCREEN() {
     const char *term = std::getenv("TERM");
     if (!term || !*term) {
@@ -190,11 +246,11 @@ bool OPEN_SCREEN() {
         return false;
     }
     std::string named = "the terminal type TERM=" + HOST_SHOWN(term);
-    REFUSAL = named + " is not in the terminal database (Debian's package ncurses-term adds "
-                      "most terminals to it)";
+    TAKE_SIZE();
     TTYOUT = fdopen(dup(TTYFD), "w");
     TTYIN = fdopen(dup(TTYFD), "r");
     if (TTYOUT && TTYIN) SCR = newterm(nullptr, TTYOUT, TTYIN);
+    if (!SCR) REFUSAL = NO_SCREEN(named, term);
     // A terminal that cannot place the cursor cannot show a screen.
     if (SCR && !tigetstr(const_cast<char *>("cup"))) {
         REFUSAL = named + " cannot place the cursor";
@@ -215,10 +271,13 @@ bool OPEN_SCREEN() {
     noecho();
     nonl();
     INIT_COLOURS();
-    LEAVE.clear();
     ADDCAP("sgr0");
     ADDCAP("cnorm");
     ADDCAP("rmcup");
+    const char *kmous = tigetstr(const_cast<char *>("kmous"));
+    MOUSEABLE =
+        (kmous && reinterpret_cast<intptr_t>(kmous) != -1) || std::strncmp(term, "xterm", 5) == 0;
+    LEAVEMOUSE = std::string(MOUSEOFF) + LEAVE;
     werase(stdscr);
     return true;
 }
@@ -263,6 +322,7 @@ void TELL_READY(pollfd p) {
 
 bool TERMINAL_START(int ttyfd) {
     READIES = KEYBYTES = 0;
+    MOUSEABLE = MOUSEON = false;
     UTF8 = LOCALE_UTF8();
     REFUSAL.clear();
     SIGNALS_CATCH(ONRESIZE);
@@ -272,6 +332,11 @@ bool TERMINAL_START(int ttyfd) {
         return true;
     }
     HAVESAVED = true;
+    // Armed before the modes change; what puts the screen back is made while the signals wait,
+    // so that one sent meanwhile finds it whole.
+    LEAVE.clear();
+    sigset_t held = SIGNALS_HOLD();
+    SIGNALS_ARM(TTYFD, SAVED, LEAVE);
     bool shown = OPEN_SCREEN();
     if (shown) {
         // The outcome line must wait for the user's screen to come back, as the messages do.
@@ -279,7 +344,7 @@ bool TERMINAL_START(int ttyfd) {
     } else {
         RAWKEYS();
     }
-    SIGNALS_ARM(TTYFD, SAVED, LEAVE);
+    SIGNALS_RELEASE(held);
     return shown;
 }
 
@@ -301,13 +366,15 @@ void TERMINAL_END() {
     std::string text = LEFTOVER();
     if (SCR) {
         DRAW();
+        if (MOUSEON) SEND(MOUSEOFF);
+        MOUSEON = false;
         endwin();
     }
-    SIGNALS_DISARM();
     if (HAVESAVED) {
         tcflush(TTYFD, TCIFLUSH); // keys typed but not read do not spill into the shell
         tcsetattr(TTYFD, TCSANOW, &SAVED);
     }
+    SIGNALS_DISARM();
     if (SCR) {
         delscreen(SCR);
         SCR = nullptr;
@@ -319,6 +386,32 @@ void TERMINAL_END() {
         std::fputs(text.c_str(), stdout);
     }
     HAVESAVED = false;
+}
+
+bool TERMINAL_HASMOUSE(int fd) {
+    // The screen's /dev/tty is the session's terminal: so are the keys, when the session they
+    // lead to is the same.
+    pid_t session = SCR ? tcgetsid(TTYFD) : -1;
+    return MOUSEABLE && session != -1 && tcgetsid(fd) == session;
+}
+
+void TERMINAL_MOUSEON() {
+    if (MOUSEON || !SCR) return;
+    MOUSEON = true;
+    // The signals' way out switches the reports off from before they are on.
+    sigset_t all, old;
+    sigfillset(&all);
+    pthread_sigmask(SIG_BLOCK, &all, &old);
+    SIGNALS_ARM(TTYFD, SAVED, LEAVEMOUSE);
+    pthread_sigmask(SIG_SETMASK, &old, nullptr);
+    SEND(MOUSEON_SEQ);
+}
+
+bool TERMINAL_SCREENCELL(int col, int row, int *screencol, int *screenrow) {
+    placing p = PLACING();
+    *screencol = std::clamp(col - p.left, 0, std::max(p.cols, 1) - 1);
+    *screenrow = std::clamp(row - p.top, 0, std::max(p.rows, 1) - 1);
+    return p.rows > 0 && p.cols > 0 && *screencol == col - p.left && *screenrow == row - p.top;
 }
 
 ssize_t TERMINAL_READ(int fd, uint8_t *buf, size_t max, int timeout_ms) {
