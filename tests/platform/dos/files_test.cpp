@@ -4,8 +4,6 @@
 
 #include <algorithm>
 #include <fcntl.h>
-#include <sys/socket.h>
-#include <sys/un.h>
 #include <unistd.h>
 
 #include "platform/dos/critical.h"
@@ -38,13 +36,7 @@ TEST_F(DosSpecial, OnlyRegularFilesAndDirectoriesAreVisible) {
     ASSERT_EQ(symlink("loop.add", c.at("loop.add").c_str()), 0);
     ASSERT_EQ(symlink("missing", c.at("gone.add").c_str()), 0);
     ASSERT_EQ(symlink("real.dat", c.at("link.add").c_str()), 0);
-    int s = socket(AF_UNIX, SOCK_STREAM, 0);
-    sockaddr_un sa{};
-    sa.sun_family = AF_UNIX;
-    std::string sock = c.at("sock.add");
-    ASSERT_LT(sock.size(), sizeof sa.sun_path);
-    std::memcpy(sa.sun_path, sock.c_str(), sock.size() + 1);
-    ASSERT_EQ(bind(s, reinterpret_cast<sockaddr *>(&sa), sizeof sa), 0);
+    c.socket("sock.add");
     c.mkdir("x.add");
 
     EXPECT_EQ(LIST_DOS("*.ADD"), std::vector<std::string>{"LINK.ADD"});
@@ -64,7 +56,6 @@ TEST_F(DosSpecial, OnlyRegularFilesAndDirectoriesAreVisible) {
         EXPECT_TRUE(r.cf);
         EXPECT_EQ(r.ax, DOSERR_ACCESS);
     }
-    close(s);
 }
 
 TEST_F(HandleFiles, SymbolicLinkReadsAsItsTargetButIsNeverWrittenThrough) {
