@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <clocale>
 #include <cstdlib>
+#include <cwchar>
 #include <thread>
 #include <unistd.h>
 
@@ -78,11 +80,41 @@ TEST(KeyDecode, ALoneEscIsTheEscKeyOnlyWhenNothingFollowsInTime) {
     EXPECT_EQ(DECODE("\xc3", true), std::vector<int>{});
 }
 
-TEST(KeyDecode, EveryCodePage437ByteHasAGlyphThatTypesItBack) {
-    for (int b = 0x80; b < 0x100; b++) EXPECT_EQ(CP437_BYTE(CP437_GLYPH(uint8_t(b))), b) << b;
-    EXPECT_EQ(CP437_GLYPH(0x1B), U'\u2190');
-    EXPECT_EQ(CP437_GLYPH(0x07), U'\u2022');
-    EXPECT_EQ(CP437_GLYPH(0x00), U' ');
+// Code page 437 as a PC shows it, 16 bytes a row; 00h blank, FFh a no-break space.
+const char *const CP437[16] = {
+    " ☺☻♥♦♣♠•◘○◙♂♀♪♫☼", "►◄↕‼¶§▬↨↑↓→←∟↔▲▼",  " !\"#$%&'()*+,-./", "0123456789:;<=>?",
+    "@ABCDEFGHIJKLMNO", "PQRSTUVWXYZ[\\]^_", "`abcdefghijklmno",  "pqrstuvwxyz{|}~⌂",
+    "ÇüéâäàåçêëèïîìÄÅ", "ÉæÆôöòûùÿÖÜ¢£¥₧ƒ",  "áíóúñÑªº¿⌐¬½¼¡«»",  "░▒▓│┤╡╢╖╕╣║╗╝╜╛┐",
+    "└┴┬├─┼╞╟╚╔╩╦╠═╬╧", "╨╤╥╙╘╒╓╫╪┘┌█▄▌▐▀",  "αßΓπΣσµτΦΘΩδ∞φε∩",  "≡±≥≤⌠⌡÷≈°∙·√ⁿ²■\u00A0",
+};
+
+// The whole table: each byte's glyph, shown as the program writes text (the menu, --list) and
+// typed back as a key. A glyph of the control range, or 7Fh, types no key: it would act as Esc
+// or Enter.
+TEST(KeyDecode, EveryCodePage437ByteHasItsGlyphAndAGlyphTypesItsByteBack) {
+    std::string before = setlocale(LC_ALL, nullptr);
+    ASSERT_NE(setlocale(LC_ALL, "C.UTF-8"), nullptr);
+    std::string all, shown;
+    for (int b = 0; b < 256; b++) all += char(b);
+    for (const char *row : CP437) shown += row;
+    EXPECT_EQ(CP437_TEXT(all), shown);
+    mbstate_t st{};
+    size_t at = 0;
+    for (int b = 0; b < 256; b++) {
+        wchar_t glyph = 0;
+        size_t n = mbrtowc(&glyph, shown.data() + at, shown.size() - at, &st);
+        ASSERT_LE(n, 4u) << b;
+        std::string typed = shown.substr(at, n);
+        at += n;
+        EXPECT_EQ(CP437_GLYPH(uint8_t(b)), char32_t(glyph)) << b;
+        int back = b == 0 ? 0x20 : b; // the blank of 00h is the space's
+        EXPECT_EQ(CP437_BYTE(char32_t(glyph)), back) << b;
+        std::vector<int> key;
+        if (back >= 0x20 && back != 0x7F) key = {back};
+        EXPECT_EQ(DECODE(typed), key) << b << " typed as " << typed;
+    }
+    EXPECT_EQ(at, shown.size());
+    setlocale(LC_ALL, before.c_str());
 }
 
 TEST(KeyDecode, KeysFromATerminalReachGetkeyAndALoneEscComesWithinItsDelay) {
