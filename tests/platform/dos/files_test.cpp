@@ -208,13 +208,19 @@ TEST_F(HandleFiles, HandleTableHoldsTwentyOfWhichFiveAreDevices) {
 
 TEST_F(HandleFiles, AccessCodeIsChecked) {
     c.write("a.txt", "a");
-    dosret r = OPEN("A.TXT", 3);
-    EXPECT_TRUE(r.cf);
-    EXPECT_EQ(r.ax, DOSERR_BADACCESS);
+    // Codes 0 to 2 only, whatever the sharing bits above them say.
+    for (uint8_t mode : {3, 4, 5, 6, 7, 0x43, 0x47}) {
+        dosret r = OPEN("A.TXT", mode);
+        EXPECT_TRUE(r.cf) << int(mode);
+        EXPECT_EQ(r.ax, DOSERR_BADACCESS) << int(mode);
+    }
+    dosret shared = OPEN("A.TXT", 0x40);
+    ASSERT_FALSE(shared.cf);
+    EXPECT_FALSE(DOS_CLOSE(shared.ax).cf);
 
     dosret w = OPEN("A.TXT", 1);
     ASSERT_FALSE(w.cf);
-    r = DOS_READ(w.ax, TESTSTR("", 2), 1);
+    dosret r = DOS_READ(w.ax, TESTSTR("", 2), 1);
     EXPECT_TRUE(r.cf);
     EXPECT_EQ(r.ax, DOSERR_ACCESS);
     EXPECT_FALSE(DOS_CLOSE(w.ax).cf);
