@@ -183,6 +183,13 @@ TEST(Options, ListOfAHundredAndFiftyDescriptorsGivesTheHundredTheMenuHolds) {
     std::vector<entry> entries = LISTED(r.out);
     ASSERT_EQ(entries.size(), 100u);
     EXPECT_MENU_ORDER(dir, entries);
+    // The last number --list gives is an entry, the next is none.
+    runresult last = RUN(dir, {"--install", "100"});
+    EXPECT_EQ(last.status, 0) << last.err;
+    EXPECT_EQ(dir.read("HARVOX.ADV"), entries[99].file.substr(0, 4));
+    runresult past = RUN(dir, {"--install", "101"});
+    EXPECT_EQ(past.status, 1);
+    EXPECT_NE(past.err.find("--install 101: no such driver"), std::string::npos) << past.err;
 }
 
 TEST(Options, ListWithoutDriversSaysSoAndWhereItLooked) {
