@@ -49,10 +49,13 @@ TEST(KeyDecode, TerminalSequencesBecomeTheKeysOfThePc) {
         {"\x1b[H\x1b[F\x1b[1~\x1b[4~\x1b[7~\x1b[8~", {327, 335, 327, 335, 327, 335}},
         {"\x1b[2~\x1b[3~\x1b[5~\x1b[6~", {338, 339, 329, 337}},
         {"\x1bOP\x1bOQ\x1bOR\x1bOS", {315, 316, 317, 318}},
-        {"\x1b[11~\x1b[15~\x1b[17~\x1b[21~", {315, 319, 320, 324}},
-        {"\x1b[23~\x1b[24~", {389, 390}},                     // F11 and F12
-        {"\x1b[10~\x1b[16~\x1b[22~\x1b[25~\x1b[0~", {}},      // the gaps between the keys
-        {"\x1b[[A\x1b[[E", {315, 319}},                       // the Linux console's F1 and F5
+        {"\x1b[11~\x1b[12~\x1b[13~\x1b[14~\x1b[15~", {315, 316, 317, 318, 319}},
+        {"\x1b[17~\x1b[18~\x1b[19~\x1b[20~\x1b[21~", {320, 321, 322, 323, 324}},
+        {"\x1b[23~\x1b[24~", {389, 390}},                // F11 and F12
+        {"\x1b[10~\x1b[16~\x1b[22~\x1b[25~\x1b[0~", {}}, // the gaps between the keys
+        // The Linux console's F1 to F5.
+        {"\x1b[[A\x1b[[B\x1b[[C\x1b[[D\x1b[[E", {315, 316, 317, 318, 319}},
+        {"\x1b[Z", {271}},                                    // Shift-Tab
         {"\x1b[1;5A\x1b[3;2~", {328, 339}},                   // with modifiers: the key itself
         {"\x1bOM", {13}},                                     // the keypad's Enter
         {"\r\x03\x1a\x7f", {13, 3, 26, 8}},                   // Enter, Ctrl-C, Ctrl-Z, Backspace
