@@ -105,15 +105,15 @@ bool TITLE_PAST(const std::string &title, const readypipe &said) {
 }
 
 // Takes what the pane's programs say until `done` holds: false when it does not within `ms`
-// milliseconds (-1: for ever).
+// milliseconds.
 bool HEAR_UNTIL(readypipe &said, const std::function<bool()> &done, int ms) {
     auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
     said.next(0);
     while (!done()) {
         auto left =
             std::chrono::ceil<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
-        if (ms >= 0 && left.count() <= 0) return false;
-        said.next(ms < 0 ? -1 : int(left.count()));
+        if (left.count() <= 0) return false;
+        said.next(int(left.count()));
     }
     return true;
 }
