@@ -217,12 +217,16 @@ TEST(EndingSignals, KeysTypedWhileItCopiesDoNotSpillIntoTheShell) {
         EXPECT_TRUE(
             POLL([&] { return ioctl(tty, FIONREAD, &waiting) == 0 && waiting >= 3; }, 10000));
         close(tty);
-        if (signalled) ASSERT_EQ(kill(setup, SIGTERM), 0);
+        if (signalled) {
+            ASSERT_EQ(kill(setup, SIGTERM), 0);
+        }
         ASSERT_TRUE(pane->waitfor("left:", 60000)) << JOIN_ROWS(pane->text());
         std::vector<std::string> rows = pane->text();
         EXPECT_NE(std::find(rows.begin(), rows.end(), "left:"), rows.end()) << JOIN_ROWS(rows);
         EXPECT_EQ(std::find(rows.begin(), rows.end(), "left:xyz"), rows.end()) << JOIN_ROWS(rows);
-        if (!signalled) EXPECT_EQ(g.launchsize(), off_t(biglaunch::SIZE)) << "installed whole";
+        if (!signalled) {
+            EXPECT_EQ(g.launchsize(), off_t(biglaunch::SIZE)) << "installed whole";
+        }
     }
 }
 
