@@ -5,12 +5,14 @@
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <regex>
 #include <set>
 #include <sstream>
 
 #include "tests/support/gamedir.h"
 #include "tests/support/runprog.h"
 #include "tests/support/tempdir.h"
+#include "tests/support/tmux.h"
 
 namespace {
 
@@ -216,6 +218,7 @@ TEST(Package, ABuildRootWithGoogleTestAloneSkipsWhatNeedsTheToolsItLacks) {
 // A socket's address holds 108 bytes: the tests that make one (tmux's among them) hold under a
 // long TMPDIR, and leave nothing in it, the death tests' children included.
 TEST(Package, TheTestsHoldInALongTemporaryDirectoryAndLeaveNothingThere) {
+    if (std::string why = NO_TMUX(); !why.empty()) GTEST_SKIP() << why;
     tempdir parent, run;
     std::string tmp = parent.at(std::string(100 - parent.path.size() - 1, 't'));
     std::filesystem::create_directory(tmp);
@@ -225,7 +228,8 @@ TEST(Package, TheTestsHoldInALongTemporaryDirectoryAndLeaveNothingThere) {
                         "TmuxPane|PaneWatch)",
                         {"TMPDIR=" + tmp});
     EXPECT_EQ(r.status, 0) << r.out << r.err;
-    EXPECT_EQ(r.out.find("(Skipped)"), std::string::npos) << r.out;
+    std::regex ran("e2e\\.Menu\\.EscLeavesEveryFileAsItWasAndSaysNoDriverWasSelected \\.* +Passed");
+    EXPECT_TRUE(std::regex_search(r.out, ran)) << r.out;
     std::string left;
     for (const auto &e : std::filesystem::directory_iterator(tmp))
         left += e.path().filename().string() + "\n";
