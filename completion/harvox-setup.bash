@@ -38,7 +38,7 @@ _harvox_setup() {
         ;;
     esac
     if [[ $cur == -* ]]; then
-        mapfile -t COMPREPLY < <(compgen -W '--game --list --install --status --help --version' -- "$cur")
+        mapfile -t COMPREPLY < <(compgen -W '--game --no-mouse --list --install --status --help --version' -- "$cur")
     fi
 }
 

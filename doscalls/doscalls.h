@@ -105,6 +105,18 @@ void WRITELN(farptr STRING);
 // 1 when a key waits, which the next GETKEY reads; 0 when none does.
 uint16_t KEYSTAT();
 
+// The mouse, through its driver (interrupt 33h), in the text screen's cells: columns and rows
+// from 1, as gotoxy counts them. MOUSEINIT: 1 when a driver answers its reset, which leaves the
+// pointer hidden and the counts at 0; 0 when there is none, and the others then give 0.
+uint16_t MOUSEINIT();
+// The left button's presses since the last call, and the cell of the last one.
+uint16_t MOUSECLICKS(int16_t *COL, int16_t *ROW);
+// The wheel's notches since the last call, towards the user positive.
+int16_t MOUSEWHEEL();
+// Waits, the screen shown, until a key waits (1: GETKEY reads it) or the mouse did something
+// (0), without keeping the machine busy.
+uint16_t WAITINPUT();
+
 // The timer interrupt, 08h: the far address its vector holds; and a new handler there together
 // with channel 0's divisor, interrupts disabled in between and enabled after, whatever they
 // were before. The handler is called about 1,193,182 / DIVISOR times a second, DIVISOR 0

@@ -1,5 +1,6 @@
 // Terminal bytes in any chunks, with timeouts between them, through the key decoder: whatever
-// comes in, what goes out is whole DOS keys, and nothing waits without bound.
+// comes in, what goes out is whole DOS keys and mouse events the driver can take, and nothing
+// waits without bound.
 #include <cstring>
 #include <fuzzer/FuzzedDataProvider.h>
 #include <string>
@@ -28,6 +29,23 @@ void REQUIRE_WHOLE_KEYS(const std::string &keys) {
     }
 }
 
+// The mouse events one call gave: each at a cell, of a button the driver has, one notch a turn;
+// the same whatever the chunking. Taken, as the key source takes them.
+void REQUIRE_MICE(keydecoder &chunked, keydecoder &single) {
+    REQUIRE(chunked.mice.size() == single.mice.size(), "the chunking does not change the reports");
+    for (size_t i = 0; i < chunked.mice.size(); i++) {
+        const mouseevent &a = chunked.mice[i], &b = single.mice[i];
+        REQUIRE(a.act == b.act && a.button == b.button && a.notches == b.notches &&
+                    a.col == b.col && a.row == b.row,
+                "the chunking does not change the reports");
+        REQUIRE(a.col >= 0 && a.row >= 0, "a report is at a cell");
+        REQUIRE(a.button <= MOUSE_ALLBUTTONS, "a report's button is one the driver has");
+        REQUIRE(a.act != MOUSE_WHEEL || a.notches == 1 || a.notches == -1, "a turn is a notch");
+    }
+    chunked.mice.clear();
+    single.mice.clear();
+}
+
 // One step: bytes fed in one call (as the terminal delivered them) and byte by byte (as another
 // terminal might have), then maybe a timeout; both decoders must give the same keys.
 void STEP(keydecoder &chunked, keydecoder &single, const std::string &bytes, bool timeout) {
@@ -41,6 +59,7 @@ void STEP(keydecoder &chunked, keydecoder &single, const std::string &bytes, boo
         bykey += one;
     }
     REQUIRE(keys == bykey, "the chunking of the bytes does not change the keys");
+    REQUIRE_MICE(chunked, single);
     REQUIRE(chunked.pending.size() <= MAXPENDING, "an unfinished sequence stays bounded");
     if (timeout) {
         std::string late, latebykey;
@@ -57,6 +76,8 @@ void STEP(keydecoder &chunked, keydecoder &single, const std::string &bytes, boo
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     FuzzedDataProvider in(data, size);
     keydecoder chunked, single;
+    // The older form of the reports counts while they were asked for.
+    chunked.mouse = single.mouse = in.ConsumeBool();
     while (in.remaining_bytes() > 0) {
         // The chunking comes from the input's end, its bytes from its front.
         size_t n = in.ConsumeIntegralInRange<size_t>(0, 40);

@@ -1,5 +1,4 @@
 // The host's entry: loads the install program on the modelled PC and runs it.
-#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <dirent.h>
@@ -8,7 +7,6 @@
 #include <unistd.h>
 
 #include "doscalls/doscalls.h"
-#include "platform/bios/keyboard.h"
 #include "platform/dos/listing.h"
 #include "platform/dos/names.h"
 #include "platform/host/cp437.h"
@@ -80,7 +78,7 @@ void SAY_WHERE_IT_LOOKED() {
 
 int HELP() {
     std::fputs(
-        "Usage: harvox-setup [--game DIR] [--list | --install ENTRY | --status]\n"
+        "Usage: harvox-setup [--game DIR] [--no-mouse] [--list | --install ENTRY | --status]\n"
         "       harvox-setup --help | --version\n"
         "Chooses and installs the music driver of the DOS game in the directory the program\n"
         "lies in (not the current one), or in DIR: lists its drivers, each a NAME.ADV beside\n"
@@ -88,14 +86,16 @@ int HELP() {
         "chosen.\n"
         "\n"
         "Keys: Up or Left and Down or Right move the bar, Enter installs the driver under it,\n"
-        "Esc leaves every file as it was. When standard input is not a terminal, its bytes are\n"
-        "the keys (\\0P is Down, \\r is Enter); once it has ended every key reads as Esc.\n"
+        "Esc leaves every file as it was. With a mouse, a click moves the bar to a driver, one\n"
+        "on the bar or a double click installs it, and the wheel moves the bar. When standard\n"
+        "input is not a terminal, its bytes are the keys (\\0P is Down, \\r is Enter); once it\n"
+        "has ended every key reads as Esc.\n"
         "\n"
         "  --game DIR       the game is in DIR, not where the program lies\n"
         "  --list           print the menu's entries in its order, one a line:\n"
         "                   number, driver file and title, separated by tabs\n"
         "  --install ENTRY  install ENTRY as Enter on it in the menu does, with no terminal:\n"
-        "                   its driver file (TONEA, tonea or TONEA.ADV) or its --list number;\n"
+        "                   its driver file (TONEA, tonea or TONEA.ADV), else its --list number;\n"
         "                   a disk error is answered with Terminate\n"
         "  --status         tell what is installed, one fact a line, tab-separated:\n"
         "                     driver FILE TITLE   (or: driver none, driver unknown)\n"
@@ -104,6 +104,7 @@ int HELP() {
         "                     music NAME SOURCE ok|differs|missing|unknown   (three lines)\n"
         "                   status 0 when all is as installing that driver leaves it, else 6\n"
         "                   with each file that is not named on standard error\n"
+        "  --no-mouse       leave the terminal's mouse to the terminal, for selecting text\n"
         "  --help           print this help\n"
         "  --version        print the name and version\n"
         "Every other argument is ignored.\n"
@@ -148,47 +149,31 @@ int LIST() {
     return count == 0 ? 2 : 0;
 }
 
-bool SAMEUPPER(const std::string &a, const char *b) {
-    size_t i = 0;
-    for (; i < a.size() && b[i]; i++)
-        if (std::toupper(static_cast<unsigned char>(a[i])) != b[i]) return false;
-    return i == a.size() && !b[i];
-}
-
-// The entry of MD that `name` names: its --list number, or its driver file, with or without
-// ".ADV", in any case; -1 for none.
-int16_t ENTRY(const std::string &name, int16_t count) {
-    if (!name.empty() && name.find_first_not_of("0123456789") == std::string::npos) {
-        // Past the last entry is past it, however many digits.
-        size_t digits = name.find_first_not_of('0');
-        if (digits == std::string::npos || name.size() - digits > 3) return -1;
-        int n = std::stoi(name.substr(digits));
-        return n <= count ? int16_t(n - 1) : int16_t(-1);
-    }
-    for (int16_t i = 0; i < count; i++) {
-        std::string file = MD[i].file; // the catalogue's names are upper case, as DOS gives them
-        if (SAMEUPPER(name, MD[i].file) || SAMEUPPER(name, file.substr(0, file.size() - 4).c_str()))
-            return i;
-    }
-    return -1;
-}
-
-// Enter on an entry of the menu, the keys that bring the bar to it given as a script gives them.
-int INSTALLENTRY() {
-    int16_t count = CATALOGUE();
-    if (count == 0) return 2;
-    int16_t entry = ENTRY(HOST_WORD(), count);
-    if (entry == -1) {
+// The keys typed that bring the menu's bar to the entry the word of --install names, once the
+// catalogue is read; or, for none, why not.
+int16_t NAMEDENTRY(int16_t count) {
+    int16_t entry = CHOOSEBYKEYS(HOST_WORD().c_str(), count);
+    if (entry == -1)
         std::fprintf(stderr,
                      "harvox-setup: --install %s: no such driver in %s; no file was changed "
                      "(--list shows the entries)\n",
                      HOST_SHOWN(HOST_WORD()).c_str(), HOST_SHOWN(HOST_BOOT().progdir).c_str());
-        return 1;
-    }
-    std::string keys;
-    for (int16_t i = 0; i < entry; i++) keys += std::string("\0P", 2);
-    KEYBOARD_FROM_BYTES(keys + "\r");
-    return MAIN();
+    return entry;
+}
+
+// The run, with the advice for files kept by their read-only attribute beside them.
+int SETUP() {
+    int status = MAIN();
+    if (status == 6 && MISSEDREADONLY()) HOST_SAY_WRITABLE(HOST_BOOT().progdir);
+    return status;
+}
+
+// Enter on an entry of the menu, the keys that bring the bar to it typed once the catalogue that
+// names it is read: the one catalogue of the run, read with the disk-error prompt in place.
+int INSTALLENTRY() {
+    if (HOST_WORD().empty()) return HOST_SAY_MISSING("--install", "a driver", 1);
+    SCRIPTCHOICE = NAMEDENTRY;
+    return SETUP();
 }
 
 // What is installed now, one fact a line.
@@ -208,6 +193,13 @@ int STATUS() {
     std::printf("title-sound\t%s\n", now.titlesound);
     for (const MUSICSTATE &m : now.music)
         std::printf("music\t%s\t%s\t%s\n", m.name, m.source ? m.source : "-", m.state);
+    if (now.neverinstalled) {
+        std::string file = MD[now.driver].file;
+        std::fprintf(stderr,
+                     "harvox-setup: the files of %s were not installed: --install %s installs "
+                     "them\n",
+                     CP437_TEXT(file).c_str(), CP437_TEXT(file.substr(0, file.rfind('.'))).c_str());
+    }
     SAYMISSED();
     return missed == 0 ? 0 : 6;
 }
@@ -222,7 +214,7 @@ const hostoption OPTIONS[] = {{"--list", LIST, OPTION_BOOTED, false},
 } // namespace
 
 int main(int argc, char **argv) {
-    int status = HOST_MAIN(argc, argv, MAIN, OPTIONS);
+    int status = HOST_MAIN(argc, argv, SETUP, OPTIONS);
     if (status == 2) SAY_WHERE_IT_LOOKED();
     return status;
 }

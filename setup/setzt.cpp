@@ -1,13 +1,17 @@
 #include "setup/setzt.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "copyeng/filecopy.h"
 #include "doscalls/doscalls.h"
+#include "platform/bios/keyboard.h"
 #include "platform/dos/dos.h"
+#include "platform/machine/memory.h"
 #include "platform/rtl/alloc.h"
 #include "platform/rtl/dir.h"
 #include "platform/rtl/io.h"
@@ -110,6 +114,7 @@ namespace {
 
 // The selector's keys as GETKEY gives them.
 enum : uint16_t {
+    KEY_NONE = 0, // no key GETKEY gives: the mouse only moves the bar
     KEY_ENTER = 13,
     KEY_ESC = 27,
     KEY_UP = 256 + 0x48,
@@ -156,6 +161,7 @@ void READTITLE(int y, int16_t entry) {
 }
 
 struct selector {
+    int x1, y1, x2, y2; // the list area
     int16_t h, mid, upper, lower, num;
 };
 
@@ -174,18 +180,78 @@ void PLACE(const selector &g, int16_t s, int16_t *hl, int16_t *top) {
 
 // Moves the rows of the list area by one: up when the list moved on, down when it moved back,
 // and draws the entry that came into view.
-void SCROLL(int x1, int y1, int x2, int y2, int16_t entry, bool up) {
+void SCROLL(const selector &g, int16_t entry, bool up) {
     static uint8_t scrl[4096];
     if (up) {
-        gettext(x1, y1 + 1, x2, y2, scrl);
-        puttext(x1, y1, x2, y2 - 1, scrl);
+        gettext(g.x1, g.y1 + 1, g.x2, g.y2, scrl);
+        puttext(g.x1, g.y1, g.x2, g.y2 - 1, scrl);
     } else {
-        gettext(x1, y1, x2, y2 - 1, scrl);
-        puttext(x1, y1 + 1, x2, y2, scrl);
+        gettext(g.x1, g.y1, g.x2, g.y2 - 1, scrl);
+        puttext(g.x1, g.y1 + 1, g.x2, g.y2, scrl);
     }
-    int y = up ? y2 : y1;
-    BLANKROW(x1, x2, y);
+    int y = up ? g.y2 : g.y1;
+    BLANKROW(g.x1, g.x2, y);
     SHOWTITLE(y, entry);
+}
+
+// The markers on the frame above and below the list, for the first visible entry `top`.
+void MARKERS(const selector &g, int16_t top, uint8_t curattr) {
+    MARKER(g.x1 + 2, g.y1 - 1, top != 0, curattr);
+    MARKER(g.x1 + 2, g.y2 + 1, top + g.h < g.num, curattr);
+}
+
+// The bar moved to the selection s, which is one entry on from where it was, as a key moves it.
+void MOVEBAR(const selector &g, int16_t s, int16_t *hl, int16_t *top) {
+    HIGHLIGHT(g.x1, g.x2, g.y1 + *hl, 0x70);
+    int16_t ot = *top;
+    PLACE(g, s, hl, top);
+    if (*top > ot) SCROLL(g, int16_t(*top + g.h - 1), true);
+    if (*top < ot) SCROLL(g, *top, false);
+    HIGHLIGHT(g.x1, g.x2, g.y1 + *hl, 0x0F);
+}
+
+// The last click on the list, which a second one on its cell soon after makes a double click.
+struct lastclick {
+    int16_t col = 0, row = 0; // 0: none
+    uint32_t tick = 0;
+};
+
+// Half a second of the BIOS's 18.2 ticks a second.
+constexpr uint32_t DOUBLECLICK = 9;
+
+uint32_t TICKS() {
+    return peekl(MK_FP(0x40, 0x6C));
+}
+
+// The next key, or what the mouse asks of the list in the keys' terms: a click on a row moves
+// the bar to its entry, one on the bar's entry or a double click is Enter (on the entry clicked
+// first), the wheel moves the bar one entry a notch. *to takes the entry the bar is to reach.
+// A click elsewhere, or anything else the mouse does, is waited past.
+uint16_t LISTINPUT(const selector &g, int16_t s, int16_t top, int16_t *to, lastclick &last) {
+    for (;;) {
+        if (WAITINPUT()) {
+            last = lastclick{};
+            return GETKEY();
+        }
+        int16_t col, row;
+        uint16_t clicks = MOUSECLICKS(&col, &row);
+        if (clicks > 0) {
+            bool onlist = col >= g.x1 && col <= g.x2 && row >= g.y1 && row <= g.y2;
+            uint32_t now = TICKS();
+            bool twice =
+                onlist && col == last.col && row == last.row && now - last.tick <= DOUBLECLICK;
+            last = onlist ? lastclick{col, row, now} : lastclick{};
+            if (!onlist) continue;
+            int16_t entry = int16_t(top + row - g.y1);
+            *to = twice ? s : entry;
+            return clicks > 1 || twice || entry == s ? KEY_ENTER : KEY_NONE;
+        }
+        int16_t wheel = MOUSEWHEEL();
+        if (wheel != 0) {
+            *to = int16_t(std::clamp(s + wheel, 0, g.num - 1));
+            return KEY_NONE;
+        }
+    }
 }
 
 const char *const BANNER = "HARVOX Setup - Music Driver Installation";
@@ -214,6 +280,10 @@ int16_t SELECTSOUND(int x1, int y1, int x2, int y2, int16_t cur, int16_t num) {
     gettext(x1, y1 - 1, x1, y1 - 1, cell);
     uint8_t curattr = cell[1];
     selector g;
+    g.x1 = x1;
+    g.y1 = y1;
+    g.x2 = x2;
+    g.y2 = y2;
     g.h = int16_t(y2 - y1 + 1);
     g.num = num;
     g.mid = int16_t((g.h - 1) / 2);
@@ -223,35 +293,37 @@ int16_t SELECTSOUND(int x1, int y1, int x2, int y2, int16_t cur, int16_t num) {
     PLACE(g, s, &hl, &top);
     for (int j = 0; j < g.h; j++) SHOWTITLE(y1 + j, int16_t(top + j));
     HIGHLIGHT(x1, x2, y1 + hl, 0x0F);
+    // The terminal shows its own pointer: the driver's stays hidden.
+    bool mouse = MOUSEINIT() == 1;
+    lastclick last;
     for (;;) {
-        MARKER(x1 + 2, y1 - 1, top != 0, curattr);
-        MARKER(x1 + 2, y2 + 1, top + g.h < num, curattr);
+        MARKERS(g, top, curattr);
         READTITLE(y1 + hl, s);
-        uint16_t ch = GETKEY();
-        int16_t ol = hl, ot = top;
-        bool done = false;
+        int16_t to = s;
+        uint16_t ch = mouse ? LISTINPUT(g, s, top, &to, last) : GETKEY();
         switch (ch) {
-        case KEY_ENTER: done = true; break;
-        case KEY_ESC:
-            done = true;
-            s = -1;
-            break;
+        case KEY_ESC: to = -1; break;
         case KEY_UP:
         case KEY_LEFT:
-            if (s > 0) s--;
+            if (s > 0) to = int16_t(s - 1);
             break;
         case KEY_DOWN:
         case KEY_RIGHT:
-            if (s < num - 1) s++;
+            if (s < num - 1) to = int16_t(s + 1);
             break;
         default: break;
         }
-        HIGHLIGHT(x1, x2, y1 + ol, 0x70);
-        if (done) return s;
-        PLACE(g, s, &hl, &top);
-        if (top > ot) SCROLL(x1, y1, x2, y2, int16_t(top + g.h - 1), true);
-        if (top < ot) SCROLL(x1, y1, x2, y2, top, false);
-        HIGHLIGHT(x1, x2, y1 + hl, 0x0F);
+        // A click further on goes there as that many keys would, one entry at a time.
+        int16_t from = s;
+        while (to >= 0 && s != to) {
+            s = int16_t(s + (to > s ? 1 : -1));
+            MOVEBAR(g, s, &hl, &top);
+        }
+        if (ch == KEY_ENTER || ch == KEY_ESC) {
+            if (s != from) MARKERS(g, top, curattr); // as the keys' moves would have left them
+            HIGHLIGHT(x1, x2, y1 + hl, 0x70);
+            return to < 0 ? to : s;
+        }
     }
 }
 
@@ -267,10 +339,11 @@ int16_t CLASSIFY() {
 
 MISSEDFILE MISSED[MAXMISSED];
 int16_t NMISSED = 0;
+bool UNSTARTED = false;
 
-int ATTRIBUTES(const char *name) {
+int ATTRIBUTES(const char *name, int search) {
     ffblk fb;
-    return findfirst(name, &fb, 0) == 0 ? static_cast<unsigned char>(fb.ff_attrib) : -1;
+    return findfirst(name, &fb, search) == 0 ? static_cast<unsigned char>(fb.ff_attrib) : -1;
 }
 
 void MISS(const char *name, const char *format, const char *what) {
@@ -278,11 +351,19 @@ void MISS(const char *name, const char *format, const char *what) {
     MISSEDFILE &m = MISSED[NMISSED++];
     std::snprintf(m.name, sizeof m.name, "%s", name);
     std::snprintf(m.why, sizeof m.why, format, what);
+    m.readonly = false;
+}
+
+bool MISSEDREADONLY() {
+    for (int16_t i = 0; i < NMISSED; i++)
+        if (MISSED[i].readonly) return true;
+    return false;
 }
 
 void SAYMISSED() {
     for (int16_t i = 0; i < NMISSED; i++)
         std::fprintf(stderr, "harvox-setup: %s: %s\n", MISSED[i].name, MISSED[i].why);
+    if (UNSTARTED) std::fprintf(stderr, "harvox-setup: no file was changed\n");
 }
 
 namespace {
@@ -297,7 +378,8 @@ farptr FARNAME(const char *name) {
 const char *UNSEEN(const char *name) {
     static char why[64];
     ffblk fb;
-    const char *what = DOS_LINKSOUT(FARNAME(name)) ? "is a link out of the game directory"
+    const char *what = DOS_UNSEEN(FARNAME(name)) == UNSEEN_LINKOUT
+                           ? "is a link out of the game directory"
                        : findfirst(name, &fb, FA_HIDDEN | FA_SYSTEM) != 0 ? "is missing"
                        : (fb.ff_attrib & FA_SYSTEM) != 0 ? "is marked as a system file"
                                                          : "is marked hidden";
@@ -310,19 +392,41 @@ bool READONLY(const char *name) {
     return attrib != -1 && (attrib & FA_RDONLY) != 0;
 }
 
+void MISSREADONLY(const char *name, const char *format) {
+    int16_t at = NMISSED;
+    MISS(name, format, "the file is read-only");
+    if (NMISSED > at) MISSED[at].readonly = true;
+}
+
+// Why `name` cannot be read to its end, in the player's words; nullptr when it can.
+const char *UNREADABLE(const char *name) {
+    static char buf[4096];
+    int handle = _open(name, _O_RDONLY | _O_BINARY);
+    int n = handle == -1 ? -1 : 0;
+    while (handle != -1 && (n = _read(handle, buf, sizeof buf)) > 0) {
+    }
+    int error = _doserrno;
+    if (handle != -1) _close(handle);
+    if (n == 0) return nullptr;
+    return error == DOSERR_ACCESS ? "the system refuses to read it" : "the disk failed to read it";
+}
+
 // Why a copy of `source` to `destination` failed with the DOS error `error`, in the player's
-// words. Looked into only after a failure, so that a whole installation costs nothing more.
+// words. Looked into only after a failure, so that a whole installation costs nothing more: a
+// source that does not read now is what failed, not the destination.
 void MISSEDCOPY(const char *source, const char *destination, int error) {
     if (error == -1 || error == DOSERR_DISKFULL) {
         MISS(destination, "not installed whole: the disk is full");
     } else if (error == DOSERR_WRITEFAULT) {
         MISS(destination, "not installed whole: the disk failed to write it");
-    } else if (ATTRIBUTES(source) == -1) {
+    } else if (ATTRIBUTES(source, 0) == -1) {
         MISS(destination, "not installed: %s", UNSEEN(source));
     } else if (READONLY(destination)) {
-        MISS(destination, "not installed: the file is read-only");
-    } else if (!IFEXISTS(FARNAME(source))) {
-        MISS(destination, "not installed: %s cannot be read", source);
+        MISSREADONLY(destination, "not installed: %s");
+    } else if (const char *why = UNREADABLE(source)) {
+        char what[64];
+        std::snprintf(what, sizeof what, "%s cannot be read: %s", source, why);
+        MISS(destination, "not installed: %s", what);
     } else if (error == DOSERR_SHARING) {
         MISS(destination, "not installed: the file is in use");
     } else if (error == DOSERR_NOMEMORY) {
@@ -342,7 +446,10 @@ void INSTALLCOPY(const char *source, const char *destination) {
 // A file the installation removes, and what keeps it.
 void REMOVE(const char *name) {
     if (MDELETE(FARNAME(name)) || ATTRIBUTES(name) == -1) return;
-    MISS(name, READONLY(name) ? "not removed: the file is read-only" : "not removed");
+    if (READONLY(name))
+        MISSREADONLY(name, "not removed: %s");
+    else
+        MISS(name, "not removed");
 }
 
 // The title sound under the one name that says on or off. A game without one has nothing to
@@ -359,42 +466,113 @@ void CHECKTITLESOUND(bool on) {
     }
 }
 
+// Something is at `name`, for DOS or only for the host.
+bool THERE(const char *name) {
+    return ATTRIBUTES(name, FA_HIDDEN | FA_SYSTEM | FA_DIREC) != -1 ||
+           DOS_UNSEEN(FARNAME(name)) != UNSEEN_NONE;
+}
+
+// What can be known to fail before the first change: the driver file not to be copied, a file
+// to delete or replace that is read-only, a name in a form DOS does not take. Each is noted;
+// gives whether the installation may start.
+bool STARTABLE(const char *F, const PLANSTEP *plan, int16_t n) {
+    // The copy takes what its search finds: ordinary files.
+    if (BEEPER == 0 && ATTRIBUTES(F, 0) == -1) {
+        MISS(ACTIVEDRIVER, "not installed: %s", UNSEEN(F));
+    } else if (BEEPER == 0 && !IFEXISTS(FARNAME(F))) {
+        MISS(ACTIVEDRIVER, "not installed: %s cannot be read", F);
+    }
+    for (int16_t i = 0; i < n; i++) {
+        const PLANSTEP &s = plan[i];
+        if (s.act == PLAN_KEEP) continue;
+        const char *names[2] = {s.name, s.act == PLAN_RENAME ? s.other : nullptr};
+        bool blocked = false;
+        for (const char *name : names)
+            if (const char *why = name ? INTHEWAY(name) : nullptr; why && !blocked) {
+                MISS(name, "%s", why);
+                blocked = true;
+            }
+        // Read-only keeps a file's contents, not its name: a rename goes ahead.
+        if (!blocked && s.act != PLAN_RENAME && READONLY(s.name))
+            MISSREADONLY(s.name, s.act == PLAN_DELETE ? "not removed: %s" : "not installed: %s");
+    }
+    return NMISSED == 0;
+}
+
+} // namespace
+
+const char *const PLANWORDS[4] = {"keep", "delete", "replace", "rename"};
+
+const char *INTHEWAY(const char *name) {
+    switch (DOS_UNSEEN(FARNAME(name))) {
+    case UNSEEN_LINKOUT: return "is a link out of the game directory: remove it";
+    case UNSEEN_SPECIAL: return "is no file but a FIFO, a socket or a device: remove it";
+    case UNSEEN_NONE: break;
+    }
+    int attrib = ATTRIBUTES(name, FA_HIDDEN | FA_SYSTEM | FA_DIREC);
+    return attrib != -1 && (attrib & FA_DIREC) ? "is a directory: remove it" : nullptr;
+}
+
+int16_t PLANINSTALL(const char *F, int16_t Roland, PLANSTEP plan[MAXPLAN]) {
+    // Every installation deletes the driver music, there or not: a look that failed must not
+    // leave it.
+    int16_t n = 0;
+    plan[n++] = {PLAN_DELETE, MUSICDRIVER, nullptr};
+    // A driver chosen under the active driver's own name is already in place; deleting the
+    // active driver first would lose it.
+    if (SAMENAME(F, ACTIVEDRIVER))
+        plan[n++] = {PLAN_KEEP, ACTIVEDRIVER, nullptr};
+    else
+        plan[n++] = {BEEPER == 0 ? PLAN_REPLACE : PLAN_DELETE, ACTIVEDRIVER,
+                     BEEPER == 0 ? F : nullptr};
+    // The title sound goes back on before each decision, and off again unless the driver keeps
+    // it: of the two renames, what is left.
+    bool on = TITLEKEPT(F);
+    const char *want = on ? TITLEON : TITLEOFF, *other = on ? TITLEOFF : TITLEON;
+    if (THERE(other))
+        plan[n++] = {PLAN_RENAME, other, want};
+    else if (THERE(want))
+        plan[n++] = {PLAN_KEEP, want, nullptr};
+    const MUSICSET &set = MUSICOF(Roland);
+    const char *sources[3] = {set.title, set.launch, set.game};
+    const char *names[3] = {MUSICNAMES.title, MUSICNAMES.launch, MUSICNAMES.game};
+    for (int i = 0; i < 3; i++)
+        plan[n++] = {ATTRIBUTES(sources[i], 0) != -1 ? PLAN_REPLACE : PLAN_KEEP, names[i],
+                     sources[i]};
+    return n;
+}
+
+namespace {
+
+void CARRYOUT(const PLANSTEP &s) {
+    switch (s.act) {
+    case PLAN_DELETE: REMOVE(s.name); break;
+    case PLAN_REPLACE:
+        // The active driver is made anew: a copy over it would write into its other links.
+        if (s.name == ACTIVEDRIVER) MDELETE(FARACTIVEDRIVER);
+        INSTALLCOPY(s.other, s.name);
+        break;
+    case PLAN_RENAME: rtl::rename(s.name, s.other); break;
+    case PLAN_KEEP:
+        if (s.other) MISS(s.name, "not installed: %s", UNSEEN(s.other));
+        break;
+    }
+}
+
 } // namespace
 
 int16_t INSTALL(int16_t Roland) {
     const char *F = MD[SOUND].file;
     NMISSED = 0;
-    // A driver chosen under the active driver's own name is already in place; deleting the
-    // active driver first would lose it.
-    bool inplace = SAMENAME(F, ACTIVEDRIVER);
-    bool copied = BEEPER == 0 && !inplace;
-    // Without the driver to copy, deleting the active one would leave the game without any, and
-    // an active driver that is not there cannot be kept. The copy takes what its search finds:
-    // ordinary files.
-    if (BEEPER == 0 && ATTRIBUTES(F) == -1) {
-        MISS(ACTIVEDRIVER, "not installed: %s; no file was changed", UNSEEN(F));
-        return NMISSED;
-    }
-    if (BEEPER == 0 && !IFEXISTS(FARNAME(F))) {
-        MISS(ACTIVEDRIVER, "not installed: %s cannot be read; no file was changed", F);
-        return NMISSED;
-    }
-    if (IFEXISTS(FARTITLEOFF)) rtl::rename(TITLEOFF, TITLEON);
-    REMOVE(MUSICDRIVER);
-    if (copied) {
-        MDELETE(FARACTIVEDRIVER);
-        INSTALLCOPY(F, ACTIVEDRIVER);
-    } else if (!inplace) {
-        REMOVE(ACTIVEDRIVER);
-    }
-    bool titleon = TITLEKEPT(F);
-    if (!titleon && IFEXISTS(FARTITLEON)) rtl::rename(TITLEON, TITLEOFF);
-    if (Roland != 0) rtl::rename(TITLEON, TITLEOFF);
-    CHECKTITLESOUND(titleon);
-    const MUSICSET &music = MUSICOF(Roland);
-    INSTALLCOPY(music.title, MUSICNAMES.title);
-    INSTALLCOPY(music.launch, MUSICNAMES.launch);
-    INSTALLCOPY(music.game, MUSICNAMES.game);
+    PLANSTEP plan[MAXPLAN];
+    int16_t n = PLANINSTALL(F, Roland, plan);
+    UNSTARTED = !STARTABLE(F, plan, n);
+    if (UNSTARTED) return NMISSED;
+    // The music comes last, after the title sound is told.
+    int16_t music = int16_t(n - 3);
+    for (int16_t i = 0; i < music; i++) CARRYOUT(plan[i]);
+    CHECKTITLESOUND(TITLEKEPT(F));
+    for (int16_t i = music; i < n; i++) CARRYOUT(plan[i]);
     return NMISSED;
 }
 
@@ -483,6 +661,31 @@ uint8_t ERROR_MESSAGE() {
     return ret;
 }
 
+int16_t (*SCRIPTCHOICE)(int16_t count) = nullptr;
+
+int16_t ENTRYNAMED(const char *word, int16_t count) {
+    char adv[sizeof MD[0].file + 4];
+    std::snprintf(adv, sizeof adv, "%s.ADV", word);
+    for (int16_t i = 0; i < count; i++)
+        if (SAMENAME(word, MD[i].file) || SAMENAME(adv, MD[i].file)) return i;
+    size_t len = std::strlen(word);
+    if (len == 0 || std::strspn(word, "0123456789") != len) return -1;
+    // Past the last entry is past it, however many digits.
+    const char *digits = word + std::strspn(word, "0");
+    if (std::strlen(digits) > 3) return -1;
+    int number = std::atoi(digits);
+    return number >= 1 && number <= count ? int16_t(number - 1) : int16_t(-1);
+}
+
+int16_t CHOOSEBYKEYS(const char *word, int16_t count) {
+    int16_t entry = ENTRYNAMED(word, count);
+    if (entry == -1) return -1;
+    std::string keys;
+    for (int16_t i = 0; i < entry; i++) keys += std::string("\0P", 2);
+    KEYBOARD_FROM_BYTES(keys + "\r");
+    return entry;
+}
+
 int MAIN() {
     gettextinfo(&SAVETI);
     // Without the buffer the screen is simply not put back. It lives as long as the process, so
@@ -500,11 +703,21 @@ int MAIN() {
         RESTORESCREEN();
         std::printf("No music drivers found.\n");
         status = 2;
+    } else if (int16_t wanted = SCRIPTCHOICE ? SCRIPTCHOICE(numsounds) : 0; wanted == -1) {
+        RESTORESCREEN();
+        status = 1;
     } else {
         MENU(numsounds);
         int16_t Roland = ABORTED == 0 ? CLASSIFY() : 0;
         RESTORESCREEN();
-        if (ABORTED == 1) {
+        if (SCRIPTCHOICE && SOUND != wanted) {
+            // What was named is what is installed, or nothing.
+            std::fprintf(stderr,
+                         "harvox-setup: %s: the menu's bar did not come to it; no file was "
+                         "changed\n",
+                         MD[wanted].file);
+            status = 1;
+        } else if (ABORTED == 1) {
             std::printf("No driver selected.\n");
             status = 1;
         } else if (INSTALL(Roland) == 0) {

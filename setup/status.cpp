@@ -30,8 +30,14 @@ int SAMEFILE(const char *a, const char *b) {
     return result;
 }
 
+// A file there, hidden and system files as well: the installation writes over them.
 bool PRESENT(const char *name) {
     return ATTRIBUTES(name) != -1;
+}
+
+// There as the game may see it: a file, or something in a form DOS does not take.
+bool SEEN(const char *name) {
+    return PRESENT(name) || INTHEWAY(name);
 }
 
 // MISS with a reason made of two names.
@@ -41,9 +47,17 @@ void MISS2(const char *name, const char *format, const char *first, const char *
     MISS(name, "%s", why);
 }
 
-// What every installation leaves, whichever driver: no old driver music, one title sound.
+// The names an installation removes, replaces or renames.
+const char *const TOUCHED[] = {MUSICDRIVER,      ACTIVEDRIVER,      TITLEON,        TITLEOFF,
+                               MUSICNAMES.title, MUSICNAMES.launch, MUSICNAMES.game};
+
+// What every installation leaves, whichever driver: nothing in a form DOS does not take under
+// the names it touches, no old driver music, one title sound.
 void COMMON(const INSTALLED &now) {
-    if (now.drivermusic) MISS(MUSICDRIVER, "still there: every installation removes it");
+    for (const char *name : TOUCHED)
+        if (const char *why = INTHEWAY(name)) MISS(name, "%s", why);
+    if (now.drivermusic && !INTHEWAY(MUSICDRIVER))
+        MISS(MUSICDRIVER, "still there: every installation removes it");
     if (std::strcmp(now.titlesound, "both") == 0)
         MISS(TITLEOFF, "beside %s: the title sound is both on and off", TITLEON);
 }
@@ -57,6 +71,7 @@ void TITLESOUND(const char *F, const char *titlesound) {
 }
 
 const char *MUSIC(const char *name, const char *source, const char *F) {
+    if (INTHEWAY(name)) return "unknown"; // said as what is in the way
     if (!PRESENT(name)) {
         MISS2(name, "missing: %s calls for a copy of %s", F, source);
         return "missing";
@@ -90,20 +105,34 @@ void COMPARE(int16_t entry, INSTALLED &now) {
 }
 
 // Whether installing MD[entry] would leave HARVOX.ADV as it is: a copy of its driver file, or
-// absent for the speaker driver.
+// absent for the speaker driver. A copy of any driver file, the speaker driver's too, put there
+// by hand, is that driver.
 bool CANDIDATE(int16_t entry, bool active) {
     SOUND = entry;
     CLASSIFY();
     if (!active) return BEEPER == 1;
-    return BEEPER == 0 && SAMEFILE(MD[entry].file, ACTIVEDRIVER) == SAME;
+    return SAMEFILE(MD[entry].file, ACTIVEDRIVER) == SAME;
+}
+
+// Where the game's files were never installed, one plain line says so in place of a complaint
+// about each.
+void NEVERINSTALLED(INSTALLED &now) {
+    for (const MUSICSTATE &m : now.music)
+        if (PRESENT(m.name)) return;
+    for (const char *name : TOUCHED)
+        if (INTHEWAY(name)) return;
+    NMISSED = 0;
+    now.neverinstalled = true;
 }
 
 } // namespace
 
 int16_t INSPECT(int16_t count, INSTALLED &now) {
+    UNSTARTED = false;
+    now.neverinstalled = false;
     bool active = PRESENT(ACTIVEDRIVER);
-    now.drivermusic = PRESENT(MUSICDRIVER);
-    bool on = PRESENT(TITLEON), off = PRESENT(TITLEOFF);
+    now.drivermusic = SEEN(MUSICDRIVER);
+    bool on = SEEN(TITLEON), off = SEEN(TITLEOFF);
     now.titlesound = on && off ? "both" : on ? "on" : off ? "off" : "none";
     const char *names[3] = {MUSICNAMES.title, MUSICNAMES.launch, MUSICNAMES.game};
     for (int i = 0; i < 3; i++) now.music[i] = {names[i], nullptr, "unknown"};
@@ -116,7 +145,8 @@ int16_t INSPECT(int16_t count, INSTALLED &now) {
     }
     if (first != -1) {
         COMPARE(first, now);
-        return NMISSED;
+        if (!active) NEVERINSTALLED(now);
+        return now.neverinstalled ? 1 : NMISSED;
     }
     NMISSED = 0;
     now.driver = active ? UNKNOWNDRIVER : NODRIVER;

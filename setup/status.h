@@ -17,10 +17,13 @@ struct INSTALLED {
     bool drivermusic;       // HARVOX.XMI is there
     const char *titlesound; // "on", "off", "none" or "both"
     MUSICSTATE music[3];
+    bool neverinstalled; // the speaker driver's by default, no file of an installation there
 };
 
 // Tells what is installed in the current directory, among the `count` entries of MD: the entry
 // whose driver file holds what HARVOX.ADV holds (the speaker driver when there is no HARVOX.ADV),
 // one that is installed whole before one that is not. Notes in MISSED each file that is not as
-// installing that entry leaves it, and gives their number.
+// installing that entry leaves it, and gives their number; on a game whose files were never
+// installed (no active driver, no music name), none is noted but `neverinstalled`, and it gives
+// 1.
 int16_t INSPECT(int16_t count, INSTALLED &now);

@@ -1,5 +1,5 @@
 // The BIOS as it starts.
 #pragma once
 
-// The text page blank in mode 3, the cursor at the top left, and no keys.
+// The text page blank in mode 3, the cursor at the top left, no keys and no mouse.
 void BIOS_RESET();

@@ -3,6 +3,7 @@
 #include <chrono>
 #include <deque>
 
+#include "platform/bios/mouse.h"
 #include "platform/bios/video.h"
 #include "platform/machine/timer.h"
 
@@ -36,6 +37,14 @@ void SHOW_WHILE_POLLING() {
     VIDEO_SHOW();
 }
 
+// One wait for the source. While the program's own timer handler may draw, the screen is shown
+// during the wait too; otherwise nothing changes it until the key comes.
+void WAIT() {
+    bool hooked = TIMER_HOOKED();
+    if (!FILL(hooked ? 20 : -1)) ENDED = true;
+    if (hooked) SHOW_WHILE_POLLING();
+}
+
 } // namespace
 
 void KEYBOARD_FROM(keysource source) {
@@ -51,13 +60,7 @@ void KEYBOARD_FROM_BYTES(const std::string &bytes) {
 }
 
 uint8_t KEYBOARD_READ() {
-    // While the program's own timer handler may draw, the screen is shown during the wait too;
-    // otherwise nothing changes it until the key comes.
-    while (WOULD_WAIT()) {
-        bool hooked = TIMER_HOOKED();
-        if (!FILL(hooked ? 20 : -1)) ENDED = true;
-        if (hooked) SHOW_WHILE_POLLING();
-    }
+    while (WOULD_WAIT()) WAIT();
     GAVEEND = QUEUE.empty();
     if (GAVEEND) {
         ENDED = true;
@@ -75,5 +78,11 @@ bool KEYBOARD_ENDED() {
 bool BIOS_KEYSTATUS() {
     SHOW_WHILE_POLLING();
     if (WOULD_WAIT() && !FILL(0)) ENDED = true;
+    return !WOULD_WAIT();
+}
+
+bool BIOS_WAITINPUT() {
+    VIDEO_SHOW();
+    while (WOULD_WAIT() && !MOUSE_NEWS()) WAIT();
     return !WOULD_WAIT();
 }

@@ -25,3 +25,9 @@ bool KEYBOARD_ENDED();
 // Once the input has ended a key waits: the Esc that every read then gives. Polling also brings
 // the host's view of the screen up to date now and then.
 bool BIOS_KEYSTATUS();
+
+// A program that waits for a key or the mouse gives up its time, as under a multitasker
+// (interrupt 15h, function 1000h), until one of them has news: true once a key waits (or the
+// input has ended), false when the mouse did something since the last such wait
+// (MOUSE_NEWS). The screen is shown first; the host's one wait takes both, so nothing polls.
+bool BIOS_WAITINPUT();

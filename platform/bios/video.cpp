@@ -117,3 +117,7 @@ bool BIOS_CURSORVISIBLE() {
 uint16_t SCREEN_CELL(int col, int row) {
     return peek(VIDEO_SEG, CELLOFF(col, row));
 }
+
+void SCREEN_PUTCELL(int col, int row, uint16_t cell) {
+    poke(VIDEO_SEG, CELLOFF(col, row), cell);
+}

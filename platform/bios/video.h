@@ -47,3 +47,4 @@ bool BIOS_CURSORVISIBLE();
 
 // One cell of the text page: character in the low byte, attribute in the high byte.
 uint16_t SCREEN_CELL(int col, int row);
+void SCREEN_PUTCELL(int col, int row, uint16_t cell);

@@ -93,9 +93,13 @@ dosret DOS_RENAME(farptr oldname, farptr newname);
 // 5700h and 5701h: a file's time stamp, in DOS's packed form (local time, two-second steps).
 dosret DOS_GETFTIME(uint16_t handle); // cx = time, dx = date
 dosret DOS_SETFTIME(uint16_t handle, uint16_t time, uint16_t date);
-// Not DOS's: whether the name, which DOS does not see, is a symbolic link on the host that leads
-// out of its drive's tree, so that a program can tell the user why the file is not there.
-bool DOS_LINKSOUT(farptr name);
+// Not DOS's: why the name, which DOS does not see, is there on the host all the same, so that a
+// program can tell the user why the file is not there for it and what is in its way: a symbolic
+// link that leads out of its drive's tree, or a file that is neither a regular file nor a
+// directory (a FIFO, a socket, a device node). A link that leads nowhere is none: nothing is
+// there.
+enum dosunseen : uint8_t { UNSEEN_NONE, UNSEEN_LINKOUT, UNSEEN_SPECIAL };
+dosunseen DOS_UNSEEN(farptr name);
 dosret DOS_ALLOC(uint16_t paras);  // 48h: ax = the block's segment; on failure dx = the largest
 dosret DOS_FREE(uint16_t segment); // 49h: a free block is freed again
 [[noreturn]] void DOS_EXIT(uint8_t status); // 4Ch

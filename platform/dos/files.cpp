@@ -141,10 +141,11 @@ dosret SEEK_TO(dosfile *f, int64_t to) {
 
 } // namespace
 
-bool DOS_LINKSOUT(farptr name) {
+dosunseen DOS_UNSEEN(farptr name) {
+    DOS_FUNCTION(0); // no DOS function's: its look at the host is none of the last one's
     dospath dp;
-    return DOS_RESOLVE(FARSTR(name).c_str(), false, dp) == 0 && !dp.name.empty() &&
-           HOST_LINKSOUT(dp.hostdir, dp.name);
+    if (DOS_RESOLVE(FARSTR(name).c_str(), false, dp) != 0 || dp.name.empty()) return UNSEEN_NONE;
+    return HOST_UNSEEN(dp.hostdir, dp.name);
 }
 
 void DOSFILE_RESET() {

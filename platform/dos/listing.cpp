@@ -179,12 +179,15 @@ listing *CHANGED(const std::string &hostdir) {
     return kept;
 }
 
-// Whether the host entry `path` in `hostdir` is a symbolic link to a file or directory outside
-// its drive's tree.
-bool LINKSOUT(const std::string &hostdir, const std::string &path) {
+// Why the host entry `path` in `hostdir` is there for the host but not for DOS.
+dosunseen UNSEEN(const std::string &hostdir, const std::string &path) {
     struct stat st {};
-    return lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode) && stat(path.c_str(), &st) == 0 &&
-           !WITHIN_DRIVE(DRIVE_OF(hostdir), path);
+    if (lstat(path.c_str(), &st) != 0) return UNSEEN_NONE;
+    if (S_ISLNK(st.st_mode)) {
+        if (stat(path.c_str(), &st) != 0) return UNSEEN_NONE;
+        if (!WITHIN_DRIVE(DRIVE_OF(hostdir), path)) return UNSEEN_LINKOUT;
+    }
+    return S_ISREG(st.st_mode) || S_ISDIR(st.st_mode) ? UNSEEN_NONE : UNSEEN_SPECIAL;
 }
 
 // A host entry is visible when it is (or links, within its drive, to) a regular file or a
@@ -264,14 +267,16 @@ bool HOST_MATCHES(const std::string &hostdir, const std::string &pattern, bool s
     return true;
 }
 
-bool HOST_LINKSOUT(const std::string &hostdir, const std::string &name) {
+dosunseen HOST_UNSEEN(const std::string &hostdir, const std::string &name) {
     const listing *l = READNAMES(hostdir);
-    if (!l) return false;
+    if (!l) return UNSEEN_NONE;
     auto found = l->bydos.find(name);
-    if (found == l->bydos.end()) return false;
+    if (found == l->bydos.end()) return UNSEEN_NONE;
     for (size_t i : found->second)
-        if (LINKSOUT(hostdir, HOST_JOIN(hostdir, l->names[i].host))) return true;
-    return false;
+        if (dosunseen why = UNSEEN(hostdir, HOST_JOIN(hostdir, l->names[i].host));
+            why != UNSEEN_NONE)
+            return why;
+    return UNSEEN_NONE;
 }
 
 int DIRECTORIES_SYNC(std::string &dir) {

@@ -7,6 +7,8 @@
 #include <sys/stat.h>
 #include <vector>
 
+#include "platform/dos/dos.h"
+
 struct hostentry {
     std::string host;   // host name inside its directory
     std::string dos;    // DOS name
@@ -25,10 +27,10 @@ bool HOST_LOOKUP(const std::string &hostdir, const std::string &name, hostentry 
 // write-protected disk, which the user can mend and retry.
 long DIRECTORY_CHANGE(long result, const std::string &hostdir);
 
-// Whether the host names of DOS name `name` in `hostdir` include a symbolic link that DOS does
-// not see, since it leads out of its drive's tree (one that leads nowhere is not counted: such a
-// file is missing).
-bool HOST_LINKSOUT(const std::string &hostdir, const std::string &name);
+// Why a host name of DOS name `name` in `hostdir` is there though DOS does not see it: a symbolic
+// link that leads out of its drive's tree, or neither a regular file nor a directory (one that
+// leads nowhere is not counted: such a file is missing). The first such name in directory order.
+dosunseen HOST_UNSEEN(const std::string &hostdir, const std::string &name);
 
 // Puts the entries of every host directory the DOS side changed on the disk, once each; gives 0,
 // or the host's error of the first that failed, named in `dir`. None is left to sync after it.

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <pwd.h>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -57,6 +58,7 @@ struct commandline {
     std::string word;
     bool hasgame = false;
     std::string game;
+    bool nomouse = false;             // the terminal's mouse stays the terminal's
     std::vector<std::string> ignored; // arguments that look like options and are none
 };
 commandline LINE;
@@ -88,6 +90,10 @@ commandline PARSE(int argc, char **argv, const hostoption *options) {
             line.game = word;
             continue;
         }
+        if (std::strcmp(argv[i], "--no-mouse") == 0) {
+            line.nomouse = true;
+            continue;
+        }
         const hostoption *o = options;
         while (o->name && !NAMED(argc, argv, i, *o, word)) o++;
         if (o->name && !line.option) {
@@ -102,6 +108,10 @@ commandline PARSE(int argc, char **argv, const hostoption *options) {
 
 // The directory --game names, made absolute; "", with a line on standard error, when it is none.
 std::string GAME_DIRECTORY(const std::string &game) {
+    if (game.empty()) {
+        HOST_SAY_MISSING("--game", "a directory", 0);
+        return "";
+    }
     struct stat st {};
     int err = stat(game.c_str(), &st) != 0 ? errno : S_ISDIR(st.st_mode) ? 0 : ENOTDIR;
     char buf[PATH_MAX];
@@ -117,16 +127,34 @@ int OUTCOME(int status) {
     return FLUSH_OUTCOME() ? status : HOST_UNWRITTEN;
 }
 
+// The owner of `dir` when the user, not root, is another, as a user names them; "" otherwise.
+std::string OTHER_OWNER(const std::string &dir) {
+    struct stat st {};
+    if (geteuid() == 0 || stat(dir.c_str(), &st) != 0 || st.st_uid == geteuid()) return "";
+    const passwd *owner = getpwuid(st.st_uid);
+    return owner ? HOST_SHOWN(owner->pw_name) : "user " + std::to_string(st.st_uid);
+}
+
+// How the user may come to change the directory `dir`: its owner's write permission, or, where
+// another user owns it, that user or root.
+std::string WAY_TO_CHANGE(const std::string &dir) {
+    std::string owner = OTHER_OWNER(dir);
+    if (owner.empty()) return "chmod u+w " + HOST_QUOTED(dir);
+    return "it belongs to " + owner + ": run the setup as " + owner +
+           (owner == "root" ? "" : " or root") + ", or ask " + owner + " to let you change it";
+}
+
 // After Terminate at the disk-error prompt: what the user has to mend, in the host's words.
 void SAY_TERMINATING_FAULT() {
     const diskfault *fault = TERMINATING_FAULT();
     if (!fault) return;
     if (fault->err == EDIRDENIED) {
         std::string dir = fault->path.substr(0, fault->path.rfind('/'));
+        if (dir.empty()) dir = "/";
         std::fprintf(stderr,
                      "harvox-setup: %s: permission denied: you may not change the directory it "
-                     "lies in (chmod u+w %s)\n",
-                     HOST_SHOWN(fault->path).c_str(), HOST_QUOTED(dir.empty() ? "/" : dir).c_str());
+                     "lies in (%s)\n",
+                     HOST_SHOWN(fault->path).c_str(), WAY_TO_CHANGE(dir).c_str());
     } else if (fault->path.empty()) {
         std::fprintf(stderr, "harvox-setup: %s\n", HOST_ERROR_WORDS(fault->err).c_str());
     } else {
@@ -180,6 +208,32 @@ std::string HOST_SHOWN(const std::string &text) {
     for (char &c : shown)
         if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = '?';
     return shown;
+}
+
+int HOST_SAY_MISSING(const char *option, const char *what, int status) {
+    std::fprintf(stderr, "harvox-setup: option '%s' requires %s (--help tells more)\n", option,
+                 what);
+    return status;
+}
+
+namespace {
+
+// The command that clears the read-only attribute of the game's files, and who may run it: the
+// owner of their write permission, or root.
+std::string WRITABLE_BY(const std::string &dir) {
+    std::string command = "chmod -R u+w " + HOST_QUOTED(dir), owner = OTHER_OWNER(dir);
+    if (owner.empty()) return command;
+    return HOST_QUOTED(dir) + " belongs to " + owner + ": " +
+           (owner == "root" ? owner : owner + ", or root,") + " can run " + command;
+}
+
+} // namespace
+
+void HOST_SAY_WRITABLE(const std::string &dir) {
+    std::fprintf(stderr,
+                 "harvox-setup: the files named are read-only, as a copy from a CD leaves them; "
+                 "to make them writable: %s\n",
+                 WRITABLE_BY(dir).c_str());
 }
 
 const bootinfo &HOST_BOOT() {
@@ -266,7 +320,7 @@ int HOST_MAIN(int argc, char **argv, int (*entry)(), const hostoption *options) 
         return 5;
     }
     if (isatty(STDIN_FILENO))
-        KEYBOARD_FROM_TERMINAL(STDIN_FILENO);
+        KEYBOARD_FROM_TERMINAL(STDIN_FILENO, !LINE.nomouse);
     else
         KEYBOARD_FROM_FD(STDIN_FILENO);
     READY_SAY(isatty(STDIN_FILENO) ? "start terminal" : "start file");

@@ -31,7 +31,8 @@ constexpr int HOST_UNWRITTEN = 7;
 // exit status, 4 when the program could not be loaded, or 5 when the keys would come from a
 // terminal that cannot show the screen. With `options`, the command line is the host's: an
 // argument among them runs that option instead, "--game DIR" makes DIR drive C: in place of the
-// program's own directory, and any other argument that looks like an option is said to be
+// program's own directory, "--no-mouse" leaves the terminal's mouse to the terminal (the driver
+// then finds none), and any other argument that looks like an option is said to be
 // ignored; every argument is also the program's. An option whose output cannot be written ends
 // with HOST_UNWRITTEN, said on standard error.
 int HOST_MAIN(int argc, char **argv, int (*entry)(), const hostoption *options = nullptr);
@@ -53,3 +54,12 @@ std::string HOST_ERROR_WORDS(int err);
 
 // A host path as a shell takes it back as one word, as it may be shown (HOST_SHOWN).
 std::string HOST_QUOTED(const std::string &path);
+
+// A missing word of `option`, said with the pointer to --help: "option '--install' requires a
+// driver". Gives `status`.
+int HOST_SAY_MISSING(const char *option, const char *what, int status);
+
+// The advice for files of the game directory `dir` kept by their read-only attribute, as a copy
+// from a CD leaves them: the command that makes them writable, or, for a user who does not own
+// the directory, who does and that they, or root, must run it.
+void HOST_SAY_WRITABLE(const std::string &dir);

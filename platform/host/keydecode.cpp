@@ -1,6 +1,7 @@
 #include "platform/host/keydecode.h"
 
 #include "platform/host/cp437.h"
+#include "platform/host/mousedecode.h"
 
 namespace {
 
@@ -166,7 +167,8 @@ void FEED1(keydecoder &d, uint8_t byte, std::string &keys) {
     }
     p += char(byte);
     if (p.size() == 2) d.waits++; // from now on a sequence's wait
-    if (FINISH_ESCAPE(p, keys)) p.clear();
+    reportstate report = MOUSEDECODE(p, d.mouse, d.mice);
+    if (report == REPORT_DONE || (report == NO_REPORT && FINISH_ESCAPE(p, keys))) p.clear();
 }
 
 } // namespace

@@ -3,13 +3,19 @@
 #pragma once
 #include <cstdint>
 #include <string>
+#include <vector>
+
+#include "platform/bios/mouse.h"
 
 struct keydecoder {
     std::string pending; // an escape sequence or UTF-8 character not yet complete
     unsigned waits = 0;  // counts the waits begun: a new pending key, or an Esc become a sequence
+    bool mouse = false;  // the terminal was asked for mouse reports: their older form is one too
+    std::vector<mouseevent> mice; // the mouse reports decoded, for the caller to take
 };
 
-// Takes the terminal's bytes; appends the DOS key bytes of every key they complete to `keys`.
+// Takes the terminal's bytes; appends the DOS key bytes of every key they complete to `keys`,
+// and the events of the mouse reports among them to `d.mice`: a report is never a key.
 void KEYDECODE_FEED(keydecoder &d, const uint8_t *bytes, size_t n, std::string &keys);
 
 // What an incomplete key waits for: nothing, the rest of a lone Esc or a character (which may be

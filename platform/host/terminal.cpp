@@ -37,9 +37,12 @@ termios SAVED{};
 bool HAVESAVED = false;
 colourmode MODE = MONO;
 bool UTF8 = false;
-int CURSOR = -1;     // the visibility last sent
-std::string REFUSAL; // why the terminal cannot show the screen
-std::string LEAVE;   // what puts the terminal's screen back, sent from a signal handler
+int CURSOR = -1;        // the visibility last sent
+std::string REFUSAL;    // why the terminal cannot show the screen
+std::string LEAVE;      // what puts the terminal's screen back, sent from a signal handler
+std::string LEAVEMOUSE; // that, once the mouse reports are on: them off first
+bool MOUSEABLE = false; // the terminal reports a mouse
+bool MOUSEON = false;   // its reports are switched on
 volatile sig_atomic_t RESIZED = 0;
 unsigned long READIES = 0;     // the waits for a key told to the tests
 unsigned long KEYBYTES = 0;    // the bytes the keys' reads have given
@@ -183,6 +186,17 @@ void RAWKEYS() {
     tcsetattr(TTYFD, TCSANOW, &t);
 }
 
+// The button-event tracking where the terminal has it, press and release where it has only
+// that; reported in the SGR form where it has it, the older one where not.
+constexpr const char *MOUSEON_SEQ = "\x1b[?1000h\x1b[?1002h\x1b[?1006h";
+constexpr const char *MOUSEOFF = "\x1b[?1006l\x1b[?1002l\x1b[?1000l";
+
+void SEND(const char *text) {
+    std::fflush(TTYOUT);
+    ssize_t n = write(TTYFD, text, std::strlen(text));
+    (void)n;
+}
+
 bool OPEN_SCREEN() {
     const char *term = std::getenv("TERM");
     if (!term || !*term) {
@@ -219,6 +233,10 @@ bool OPEN_SCREEN() {
     ADDCAP("sgr0");
     ADDCAP("cnorm");
     ADDCAP("rmcup");
+    const char *kmous = tigetstr(const_cast<char *>("kmous"));
+    MOUSEABLE =
+        (kmous && reinterpret_cast<intptr_t>(kmous) != -1) || std::strncmp(term, "xterm", 5) == 0;
+    LEAVEMOUSE = std::string(MOUSEOFF) + LEAVE;
     werase(stdscr);
     return true;
 }
@@ -263,6 +281,7 @@ void TELL_READY(pollfd p) {
 
 bool TERMINAL_START(int ttyfd) {
     READIES = KEYBYTES = 0;
+    MOUSEABLE = MOUSEON = false;
     UTF8 = LOCALE_UTF8();
     REFUSAL.clear();
     SIGNALS_CATCH(ONRESIZE);
@@ -301,6 +320,8 @@ void TERMINAL_END() {
     std::string text = LEFTOVER();
     if (SCR) {
         DRAW();
+        if (MOUSEON) SEND(MOUSEOFF);
+        MOUSEON = false;
         endwin();
     }
     SIGNALS_DISARM();
@@ -319,6 +340,32 @@ void TERMINAL_END() {
         std::fputs(text.c_str(), stdout);
     }
     HAVESAVED = false;
+}
+
+bool TERMINAL_HASMOUSE(int fd) {
+    // The screen's /dev/tty is the session's terminal: so are the keys, when the session they
+    // lead to is the same.
+    pid_t session = SCR ? tcgetsid(TTYFD) : -1;
+    return MOUSEABLE && session != -1 && tcgetsid(fd) == session;
+}
+
+void TERMINAL_MOUSEON() {
+    if (MOUSEON || !SCR) return;
+    MOUSEON = true;
+    // The signals' way out switches the reports off from before they are on.
+    sigset_t all, old;
+    sigfillset(&all);
+    pthread_sigmask(SIG_BLOCK, &all, &old);
+    SIGNALS_ARM(TTYFD, SAVED, LEAVEMOUSE);
+    pthread_sigmask(SIG_SETMASK, &old, nullptr);
+    SEND(MOUSEON_SEQ);
+}
+
+bool TERMINAL_SCREENCELL(int col, int row, int *screencol, int *screenrow) {
+    placing p = PLACING();
+    *screencol = std::clamp(col - p.left, 0, std::max(p.cols, 1) - 1);
+    *screenrow = std::clamp(row - p.top, 0, std::max(p.rows, 1) - 1);
+    return p.rows > 0 && p.cols > 0 && *screencol == col - p.left && *screenrow == row - p.top;
 }
 
 ssize_t TERMINAL_READ(int fd, uint8_t *buf, size_t max, int timeout_ms) {

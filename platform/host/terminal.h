@@ -27,6 +27,19 @@ void TERMINAL_BELL();
 // left on its screen, printed on the user's screen (or on standard output without a terminal).
 void TERMINAL_END();
 
+// Whether the keys read from `fd` come from the terminal the screen is drawn on, and it reports
+// a mouse (its terminfo entry has `kmous`, or TERM names an xterm).
+bool TERMINAL_HASMOUSE(int fd);
+
+// The terminal's mouse reports switched on, in xterm's SGR form with button-event tracking, until
+// TERMINAL_END or an ending signal switches them off with the other modes.
+void TERMINAL_MOUSEON();
+
+// The screen's cell (columns and rows from 0) that the terminal shows at its cell (col, row), or
+// the nearest one: true when the screen is shown there, false outside it (the centred screen's
+// margins, a notice line).
+bool TERMINAL_SCREENCELL(int col, int row, int *screencol, int *screenrow);
+
 // Waits up to `timeout_ms` (-1: for ever) for bytes from `fd`, repainting when the terminal is
 // resized meanwhile: the count read, 0 when the time ran out, -1 at the end of the input.
 ssize_t TERMINAL_READ(int fd, uint8_t *buf, size_t max, int timeout_ms);

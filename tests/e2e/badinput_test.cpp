@@ -160,12 +160,17 @@ TEST_F(Unprivileged, ADirectoryTheUserMayNotChangeAsksAsAWriteProtectedDisk) {
         runresult r = RUN_AS(0555, DOWNS(4) + "\r" + answer);
         EXPECT_EQ(r.status, 3) << r.err;
         EXPECT_EQ(r.out, "Installation terminated!\n");
-        // The first change the installation makes, and what the user has to mend.
+        // The first change the installation makes, and what the user has to mend: as the
+        // directory's owner, its write permission; as another user (root runs the program as
+        // nobody), who owns it.
         std::string real = std::filesystem::canonical(dir.path).string();
         EXPECT_EQ(r.err, "harvox-setup: " + real +
                              "/HARVOX.XMI: permission denied: you may not change the directory it "
-                             "lies in (chmod u+w " +
-                             real + ")\n");
+                             "lies in (" +
+                             (geteuid() == 0 ? std::string("it belongs to root: run the setup as "
+                                                           "root, or ask root to let you change it")
+                                             : "chmod u+w " + real) +
+                             ")\n");
         EXPECT_EQ(dir.state(), before);
     }
 }

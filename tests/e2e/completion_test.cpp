@@ -41,7 +41,8 @@ TEST(Completion, OffersTheOptions) {
         std::vector<std::string> words;
         const char *offered;
     } rows[] = {
-        {{"harvox-setup", "--"}, "--game\n--list\n--install\n--status\n--help\n--version\n"},
+        {{"harvox-setup", "--"},
+         "--game\n--no-mouse\n--list\n--install\n--status\n--help\n--version\n"},
         {{"harvox-setup", "--st"}, "--status\n"},
         {{"harvox-setup", "--game", "/", "--i"}, "--install\n"},
         {{"harvox-setup", "--x"}, ""},

@@ -35,7 +35,18 @@ const char *const READONLY_LINES =
     "harvox-setup: HARVOX.ADV: not installed: the file is read-only\n"
     "harvox-setup: TITLE.XMI: not installed: the file is read-only\n"
     "harvox-setup: LAUNCH.XMI: not installed: the file is read-only\n"
-    "harvox-setup: ZT.XMI: not installed: the file is read-only\n";
+    "harvox-setup: ZT.XMI: not installed: the file is read-only\n"
+    "harvox-setup: no file was changed\n";
+
+// The advice that follows read-only files, once: for the owner of the game directory, or for
+// another user, who owns it.
+std::string WRITABLE_HINT(const tempdir &dir, bool owner) {
+    std::string path = std::filesystem::canonical(dir.path).string();
+    std::string command = "chmod -R u+w " + path;
+    return "harvox-setup: the files named are read-only, as a copy from a CD leaves them; to make "
+           "them writable: " +
+           (owner ? command : path + " belongs to root: root can run " + command) + "\n";
+}
 
 TEST(Incomplete, EachFileNotInstalledIsNamed) {
     struct row {
@@ -46,21 +57,26 @@ TEST(Incomplete, EachFileNotInstalledIsNamed) {
         bool unchanged;      // every file as it was: contents, permissions and time stamps
         bool titleoff;       // but the title sound, switched off all the same
         bool xattrs = false; // it sets DOS attributes, which not every file system keeps
+        bool hint = false;   // the advice for read-only files follows
     } rows[] = {
-        // A game copied from a CD: every file read-only, the directory the user's own.
-        {"read-only files", "TONEA", READONLY_FILES, READONLY_LINES, false, true, true},
-        {"read-only files, as a user", "TONEA", READONLY_FILES, READONLY_LINES, true, true, true},
+        // A game copied from a CD: every file read-only, the directory the user's own; the
+        // installation does not start.
+        {"read-only files", "TONEA", READONLY_FILES, READONLY_LINES, false, true, false, false,
+         true},
+        {"read-only files, as a user", "TONEA", READONLY_FILES, READONLY_LINES, true, true, false,
+         false, true},
         {"the driver file missing", "TONEB",
          [](const tempdir &d) { std::filesystem::remove(d.at("TONEB.ADV")); },
-         "harvox-setup: HARVOX.ADV: not installed: TONEB.ADV is missing; no file was changed\n",
+         "harvox-setup: HARVOX.ADV: not installed: TONEB.ADV is missing\n"
+         "harvox-setup: no file was changed\n",
          false, true},
         // There for ls, but not for the copy: as good as missing, said as it is.
         {"the driver file hidden", "TONEB",
          [](const tempdir &d) {
              ASSERT_EQ(setxattr(d.at("TONEB.ADV").c_str(), "user.DOSATTRIB", "0x2", 3, 0), 0);
          },
-         "harvox-setup: HARVOX.ADV: not installed: TONEB.ADV is marked hidden; no file was "
-         "changed\n",
+         "harvox-setup: HARVOX.ADV: not installed: TONEB.ADV is marked hidden\n"
+         "harvox-setup: no file was changed\n",
          false, true, false, true},
         {"the driver file a link out of the game", "TONEB",
          [](const tempdir &d) {
@@ -71,7 +87,8 @@ TEST(Incomplete, EachFileNotInstalledIsNamed) {
              std::filesystem::create_symlink(outside.at("private"), d.at("TONEB.ADV"));
          },
          "harvox-setup: HARVOX.ADV: not installed: TONEB.ADV is a link out of the game "
-         "directory; no file was changed\n",
+         "directory\n"
+         "harvox-setup: no file was changed\n",
          false, true},
         // Its title sorts after the others' upper-case ones.
         {"the active driver's own entry, the driver missing", "HARVOX",
@@ -79,7 +96,8 @@ TEST(Incomplete, EachFileNotInstalledIsNamed) {
              d.write("HARVOX.ADD", "the driver installed now\r\n");
              std::filesystem::remove(d.at("HARVOX.ADV"));
          },
-         "harvox-setup: HARVOX.ADV: not installed: HARVOX.ADV is missing; no file was changed\n",
+         "harvox-setup: HARVOX.ADV: not installed: HARVOX.ADV is missing\n"
+         "harvox-setup: no file was changed\n",
          false, true},
         {"a music source missing and both title sounds", "TONEA",
          [](const tempdir &d) {
@@ -114,7 +132,7 @@ TEST(Incomplete, EachFileNotInstalledIsNamed) {
         runresult out = RUN_PROGRAM(run);
         EXPECT_EQ(out.status, 6) << r.what;
         EXPECT_EQ(out.out, INCOMPLETE) << r.what;
-        EXPECT_EQ(out.err, r.err) << r.what;
+        EXPECT_EQ(out.err, r.err + (r.hint ? WRITABLE_HINT(dir, !r.unprivileged) : "")) << r.what;
         if (r.unchanged) {
             chmod(dir.path.c_str(), 0700);
             EXPECT_EQ(dir.state(), r.titleoff ? TITLE_SOUND_OFF(before) : before) << r.what;
@@ -132,6 +150,21 @@ TEST(Incomplete, EachFileNotInstalledIsNamed) {
     EXPECT_EQ(dir.read("ZT.XMI"), "ZT2-MT32");
     EXPECT_EQ(dir.read("ZTTITLE.SND"), "sound");
     EXPECT_EQ(dir.read("ZTTITLE.HLD"), "held sound");
+}
+
+// Root may change any user's files: the advice for read-only files is the command, whoever
+// owns the game.
+TEST(Incomplete, RootIsToldTheCommandForAnotherUsersReadOnlyGame) {
+    if (geteuid() != 0) GTEST_SKIP() << "it needs root, to run on another user's game";
+    tempdir dir;
+    GAME_FILL(dir);
+    LINK_PROGRAM(dir);
+    READONLY_FILES(dir);
+    ASSERT_EQ(chown(dir.path.c_str(), 65534, 65534), 0);
+    runresult out =
+        RUN_PROGRAM({.exe = "./harvox-setup", .cwd = dir.path, .input = CHOOSE("TONEA")});
+    EXPECT_EQ(out.status, 6);
+    EXPECT_EQ(out.err, READONLY_LINES + WRITABLE_HINT(dir, true));
 }
 
 // Why the machine does not let a test mount a small tmpfs of its own; "" when it does.
@@ -165,6 +198,27 @@ TEST(Incomplete, AFullDiskIsNamed) {
               std::string::npos)
         << out.err;
     EXPECT_LT(after.read("HARVOX.ADV").size(), 20000u);
+}
+
+// A source whose reads fail, not at its open: a file of the kernel's that takes no read, bound
+// over it in a mount namespace of the run's own. It is named as a read, not as a write.
+TEST(Incomplete, ASourceThatCannotBeReadIsNamedAsARead) {
+    tempdir game, scratch;
+    GAME_FILL(game);
+    LINK_PROGRAM(game);
+    if (std::string why = NO_TMPFS(scratch.path); !why.empty()) GTEST_SKIP() << why;
+    runresult out = RUN_PROGRAM(
+        {.exe = "unshare",
+         .cwd = game.path,
+         .args = {"-m", "sh", "-c",
+                  "mount --bind /proc/self/clear_refs ZTA-MT32.XMI && exec ./harvox-setup"},
+         .input = CHOOSE("TONEA")});
+    EXPECT_EQ(out.status, 6) << out.err;
+    EXPECT_EQ(out.out, INCOMPLETE);
+    EXPECT_EQ(out.err, "harvox-setup: TITLE.XMI: not installed: ZTA-MT32.XMI cannot be read: the "
+                       "system refuses to read it\n");
+    EXPECT_EQ(game.read("HARVOX.ADV"), "TONEA");
+    EXPECT_EQ(game.read("LAUNCH.XMI"), "ZT1-MT32");
 }
 
 // The lines come once the user's screen is back, below the user's own, the modes as they were.

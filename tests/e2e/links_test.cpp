@@ -129,4 +129,43 @@ TEST(Links, ALinkOutOfTheGameIsNotSeenAndOneWithinIs) {
     EXPECT_EQ(outside.read("secret.add"), "SECRET TOKEN\r\n");
 }
 
+// Names the game would see though DOS does not, each where the installation removes, replaces
+// or renames: the installation does not start, names it and why, and writes nothing through it;
+// --status names it the same way.
+TEST(Links, ANameTheGameWouldSeeStopsTheInstallation) {
+    struct row {
+        const char *name;
+        bool fifo; // else a link out of the game
+    } rows[] = {{"HARVOX.XMI", true},   {"HARVOX.XMI", false}, {"ZTTITLE.SND", false},
+                {"ZTTITLE.HLD", false}, {"HARVOX.ADV", false}, {"TITLE.XMI", true},
+                {"LAUNCH.XMI", false},  {"ZT.XMI", false}};
+    for (const row &r : rows) {
+        SCOPED_TRACE(r.name);
+        tempdir dir, outside;
+        GAME_FILL(dir);
+        LINK_PROGRAM(dir);
+        PRIVATE(outside);
+        std::filesystem::remove(dir.at(r.name));
+        if (r.fifo)
+            ASSERT_EQ(mkfifo(dir.at(r.name).c_str(), 0644), 0);
+        else
+            std::filesystem::create_symlink(outside.at("secret.add"), dir.at(r.name));
+        std::string why = std::string("harvox-setup: ") + r.name +
+                          (r.fifo ? ": is no file but a FIFO, a socket or a device: remove it\n"
+                                  : ": is a link out of the game directory: remove it\n");
+        std::string before = dir.state();
+        runresult out =
+            RUN_PROGRAM({.exe = "./harvox-setup", .cwd = dir.path, .args = {"--install", "TONEA"}});
+        EXPECT_EQ(out.status, 6);
+        EXPECT_EQ(out.out, "Installation incomplete!\n");
+        EXPECT_EQ(out.err, why + "harvox-setup: no file was changed\n");
+        EXPECT_EQ(dir.state(), before);
+        EXPECT_EQ(outside.read("secret.add"), "SECRET TOKEN\r\n");
+        runresult status =
+            RUN_PROGRAM({.exe = "./harvox-setup", .cwd = dir.path, .args = {"--status"}});
+        EXPECT_EQ(status.status, 6);
+        EXPECT_NE(status.err.find(why), std::string::npos) << status.err;
+    }
+}
+
 } // namespace

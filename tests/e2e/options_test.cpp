@@ -72,9 +72,9 @@ TEST(Options, HelpAndVersionAnswerWithoutTheMenu) {
     EXPECT_EQ(help.status, 0);
     EXPECT_EQ(help.err, "");
     for (const char *part :
-         {"Usage: harvox-setup [--game DIR] [--list | --install ENTRY | --status]\n",
-          "the directory the program\nlies in", "Esc leaves every file", "--list",
-          "--install ENTRY", "--status", "--game DIR",
+         {"Usage: harvox-setup [--game DIR] [--no-mouse] [--list | --install ENTRY | --status]\n",
+          "the directory the program\nlies in", "Esc leaves every file", "--list", "--no-mouse",
+          "a double click installs it", "--install ENTRY", "--status", "--game DIR",
           "music NAME SOURCE ok|differs|missing|unknown", "Exit status: 0 installed",
           "7 standard output could not be\nwritten", "man 6 harvox-setup"})
         EXPECT_NE(help.out.find(part), std::string::npos) << part << "\n" << help.out;
@@ -94,6 +94,8 @@ TEST(Options, OtherArgumentsAndThoseAfterTwoDashesStillShowTheMenu) {
         std::string err;
     } rows[] = {
         {{"foo", "-", "/S"}, ""},
+        {{"--no-mouse", "--no-mouse=x"},
+         "harvox-setup: --no-mouse=x: no such option, ignored (--help lists them)\n"},
         {{"-h", "--lsit", "--", "-x"},
          "harvox-setup: -h: no such option, ignored (--help lists them)\n"
          "harvox-setup: --lsit: no such option, ignored (--help lists them)\n"},

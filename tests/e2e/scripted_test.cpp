@@ -2,9 +2,11 @@
 // --install installs an entry as the menu's Enter on it does, --status tells what is installed,
 // and --game points an installed copy at a game.
 #include <sys/stat.h>
+#include <sys/xattr.h>
 
 #include <filesystem>
 #include <gtest/gtest.h>
+#include <iostream>
 #include <regex>
 #include <sstream>
 
@@ -109,7 +111,7 @@ TEST(Install, AnEntryThatNamesNoDriverChangesNothing) {
     std::string before = dir.state();
     // Seven drivers: 0, a negative and 8 are no entries; neither is a name that only begins one.
     for (const char *entry : {"0", "00", "-1", "8", "99999999999999999999", "2x", "TONE", "TONEAB",
-                              "TONEA.ADD", "TONEA.", "HARVOX", "*", ""}) {
+                              "TONEA.ADD", "TONEA.", "HARVOX", "*"}) {
         SCOPED_TRACE(entry);
         runresult r = RUN(dir, {"--install", entry});
         EXPECT_EQ(r.status, 1);
@@ -118,10 +120,57 @@ TEST(Install, AnEntryThatNamesNoDriverChangesNothing) {
                              std::filesystem::canonical(dir.path).string() +
                              "; no file was changed (--list shows the entries)\n");
     }
-    runresult noword = RUN(dir, {"--install"});
-    EXPECT_EQ(noword.status, 1);
-    EXPECT_NE(noword.err.find("--install : no such driver"), std::string::npos) << noword.err;
     EXPECT_EQ(dir.state(), before);
+}
+
+// An option that takes a word, without one, says what it wants and changes nothing.
+TEST(Install, AnOptionWithoutItsWordSaysWhatItRequires) {
+    tempdir dir;
+    GAME_FILL(dir);
+    LINK_PROGRAM(dir);
+    std::string before = dir.state();
+    const std::string install = "harvox-setup: option '--install' requires a driver (--help "
+                                "tells more)\n",
+                      game = "harvox-setup: option '--game' requires a directory (--help tells "
+                             "more)\n";
+    struct row {
+        std::vector<std::string> args;
+        int status;
+        const std::string &err;
+    } rows[] = {
+        {{"--install"}, 1, install},  {{"--install", ""}, 1, install},
+        {{"--install="}, 1, install}, {{"--game", dir.path, "--install"}, 1, install},
+        {{"--game"}, 4, game},        {{"--install", "TONEA", "--game"}, 4, game},
+        {{"--game="}, 4, game},       {{"--list", "--game", ""}, 4, game},
+    };
+    for (const row &r : rows) {
+        runresult got = RUN(dir, r.args);
+        EXPECT_EQ(got.status, r.status) << r.args[0] << " " << r.args.size();
+        EXPECT_EQ(got.out, "");
+        EXPECT_EQ(got.err, r.err);
+    }
+    EXPECT_EQ(dir.state(), before);
+}
+
+// A word that names a driver file is that driver, though it is all digits; other digits are
+// the numbers --list prints.
+TEST(Install, ADriverNamedInDigitsIsThatDriverBeforeANumber) {
+    struct row {
+        const char *word, *installed;
+    } rows[] = {{"01", "01"}, {"01.adv", "01"}, {"8", "01"}, {"1", "BEEPER"}, {"001", "BEEPER"}};
+    for (const row &r : rows) {
+        SCOPED_TRACE(r.word);
+        tempdir dir;
+        GAME_FILL(dir);
+        dir.write("01.ADD", "ZZ the last driver\r\n");
+        dir.write("01.ADV", "01");
+        LINK_PROGRAM(dir);
+        ASSERT_EQ(RUN(dir, {"--list"}).out.substr(0, 2), "1\t");
+        runresult got = RUN(dir, {"--install", r.word});
+        EXPECT_EQ(got.status, 0) << got.err;
+        EXPECT_EQ(dir.exists("HARVOX.ADV") ? dir.read("HARVOX.ADV") : "",
+                  std::string(r.installed) == "BEEPER" ? "" : r.installed);
+    }
 }
 
 // As the menu's: one line on standard output, then each file on standard error, in that order
@@ -130,7 +179,7 @@ TEST(Install, AnIncompleteInstallationSaysSoAsTheMenusDoes) {
     tempdir dir;
     GAME_FILL(dir);
     LINK_PROGRAM(dir);
-    chmod(dir.at("LAUNCH.XMI").c_str(), 0444);
+    std::filesystem::remove(dir.at("ZT1-MT32.XMI"));
     std::filesystem::remove(dir.at("ZT2-MT32.XMI"));
     runresult r = RUN_PROGRAM({.exe = "/bin/sh",
                                .cwd = dir.path,
@@ -138,8 +187,25 @@ TEST(Install, AnIncompleteInstallationSaysSoAsTheMenusDoes) {
                                .env = {NOTERM}});
     EXPECT_EQ(r.status, 6);
     EXPECT_EQ(dir.read("log"), "Installation incomplete!\n"
-                               "harvox-setup: LAUNCH.XMI: not installed: the file is read-only\n"
+                               "harvox-setup: LAUNCH.XMI: not installed: ZT1-MT32.XMI is missing\n"
                                "harvox-setup: ZT.XMI: not installed: ZT2-MT32.XMI is missing\n");
+    EXPECT_EQ(dir.read("HARVOX.ADV"), "TONEA");
+}
+
+// The status of an installation is its own, whether or not its outcome line could be written:
+// the failed write is said after the files.
+TEST(Install, AnIncompleteInstallationKeepsItsStatusWithAnUnwritableOutput) {
+    tempdir dir;
+    GAME_FILL(dir);
+    LINK_PROGRAM(dir);
+    std::filesystem::remove(dir.at("ZT2-MT32.XMI"));
+    runresult r = RUN_PROGRAM({.exe = "/bin/sh",
+                               .cwd = dir.path,
+                               .args = {"-c", "exec ./harvox-setup --install TONEA >/dev/full"},
+                               .env = {NOTERM}});
+    EXPECT_EQ(r.status, 6);
+    EXPECT_EQ(r.err, "harvox-setup: ZT.XMI: not installed: ZT2-MT32.XMI is missing\n"
+                     "harvox-setup: cannot write to standard output: No space left on device\n");
     EXPECT_EQ(dir.read("HARVOX.ADV"), "TONEA");
 }
 
@@ -297,6 +363,79 @@ TEST(Status, AnActiveDriverThatCannotBeReadIsSaid) {
     EXPECT_EQ(r.status, 6);
     EXPECT_EQ(r.out, STATUSLINES("driver\tunknown", "off", "-", "unknown unknown unknown"));
     EXPECT_EQ(r.err, "harvox-setup: HARVOX.ADV: cannot be read\n");
+}
+
+// --status sees the files as the installation does: hidden and system ones are there, a driver
+// file copied by hand is that driver, a name in a form DOS does not take is named, and a game
+// never set up is said in one line.
+TEST(Status, SeesTheFilesAsTheInstallationDoes) {
+    tempdir probe;
+    probe.write("probe", "");
+    bool xattrs = setxattr(probe.at("probe").c_str(), "user.DOSATTRIB", "0", 1, 0) == 0;
+    struct row {
+        const char *what;
+        void (*change)(const tempdir &);
+        int status;
+        std::string out, err;
+        bool xattrs = false;
+    } rows[] = {
+        {"hidden and system installed files",
+         [](const tempdir &d) {
+             RUN(d, {"--install", "TONEA"});
+             setxattr(d.at("TITLE.XMI").c_str(), "user.DOSATTRIB", "0x2", 3, 0);
+             setxattr(d.at("HARVOX.ADV").c_str(), "user.DOSATTRIB", "0x4", 3, 0);
+         },
+         0, STATUSLINES("driver\tTONEA.ADV\tTONEA driver", "off", "MT32"), "", true},
+        {"TONEA.ADV copied by hand",
+         [](const tempdir &d) {
+             RUN(d, {"--install", "TONEA"});
+             d.write("HARVOX.ADV", "TONEA");
+         },
+         0, STATUSLINES("driver\tTONEA.ADV\tTONEA driver", "off", "MT32"), ""},
+        {"BEEPER.ADV copied by hand",
+         [](const tempdir &d) {
+             RUN(d, {"--install", "BEEPER"});
+             d.write("HARVOX.ADV", "BEEPER");
+         },
+         0, STATUSLINES("driver\tBEEPER.ADV\tBEEPER driver", "off", "HARV"), ""},
+        {"a game never set up",
+         [](const tempdir &d) {
+             for (const char *name :
+                  {"HARVOX.ADV", "HARVOX.XMI", "TITLE.XMI", "LAUNCH.XMI", "ZT.XMI"})
+                 std::filesystem::remove(d.at(name));
+         },
+         6,
+         STATUSLINES("driver\tBEEPER.ADV\tBEEPER driver", "on", "HARV", "missing missing missing"),
+         "harvox-setup: the files of BEEPER.ADV were not installed: --install BEEPER installs "
+         "them\n"},
+        {"the driver music a FIFO",
+         [](const tempdir &d) {
+             RUN(d, {"--install", "CARDA"});
+             mkfifo(d.at("HARVOX.XMI").c_str(), 0644);
+         },
+         6,
+         "driver\tCARDA.ADV\tCARDA driver\ndriver-music\tpresent\ntitle-sound\ton\n"
+         "music\tTITLE.XMI\tZTA-HARV.XMI\tok\nmusic\tLAUNCH.XMI\tZT1-HARV.XMI\tok\n"
+         "music\tZT.XMI\tZT2-HARV.XMI\tok\n",
+         "harvox-setup: HARVOX.XMI: is no file but a FIFO, a socket or a device: remove it\n"},
+    };
+    for (const row &r : rows) {
+        SCOPED_TRACE(r.what);
+        if (r.xattrs && !xattrs) {
+            std::cout << "[ SKIPPED  ] " << r.what << ": no user xattrs on this file system\n";
+            continue;
+        }
+        tempdir dir;
+        GAME_FILL(dir);
+        LINK_PROGRAM(dir);
+        r.change(dir);
+        std::string before = dir.state();
+        runresult got = RUN(dir, {"--status"});
+        EXPECT_EQ(got.status, r.status);
+        EXPECT_EQ(got.out, r.out);
+        EXPECT_EQ(got.err, r.err);
+        EXPECT_EQ(dir.state(), before);
+    }
 }
 
 TEST(Status, OutputThatCannotBeWrittenIsSaid) {

@@ -1,8 +1,14 @@
 // The run from start to end, in process: what it leaves on the screen, in the console and in
 // DOS's current drive and directory.
+#include <cstring>
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <sys/stat.h>
+
+#include "platform/dos/critical.h"
 #include "platform/dos/drives.h"
+#include "platform/dos/testswitch.h"
 #include "setup/setzt.h"
 #include "tests/support/boot.h"
 #include "tests/support/gamedir.h"
@@ -63,6 +69,130 @@ TEST_F(Flow, AChoiceInstallsAndLeavesTheScreenAsItWas) {
     EXPECT_EQ(ABORTED, 0);
     EXPECT_EQ(game.read("HARVOX.ADV"), "driver A");
     EXPECT_USERPAGE(before);
+}
+
+// --install's way through the flow: the entry its word names, chosen from the one catalogue of
+// the run, reached by the keys typed once that catalogue is read.
+struct Scripted : Flow {
+    void TearDown() override {
+        SCRIPTCHOICE = nullptr;
+        FAULT_CLEAR();
+    }
+};
+
+int16_t TONEA_BY_KEYS(int16_t count) {
+    return CHOOSEBYKEYS("TONEA", count);
+}
+
+// Whatever host call fails, and however, the run installs the driver named or none: never
+// another, and never status 0 without it whole.
+TEST_F(Scripted, NoFaultOfAHostCallInstallsAnotherDriver) {
+    SCRIPTCHOICE = TONEA_BY_KEYS;
+    GAME_FILL(game);
+    BOOT_FOR_TEST(game.path);
+    FAULT_CLEAR();
+    std::string out;
+    ASSERT_EQ(RUN_SETUP(out), 0);
+    unsigned calls = FAULT_COUNT();
+    ASSERT_GT(calls, 50u);
+    for (int err : {EIO, EACCES}) {
+        for (unsigned nth = 1; nth <= calls; nth++) {
+            std::string what = std::to_string(nth) + (err == EIO ? " EIO" : " EACCES");
+            tempdir dir;
+            GAME_FILL(dir);
+            BOOT_FOR_TEST(dir.path);
+            FAULT_INJECT(0, nth, err);
+            int status = RUN_SETUP(out);
+            FAULT_CLEAR();
+            EXPECT_TRUE(status >= 0 && status <= 6 && status != 4 && status != 5)
+                << what << ": " << status;
+            std::string active = dir.read("HARVOX.ADV");
+            EXPECT_TRUE(active == "old driver" || std::string("TONEA").starts_with(active))
+                << what << ": " << active;
+            if (status == 0) EXPECT_INSTALLED(dir, "TONEA", false, "MT32", what);
+        }
+    }
+}
+
+// A disk error while the game directory is listed is one, met as the menu meets it: the prompt,
+// and Terminate at the end of the keys; no driver is taken for missing.
+TEST_F(Scripted, ADiskErrorListingTheDirectoryIsMetAtThePrompt) {
+    SCRIPTCHOICE = TONEA_BY_KEYS;
+    GAME_FILL(game);
+    std::string before = game.state();
+    // The search, then a descriptor's open and its read.
+    for (uint8_t function : {0x4E, 0x3D, 0x3F}) {
+        BOOT_FOR_TEST(game.path);
+        FAULT_INJECT(function, 1, EIO);
+        std::string out;
+        EXPECT_EQ(RUN_SETUP(out), 3) << int(function);
+        EXPECT_EQ(out, "") << int(function);
+        ASSERT_NE(TERMINATING_FAULT(), nullptr);
+        EXPECT_EQ(TERMINATING_FAULT()->err, EIO);
+        // The directory itself, or the descriptor in it.
+        EXPECT_EQ(TERMINATING_FAULT()->path.rfind(game.path, 0), 0u) << TERMINATING_FAULT()->path;
+        EXPECT_EQ(game.state(), before) << int(function);
+    }
+}
+
+// Keys that bring the bar elsewhere than the entry named install nothing, nor does a word that
+// names none; the screen is put back as it was.
+TEST_F(Scripted, TheEntryNamedIsInstalledOnlyWhenTheBarEndsOnIt) {
+    struct row {
+        int16_t (*choice)(int16_t);
+        const char *err;
+    } rows[] = {
+        {[](int16_t count) {
+             CHOOSEBYKEYS("CARDA", count);
+             return ENTRYNAMED("TONEA", count);
+         },
+         "harvox-setup: TONEA.ADV: the menu's bar did not come to it; no file was changed\n"},
+        {[](int16_t count) { return CHOOSEBYKEYS("NOSUCH", count); }, ""},
+    };
+    GAME_FILL(game);
+    std::string before = game.state();
+    for (const row &r : rows) {
+        SCRIPTCHOICE = r.choice;
+        BOOT_FOR_TEST(game.path);
+        std::vector<uint16_t> page = USERPAGE();
+        std::string out;
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(RUN_SETUP(out), 1);
+        std::fflush(stderr);
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), r.err);
+        EXPECT_EQ(out, "");
+        EXPECT_EQ(game.state(), before);
+        EXPECT_USERPAGE(page);
+    }
+}
+
+TEST(EntryNamed, ADriverFileBeforeANumber) {
+    std::memset(MD, 0, sizeof MD);
+    const char *files[] = {"BEEPER.ADV", "01.ADV", "TONEA.ADV"};
+    for (int i = 0; i < 3; i++) std::strcpy(MD[i].file, files[i]);
+    struct row {
+        const char *word;
+        int16_t entry;
+    } rows[] = {{"01", 1},
+                {"01.adv", 1},
+                {"1", 0},
+                {"001", 0},
+                {"3", 2},
+                {"tonea", 2},
+                {"Tonea.Adv", 2},
+                {"4", -1},
+                {"0", -1},
+                {"0001", 0},
+                {"00000000000000000000001", 0},
+                {"1000", -1},
+                {"TONEA.", -1},
+                {"", -1},
+                {"TONE", -1},
+                {"-1", -1}};
+    for (const row &r : rows) EXPECT_EQ(ENTRYNAMED(r.word, 3), r.entry) << r.word;
+    // The catalogue's last of a hundred, in three digits.
+    EXPECT_EQ(ENTRYNAMED("100", MAXDRIVERS), MAXDRIVERS - 1);
+    EXPECT_EQ(ENTRYNAMED("0100", MAXDRIVERS), MAXDRIVERS - 1);
 }
 
 } // namespace

@@ -145,25 +145,21 @@ TEST(Install, EachFileNotInstalledIsNamedWithWhy) {
         {"a full installation", "TONEA.ADV", [](const tempdir &) {}, "", false},
         {"the driver file missing", "TONEB.ADV",
          [](const tempdir &d) { std::remove(d.at("TONEB.ADV").c_str()); },
-         "HARVOX.ADV: not installed: TONEB.ADV is missing; no file was changed\n", true},
+         "HARVOX.ADV: not installed: TONEB.ADV is missing\n", true},
         // The entry of a descriptor HARVOX.ADD keeps the active driver, which is not there.
         {"the active driver chosen and missing", "HARVOX.ADV",
          [](const tempdir &d) { std::remove(d.at("HARVOX.ADV").c_str()); },
-         "HARVOX.ADV: not installed: HARVOX.ADV is missing; no file was changed\n", true},
+         "HARVOX.ADV: not installed: HARVOX.ADV is missing\n", true},
         // A driver file the copy's search does not find is as good as missing, said as it is.
         {"the driver file hidden", "TONEB.ADV",
          [](const tempdir &d) { ASSERT_TRUE(SET_DOSATTRIB(d.at("TONEB.ADV"), "0x2")); },
-         "HARVOX.ADV: not installed: TONEB.ADV is marked hidden; no file was changed\n", true,
-         false, true},
+         "HARVOX.ADV: not installed: TONEB.ADV is marked hidden\n", true, false, true},
         {"the driver file a system file", "TONEB.ADV",
          [](const tempdir &d) { ASSERT_TRUE(SET_DOSATTRIB(d.at("TONEB.ADV"), "0x4")); },
-         "HARVOX.ADV: not installed: TONEB.ADV is marked as a system file; no file was changed\n",
-         true, false, true},
+         "HARVOX.ADV: not installed: TONEB.ADV is marked as a system file\n", true, false, true},
         {"the driver file a link out of the game", "TONEB.ADV",
          [](const tempdir &d) { LINK_OUT(d, "TONEB.ADV"); },
-         "HARVOX.ADV: not installed: TONEB.ADV is a link out of the game directory; no file was "
-         "changed\n",
-         true},
+         "HARVOX.ADV: not installed: TONEB.ADV is a link out of the game directory\n", true},
         {"a music source missing", "TONEA.ADV",
          [](const tempdir &d) { std::remove(d.at("ZT1-MT32.XMI").c_str()); },
          "LAUNCH.XMI: not installed: ZT1-MT32.XMI is missing\n", false},
@@ -194,10 +190,10 @@ TEST(Install, EachFileNotInstalledIsNamedWithWhy) {
          "TITLE.XMI: not installed: the file is read-only\n"
          "LAUNCH.XMI: not installed: the file is read-only\n"
          "ZT.XMI: not installed: the file is read-only\n",
-         true, true},
+         true},
         {"the speaker driver over a read-only driver", "BEEPER.ADV",
          [](const tempdir &d) { chmod(d.at("HARVOX.ADV").c_str(), 0444); },
-         "HARVOX.ADV: not removed: the file is read-only\n", false},
+         "HARVOX.ADV: not removed: the file is read-only\n", true},
         // The host refuses the one rename of an ordinary driver's installation, either way.
         {"the title sound's rename refused", "FMCARD.ADV",
          [](const tempdir &) { FAULT_INJECT(0x56, 1, EPERM); },
@@ -228,6 +224,141 @@ TEST(Install, EachFileNotInstalledIsNamedWithWhy) {
     }
 }
 
+// What can be known to fail is found before the first change: a file the installation deletes
+// or replaces that is read-only stops it, every file as it was. A read-only file whose name
+// alone changes, or that is kept, stops nothing.
+TEST(Install, AReadOnlyFileToDeleteOrReplaceStopsItBeforeAnyChange) {
+    struct row {
+        const char *readonly, *chosen, *lines;
+        bool started;
+    } rows[] = {
+        {"HARVOX.XMI", "TONEA.ADV", "HARVOX.XMI: not removed: the file is read-only\n", false},
+        {"HARVOX.ADV", "TONEA.ADV", "HARVOX.ADV: not installed: the file is read-only\n", false},
+        {"HARVOX.ADV", "BEEPER.ADV", "HARVOX.ADV: not removed: the file is read-only\n", false},
+        {"TITLE.XMI", "TONEA.ADV", "TITLE.XMI: not installed: the file is read-only\n", false},
+        {"LAUNCH.XMI", "CARDA.ADV", "LAUNCH.XMI: not installed: the file is read-only\n", false},
+        {"ZT.XMI", "TONEB.ADV", "ZT.XMI: not installed: the file is read-only\n", false},
+        {"ZTTITLE.SND", "TONEA.ADV", "", true},
+        // Its source missing, ZT.XMI is kept as it is.
+        {"ZT.XMI", "FMCARD.ADV", "ZT.XMI: not installed: ZT2-HARV.XMI is missing\n", true},
+    };
+    for (const row &r : rows) {
+        std::string what = std::string(r.readonly) + " read-only, " + r.chosen;
+        game g;
+        std::remove(g.dir.at("ZT2-HARV.XMI").c_str());
+        chmod(g.dir.at(r.readonly).c_str(), 0444);
+        std::string before = g.dir.state();
+        g.INSTALL_CHOSEN(r.chosen);
+        EXPECT_EQ(MISSED_LINES(), r.lines) << what;
+        EXPECT_EQ(UNSTARTED, !r.started) << what;
+        EXPECT_EQ(MISSEDREADONLY(), !r.started) << what;
+        EXPECT_EQ(g.dir.state() == before, !r.started) << what;
+    }
+}
+
+// A name the installation removes, replaces or renames that DOS does not see, though the game may:
+// nothing is written through it or anywhere else, and it is named with what is in the way.
+TEST(Install, ANameInAFormDosDoesNotTakeStopsItBeforeAnyChange) {
+    enum kind { LINKOUT, FIFO, DIRECTORY };
+    struct row {
+        const char *name, *chosen;
+        kind k;
+        const char *lines;
+    } rows[] = {
+        {"HARVOX.XMI", "TONEA.ADV", LINKOUT,
+         "HARVOX.XMI: is a link out of the game directory: remove it\n"},
+        {"HARVOX.XMI", "TONEA.ADV", FIFO,
+         "HARVOX.XMI: is no file but a FIFO, a socket or a device: remove it\n"},
+        {"HARVOX.XMI", "TONEA.ADV", DIRECTORY, "HARVOX.XMI: is a directory: remove it\n"},
+        {"HARVOX.ADV", "TONEA.ADV", LINKOUT,
+         "HARVOX.ADV: is a link out of the game directory: remove it\n"},
+        {"HARVOX.ADV", "BEEPER.ADV", FIFO,
+         "HARVOX.ADV: is no file but a FIFO, a socket or a device: remove it\n"},
+        {"ZTTITLE.SND", "TONEA.ADV", LINKOUT,
+         "ZTTITLE.SND: is a link out of the game directory: remove it\n"},
+        // The name the title sound is renamed to, and the one it is renamed from.
+        {"ZTTITLE.HLD", "TONEA.ADV", LINKOUT,
+         "ZTTITLE.HLD: is a link out of the game directory: remove it\n"},
+        {"ZTTITLE.HLD", "CARDA.ADV", FIFO,
+         "ZTTITLE.HLD: is no file but a FIFO, a socket or a device: remove it\n"},
+        {"TITLE.XMI", "TONEA.ADV", LINKOUT,
+         "TITLE.XMI: is a link out of the game directory: remove it\n"},
+        {"LAUNCH.XMI", "CARDA.ADV", FIFO,
+         "LAUNCH.XMI: is no file but a FIFO, a socket or a device: remove it\n"},
+        {"ZT.XMI", "TONEC.ADV", DIRECTORY, "ZT.XMI: is a directory: remove it\n"},
+    };
+    for (const row &r : rows) {
+        std::string what = std::string(r.name) + " in the way, " + r.chosen;
+        game g;
+        std::remove(g.dir.at(r.name).c_str());
+        if (r.k == LINKOUT) LINK_OUT(g.dir, r.name);
+        if (r.k == FIFO) {
+            ASSERT_EQ(mkfifo(g.dir.at(r.name).c_str(), 0644), 0);
+        }
+        if (r.k == DIRECTORY) g.dir.mkdir(r.name);
+        std::string before = g.dir.state();
+        g.INSTALL_CHOSEN(r.chosen);
+        EXPECT_EQ(MISSED_LINES(), r.lines) << what;
+        EXPECT_TRUE(UNSTARTED) << what;
+        EXPECT_FALSE(MISSEDREADONLY()) << what;
+        EXPECT_EQ(g.dir.state(), before) << what;
+    }
+    game g;
+    for (const char *name : {"NOSUCH.XMI", "TITLE.XMI"}) EXPECT_EQ(INTHEWAY(name), nullptr) << name;
+}
+
+// Each step as a later --dry-run prints it, from the directory as it stands.
+TEST(Install, ThePlanSaysWhatTheInstallationWillDoToEachName) {
+    struct row {
+        const char *chosen;
+        void (*spoil)(const tempdir &);
+        const char *plan;
+    } rows[] = {
+        {"TONEA.ADV", [](const tempdir &) {},
+         "delete HARVOX.XMI\nreplace HARVOX.ADV TONEA.ADV\nrename ZTTITLE.SND ZTTITLE.HLD\n"
+         "replace TITLE.XMI ZTA-MT32.XMI\nreplace LAUNCH.XMI ZT1-MT32.XMI\n"
+         "replace ZT.XMI ZT2-MT32.XMI\n"},
+        {"BEEPER.ADV",
+         [](const tempdir &d) {
+             std::remove(d.at("HARVOX.XMI").c_str());
+             std::remove(d.at("ZT2-HARV.XMI").c_str());
+         },
+         "delete HARVOX.XMI\ndelete HARVOX.ADV\nrename ZTTITLE.SND ZTTITLE.HLD\n"
+         "replace TITLE.XMI ZTA-HARV.XMI\n"
+         "replace LAUNCH.XMI ZT1-HARV.XMI\nkeep ZT.XMI\n"},
+        {"CARDA.ADV",
+         [](const tempdir &d) {
+             std::remove(d.at("HARVOX.ADV").c_str());
+             std::rename(d.at("ZTTITLE.SND").c_str(), d.at("ZTTITLE.HLD").c_str());
+         },
+         "delete HARVOX.XMI\nreplace HARVOX.ADV CARDA.ADV\nrename ZTTITLE.HLD ZTTITLE.SND\n"
+         "replace TITLE.XMI ZTA-HARV.XMI\nreplace LAUNCH.XMI ZT1-HARV.XMI\n"
+         "replace ZT.XMI ZT2-HARV.XMI\n"},
+        {"CARDB.ADV", [](const tempdir &d) { std::remove(d.at("HARVOX.XMI").c_str()); },
+         "delete HARVOX.XMI\nreplace HARVOX.ADV CARDB.ADV\nkeep ZTTITLE.SND\n"
+         "replace TITLE.XMI ZTA-HARV.XMI\n"
+         "replace LAUNCH.XMI ZT1-HARV.XMI\nreplace ZT.XMI ZT2-HARV.XMI\n"},
+    };
+    for (const row &r : rows) {
+        game g;
+        r.spoil(g.dir);
+        std::memset(MD, 0, sizeof MD);
+        std::strcpy(MD[0].file, r.chosen);
+        SOUND = 0;
+        int16_t Roland = CLASSIFY();
+        PLANSTEP plan[MAXPLAN];
+        int16_t n = PLANINSTALL(r.chosen, Roland, plan);
+        std::string said;
+        for (int16_t i = 0; i < n; i++) {
+            said += std::string(PLANWORDS[plan[i].act]) + " " + plan[i].name;
+            if (plan[i].act == PLAN_REPLACE || plan[i].act == PLAN_RENAME)
+                said += std::string(" ") + plan[i].other;
+            said += "\n";
+        }
+        EXPECT_EQ(said, r.plan) << r.chosen;
+    }
+}
+
 // Each cause a failed copy can have, as the host gives it; the files of a game run by its owner.
 TEST(Install, EachCauseOfAFailedCopyIsNamed) {
     struct row {
@@ -237,7 +368,7 @@ TEST(Install, EachCauseOfAFailedCopyIsNamed) {
     } rows[] = {
         {"the driver there but not to be opened", "TONEA.ADV",
          [](const tempdir &) { FAULT_INJECT(0x3D, 1, EACCES); },
-         "HARVOX.ADV: not installed: TONEA.ADV cannot be read; no file was changed\n"},
+         "HARVOX.ADV: not installed: TONEA.ADV cannot be read\n"},
         {"the active driver's creation refused", "TONEA.ADV",
          [](const tempdir &) { FAULT_INJECT(0x3C, 1, EACCES); },
          "HARVOX.ADV: not installed: the file cannot be written\n"},

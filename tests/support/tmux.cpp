@@ -1,6 +1,7 @@
 #include "tests/support/tmux.h"
 
 #include <chrono>
+#include <cstdio>
 #include <fstream>
 #include <gtest/gtest.h>
 
@@ -239,6 +240,33 @@ void tmuxpane::burst(const std::vector<std::string> &names) const {
     std::vector<std::string> args{"send-keys", "-t", "0"};
     args.insert(args.end(), names.begin(), names.end());
     TMUX(*this, args);
+}
+
+void tmuxpane::sends(const std::string &bytes) const {
+    END_IF_FAILED(failed);
+    bool synced = SIGNALLING(FIRSTWORD_MS) && said.running && said.fromterminal;
+    unsigned programs = said.programs;
+    unsigned long keys = said.keys;
+    std::vector<std::string> args{"send-keys", "-t", "0", "-H"};
+    for (unsigned char c : bytes) {
+        char hex[3];
+        std::snprintf(hex, sizeof hex, "%02x", c);
+        args.emplace_back(hex);
+    }
+    TMUX(*this, args);
+    if (!synced) return;
+    HEAR_UNTIL(
+        said,
+        [&] {
+            return said.exited || !said.running || said.keys >= keys + bytes.size() ||
+                   said.programs != programs;
+        },
+        -1);
+}
+
+std::string tmuxpane::format(const std::string &fmt) const {
+    std::string out = TMUX(*this, {"display-message", "-p", "-t", "0", fmt});
+    return out.substr(0, out.find('\n'));
 }
 
 long long tmuxpane::bytesread() const {

@@ -56,6 +56,12 @@ struct tmuxpane {
     void keys(const std::vector<std::string> &names) const; // send-keys, one key a name
     // All in one send-keys, together, and not waited for: the program may not have read them.
     void burst(const std::vector<std::string> &names) const;
+    // Bytes as a terminal sends them (a mouse report, which tmux passes on as it is whatever
+    // mouse mode the pane asked for), in one send-keys -H; waited for as keys() waits, until the
+    // program has read them all.
+    void sends(const std::string &bytes) const;
+    // A format of the pane's, as display-message -p gives it: "#{mouse_any_flag}".
+    std::string format(const std::string &fmt) const;
     // The bytes the command's process has read so far (rchar in /proc), or -1 where the system
     // does not tell: a program that waits for keys reads nothing else, so it shows that the
     // keys sent have been taken.

@@ -102,8 +102,9 @@ TEST_F(HandleFiles, ALinkOutOfTheDriveIsNotThere) {
     std::vector<std::string> seen = LIST_DOS("*.*", FA_DIREC);
     std::sort(seen.begin(), seen.end());
     EXPECT_EQ(seen, (std::vector<std::string>{"ABS.TXT", "IN.TXT", "INDIR", "ROUND.TXT", "SUB"}));
-    for (const link &l : links) EXPECT_EQ(DOS_LINKSOUT(TESTSTR(l.name, 1)), l.out) << l.name;
-    EXPECT_FALSE(DOS_LINKSOUT(TESTSTR("NOSUCH.TXT", 1)));
+    for (const link &l : links)
+        EXPECT_EQ(DOS_UNSEEN(TESTSTR(l.name, 1)), l.out ? UNSEEN_LINKOUT : UNSEEN_NONE) << l.name;
+    EXPECT_EQ(DOS_UNSEEN(TESTSTR("NOSUCH.TXT", 1)), UNSEEN_NONE);
     EXPECT_EQ(READ_DOS("INDIR\\IN.TXT").data, "inside");
     EXPECT_EQ(READ_DOS("ROUND.TXT").data, "inside");
     for (const char *name : {"OUT.TXT", "REL.TXT"}) {
@@ -117,6 +118,33 @@ TEST_F(HandleFiles, ALinkOutOfTheDriveIsNotThere) {
     EXPECT_EQ(DOS_CHDIR(TESTSTR("OUTDIR")).ax, DOSERR_NOPATH);
     EXPECT_EQ(outside.read("secret"), "private");
     EXPECT_EQ(outside.read("dir/x.txt"), "beyond");
+}
+
+// A name DOS does not see, though the host has something there, and why.
+TEST_F(HandleFiles, WhyANameDosDoesNotSeeIsThere) {
+    tempdir outside;
+    outside.write("secret", "private");
+    c.write("FILE.TXT", "file");
+    c.mkdir("SUB");
+    ASSERT_EQ(mkfifo(c.at("PIPE.TXT").c_str(), 0644), 0);
+    ASSERT_EQ(symlink("PIPE.TXT", c.at("TOPIPE.TXT").c_str()), 0);
+    ASSERT_EQ(symlink(outside.at("secret").c_str(), c.at("out.txt").c_str()), 0);
+    ASSERT_EQ(symlink("NOWHERE", c.at("GONE.TXT").c_str()), 0);
+    // Of two host names of one DOS name, the one DOS sees hides nothing of the other.
+    c.write("twice.txt", "seen");
+    ASSERT_EQ(mkfifo(c.at("TWICE.TXT").c_str(), 0644), 0);
+    struct row {
+        const char *name;
+        dosunseen why;
+    } rows[] = {
+        {"FILE.TXT", UNSEEN_NONE},      {"SUB", UNSEEN_NONE},
+        {"PIPE.TXT", UNSEEN_SPECIAL},   {"TOPIPE.TXT", UNSEEN_SPECIAL},
+        {"OUT.TXT", UNSEEN_LINKOUT},    {"GONE.TXT", UNSEEN_NONE},
+        {"NOSUCH.TXT", UNSEEN_NONE},    {"TWICE.TXT", UNSEEN_SPECIAL},
+        {"SUB\\PIPE.TXT", UNSEEN_NONE}, {"NODIR\\PIPE.TXT", UNSEEN_NONE},
+    };
+    for (const row &r : rows) EXPECT_EQ(DOS_UNSEEN(TESTSTR(r.name, 1)), r.why) << r.name;
+    EXPECT_EQ(READ_DOS("PIPE.TXT").err, DOSERR_NOFILE);
 }
 
 // The drive's root may itself be reached through a link: its tree is where the link leads.
