@@ -78,9 +78,7 @@ TEST(Copy, ABellShownOnATerminalRingsIt) {
         EXPECT_EQ(pane.waitexit(), 0) << n.shown;
         // The text left on the screen comes after the bell in what the terminal was sent.
         ASSERT_TRUE(pane.waitfor(n.shown)) << JOIN_ROWS(pane.text());
-        EXPECT_EQ(pane.tmux({"display-message", "-p", "#{window_bell_flag}"}),
-                  std::string(n.rung) + "\n")
-            << n.shown;
+        EXPECT_EQ(pane.format("#{window_bell_flag}"), n.rung) << n.shown;
     }
 }
 

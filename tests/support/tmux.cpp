@@ -239,7 +239,7 @@ void tmuxpane::keys(const std::vector<std::string> &names) const {
 void tmuxpane::burst(const std::vector<std::string> &names) const {
     std::vector<std::string> args{"send-keys", "-t", "0"};
     args.insert(args.end(), names.begin(), names.end());
-    TMUX(*this, args);
+    tmux(args);
 }
 
 void tmuxpane::sends(const std::string &bytes) const {
@@ -253,19 +253,22 @@ void tmuxpane::sends(const std::string &bytes) const {
         std::snprintf(hex, sizeof hex, "%02x", c);
         args.emplace_back(hex);
     }
-    TMUX(*this, args);
+    tmux(args);
+    last = "the bytes";
+    for (size_t i = 4; i < args.size(); i++) last += " " + args[i];
     if (!synced) return;
-    HEAR_UNTIL(
-        said,
-        [&] {
-            return said.exited || !said.running || said.keys >= keys + bytes.size() ||
-                   said.programs != programs;
-        },
-        -1);
+    if (!HEAR_UNTIL(
+            said,
+            [&] {
+                return said.exited || !said.running || said.keys >= keys + bytes.size() ||
+                       said.programs != programs;
+            },
+            ANSWER_MS))
+        STUCK("the program did not read the bytes");
 }
 
 std::string tmuxpane::format(const std::string &fmt) const {
-    std::string out = TMUX(*this, {"display-message", "-p", "-t", "0", fmt});
+    std::string out = tmux({"display-message", "-p", "-t", "0", fmt});
     return out.substr(0, out.find('\n'));
 }
 

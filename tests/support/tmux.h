@@ -87,8 +87,7 @@ struct tmuxpane {
     std::string stty_after() const;
     void resize(int newcols, int newrows);
     bool cursorvisible() const;
-    std::string cursor() const;                                   // "column,row", from 0
-    std::string tmux(const std::vector<std::string> &args) const; // a command to the pane's server
+    std::string cursor() const; // "column,row", from 0
 
   private:
     bool moving;
@@ -97,6 +96,7 @@ struct tmuxpane {
     mutable bool silent = false;            // nothing said within the first wait for it
     mutable std::string last = "its start"; // what the program was given last, for a failure
     [[noreturn]] void STUCK(const std::string &what) const;
+    std::string tmux(const std::vector<std::string> &args) const; // a command to the pane's server
     bool SIGNALLING(int ms) const;
     void SETTLE() const;
     void TAKEN() const;
