@@ -106,7 +106,7 @@ int HELP() {
         "                   with each file that is not named on standard error\n"
         "  --no-mouse       leave the terminal's mouse to the terminal, for selecting text\n"
         "  --help           print this help\n"
-        "  --version        print the name and version\n"
+        "  --version        print the name, version and licence\n"
         "Every other argument is ignored.\n"
         "\n"
         "Exit status: 0 installed (or answered), 1 no driver selected (or no such ENTRY),\n"
@@ -121,7 +121,12 @@ int HELP() {
 }
 
 int VERSION() {
-    std::printf("harvox-setup %s\n", HARVOX_VERSION);
+    std::printf("harvox-setup %s\n"
+                "Copyright (C) 2026 the harvox-setup authors\n"
+                "License MIT <https://opensource.org/licenses/MIT>: you are free to change and "
+                "redistribute it.\n"
+                "There is NO WARRANTY, to the extent permitted by law.\n",
+                HARVOX_VERSION);
     return 0;
 }
 

@@ -4,20 +4,24 @@
 # demo: to build the program; tests: to build and run the tests; fuzz: to build and run the fuzz
 # targets; each with the packages named after it. As root through apt-get; otherwise through
 # sudo, after saying which packages and why; where neither can, it prints the apt-get line to
-# run and fails. Nothing is installed when all is present.
+# run and fails. Nothing is installed when all is present. The terminal descriptions that Debian
+# keeps apart from ncurses-term (foot's) come too, where this system's package lists have them.
 set -euo pipefail
 
 usage="usage: tests/deps.sh demo|tests|fuzz [PACKAGE...]"
 build=(cmake make g++ libncurses-dev)
+terminals=()
 case "${1-}" in
 demo)
     # The terminal database beyond the few terminals ncurses itself describes.
     why="to build and run harvox-setup"
     packages=("${build[@]}" ncurses-term)
+    terminals=(foot-terminfo)
     ;;
 tests)
     why="to build and run the tests"
     packages=("${build[@]}" libgtest-dev tmux ncurses-term bash-completion strace)
+    terminals=(foot-terminfo)
     ;;
 fuzz)
     why="to build and run the fuzz targets"
@@ -35,6 +39,11 @@ if ! command -v dpkg-query >/dev/null; then
     echo "not a Debian system: make sure these are installed ${why}: ${packages[*]}" >&2
     exit 0
 fi
+for package in "${terminals[@]}"; do
+    if command -v apt-cache >/dev/null && apt-cache show "$package" >/dev/null 2>&1; then
+        packages+=("$package")
+    fi
+done
 missing=()
 for package in "${packages[@]}"; do
     if [[ "$(dpkg-query -W -f='${Status}' "$package" 2>/dev/null)" != "install ok installed" ]]; then

@@ -9,6 +9,7 @@
 #include <fcntl.h>
 #include <pwd.h>
 #include <string>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -19,6 +20,7 @@
 #include "platform/host/keysource.h"
 #include "platform/host/loader.h"
 #include "platform/host/ready.h"
+#include "platform/host/signals.h"
 #include "platform/host/terminal.h"
 
 namespace {
@@ -163,6 +165,18 @@ void SAY_TERMINATING_FAULT() {
     }
 }
 
+// A file stopped by the limit on a file's size, which running the setup again would meet again.
+void SAY_OUTGROWN() {
+    const char *name = SIGNALS_OUTGROWN();
+    if (!name) return;
+    rlimit limit{};
+    getrlimit(RLIMIT_FSIZE, &limit);
+    std::fprintf(stderr,
+                 "harvox-setup: %s: stopped at the limit on a file's size, %llu bytes (ulimit -f), "
+                 "not by a full disk: lift it (ulimit -f unlimited), then run the setup again\n",
+                 HOST_SHOWN(name).c_str(), static_cast<unsigned long long>(limit.rlim_cur));
+}
+
 // The program's changes to its directories put on the disk before it says it is done: a failure
 // is one more file not in place.
 int SYNC_DIRECTORIES(int status) {
@@ -182,6 +196,7 @@ int RUN(int (*entry)()) {
     TERMINAL_END();
     FLUSH_OUTCOME();
     SAY_TERMINATING_FAULT();
+    SAY_OUTGROWN();
     return SYNC_DIRECTORIES(status);
 }
 
@@ -315,7 +330,8 @@ int HOST_MAIN(int argc, char **argv, int (*entry)(), const hostoption *options) 
         TERMINAL_END();
         std::fprintf(stderr,
                      "harvox-setup: %s, so the menu cannot be shown: set TERM to the terminal's "
-                     "type (such as TERM=xterm-256color), or send the keys on standard input\n",
+                     "type (TERM=xterm-256color works for terminals that speak xterm's language), "
+                     "or send the keys on standard input\n",
                      TERMINAL_REFUSAL().c_str());
         return 5;
     }

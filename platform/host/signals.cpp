@@ -19,6 +19,8 @@ volatile sig_atomic_t ARMED = 0;
 int FD = -1;
 termios SAVED{};
 const std::string *LEAVE = nullptr;
+char OUTGROWN[64];                 // the file whose write met the limit on a file's size
+volatile sig_atomic_t OUTGREW = 0; // OUTGROWN is whole
 
 void SAY(int fd, const char *text, size_t n) {
     ssize_t written = write(fd, text, n);
@@ -49,8 +51,25 @@ bool REFAULTS(int sig, const siginfo_t *info) {
            info->si_code > 0;
 }
 
+// The kernel's own SIGXFSZ, which it sends to the process that writes past its limit on a
+// file's size (ulimit -f). Ended by it, the installation would stop half done; the write fails
+// instead (EFBIG), and the file it was making is noted.
+bool OUTGROWING(int sig, const siginfo_t *info) {
+    if (sig != SIGXFSZ || !info || info->si_code != SI_USER || info->si_pid != getpid())
+        return false;
+    const char *name = DOS_WRITING(0);
+    if (!OUTGREW && name) {
+        size_t n = 0;
+        for (; name[n] && n + 1 < sizeof OUTGROWN; n++) OUTGROWN[n] = name[n];
+        OUTGROWN[n] = 0;
+        OUTGREW = 1;
+    }
+    return true;
+}
+
 // Only calls that are safe in a signal handler.
 void ONEND(int sig, siginfo_t *info, void *) {
+    if (OUTGROWING(sig, info)) return;
     if (ARMED) {
         SAY(FD, LEAVE->data(), LEAVE->size());
         tcsetattr(FD, TCSANOW, &SAVED);
@@ -75,6 +94,7 @@ void CATCH(int sig, const struct sigaction &sa) {
 } // namespace
 
 void SIGNALS_CATCH(void (*onresize)(int)) {
+    OUTGREW = 0;
     struct sigaction resize {};
     resize.sa_handler = onresize;
     sigemptyset(&resize.sa_mask);
@@ -87,6 +107,26 @@ void SIGNALS_CATCH(void (*onresize)(int)) {
     end.sa_flags = SA_SIGINFO;
     for (int sig : ENDSIGNALS) CATCH(sig, end);
     for (int sig = SIGRTMIN; sig <= SIGRTMAX; sig++) CATCH(sig, end);
+}
+
+sigset_t SIGNALS_HOLD() {
+    sigset_t held, old;
+    sigemptyset(&held);
+    for (int sig : ENDSIGNALS) sigaddset(&held, sig);
+    for (int sig = SIGRTMIN; sig <= SIGRTMAX; sig++) sigaddset(&held, sig);
+    // A fault is the program's own, and comes again at once: holding it would end the program
+    // without its handler.
+    for (int sig : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGTRAP, SIGSYS}) sigdelset(&held, sig);
+    pthread_sigmask(SIG_BLOCK, &held, &old);
+    return old;
+}
+
+void SIGNALS_RELEASE(const sigset_t &old) {
+    pthread_sigmask(SIG_SETMASK, &old, nullptr);
+}
+
+const char *SIGNALS_OUTGROWN() {
+    return OUTGREW ? OUTGROWN : nullptr;
 }
 
 void SIGNALS_ARM(int fd, const termios &saved, const std::string &leave) {

@@ -44,9 +44,10 @@ std::string LEAVEMOUSE; // that, once the mouse reports are on: them off first
 bool MOUSEABLE = false; // the terminal reports a mouse
 bool MOUSEON = false;   // its reports are switched on
 volatile sig_atomic_t RESIZED = 0;
-unsigned long READIES = 0;     // the waits for a key told to the tests
-unsigned long KEYBYTES = 0;    // the bytes the keys' reads have given
-std::atomic<bool> BELL{false}; // a timer handler may ask for it beside the program's thread
+constexpr int SIZELIMIT = 1000; // rows or columns that LINES and COLUMNS may name
+unsigned long READIES = 0;      // the waits for a key told to the tests
+unsigned long KEYBYTES = 0;     // the bytes the keys' reads have given
+std::atomic<bool> BELL{false};  // a timer handler may ask for it beside the program's thread
 
 void INIT_COLOURS() {
     const char *nocolor = std::getenv("NO_COLOR");
@@ -186,6 +187,47 @@ void RAWKEYS() {
     tcsetattr(TTYFD, TCSANOW, &t);
 }
 
+// The Debian package whose terminal database holds the type `term`, where another than
+// ncurses-term's.
+std::string PACKAGE_OF(const std::string &term) {
+    if (term == "foot" || term.starts_with("foot-")) return "foot-terminfo";
+    if (term == "kitty" || term.starts_with("kitty-") || term == "xterm-kitty")
+        return "kitty-terminfo";
+    return "";
+}
+
+// Why newterm refused the terminal type `term`: unknown to the database, or known and of no use.
+std::string NO_SCREEN(const std::string &named, const char *term) {
+    int found = 0;
+    if (setupterm(term, TTYFD, &found) == OK) del_curterm(cur_term);
+    if (found == 1) return named + " cannot show a screen";
+    std::string package = PACKAGE_OF(term);
+    return named + " is not in the terminal database (" +
+           (package.empty() ? "Debian's package ncurses-term adds most terminals to it"
+                            : "Debian's package " + package + " adds it") +
+           ")";
+}
+
+// Whether LINES or COLUMNS (`name`), read as ncurses reads it, names more than the terminal's
+// own size `own` (0: not known) or more than any terminal has: ncurses would keep every cell of
+// it, and draw where nobody sees.
+bool OVERSIZED(const char *name, int own) {
+    const char *value = std::getenv(name);
+    if (!value) return false;
+    char *end = nullptr;
+    long n = std::strtol(value, &end, 0);
+    return end != value && *end == 0 && (n > SIZELIMIT || (own > 0 && n > own));
+}
+
+// The size from LINES and COLUMNS where they fit, else the terminal's own.
+void TAKE_SIZE() {
+    winsize ws{};
+    if (ioctl(TTYFD, TIOCGWINSZ, &ws) != 0) ws = winsize{};
+    bool own = OVERSIZED("LINES", ws.ws_row) || OVERSIZED("COLUMNS", ws.ws_col);
+    use_env(!own);
+    use_tioctl(own);
+}
+
 // The button-event tracking where the terminal has it, press and release where it has only
 // that; reported in the SGR form where it has it, the older one where not.
 constexpr const char *MOUSEON_SEQ = "\x1b[?1000h\x1b[?1002h\x1b[?1006h";
@@ -204,11 +246,11 @@ bool OPEN_SCREEN() {
         return false;
     }
     std::string named = "the terminal type TERM=" + HOST_SHOWN(term);
-    REFUSAL = named + " is not in the terminal database (Debian's package ncurses-term adds "
-                      "most terminals to it)";
+    TAKE_SIZE();
     TTYOUT = fdopen(dup(TTYFD), "w");
     TTYIN = fdopen(dup(TTYFD), "r");
     if (TTYOUT && TTYIN) SCR = newterm(nullptr, TTYOUT, TTYIN);
+    if (!SCR) REFUSAL = NO_SCREEN(named, term);
     // A terminal that cannot place the cursor cannot show a screen.
     if (SCR && !tigetstr(const_cast<char *>("cup"))) {
         REFUSAL = named + " cannot place the cursor";
@@ -229,7 +271,6 @@ bool OPEN_SCREEN() {
     noecho();
     nonl();
     INIT_COLOURS();
-    LEAVE.clear();
     ADDCAP("sgr0");
     ADDCAP("cnorm");
     ADDCAP("rmcup");
@@ -291,6 +332,11 @@ bool TERMINAL_START(int ttyfd) {
         return true;
     }
     HAVESAVED = true;
+    // Armed before the modes change; what puts the screen back is made while the signals wait,
+    // so that one sent meanwhile finds it whole.
+    LEAVE.clear();
+    sigset_t held = SIGNALS_HOLD();
+    SIGNALS_ARM(TTYFD, SAVED, LEAVE);
     bool shown = OPEN_SCREEN();
     if (shown) {
         // The outcome line must wait for the user's screen to come back, as the messages do.
@@ -298,7 +344,7 @@ bool TERMINAL_START(int ttyfd) {
     } else {
         RAWKEYS();
     }
-    SIGNALS_ARM(TTYFD, SAVED, LEAVE);
+    SIGNALS_RELEASE(held);
     return shown;
 }
 
@@ -324,11 +370,11 @@ void TERMINAL_END() {
         MOUSEON = false;
         endwin();
     }
-    SIGNALS_DISARM();
     if (HAVESAVED) {
         tcflush(TTYFD, TCIFLUSH); // keys typed but not read do not spill into the shell
         tcsetattr(TTYFD, TCSANOW, &SAVED);
     }
+    SIGNALS_DISARM();
     if (SCR) {
         delscreen(SCR);
         SCR = nullptr;

@@ -253,34 +253,64 @@ TEST(BadStreams, StandardOutputClosedInATerminalIsNotTakenForTheTerminal) {
     EXPECT_EQ(pane.stty_after(), pane.stty_before());
 }
 
+// Whether the terminal database here holds the type `term`.
+bool KNOWN_TERMINAL(const std::string &term) {
+    return RUN_PROGRAM({.exe = "infocmp", .args = {term}}).status == 0;
+}
+
 TEST(BadTerminals, ATerminalThatCannotShowTheMenuIsRefusedUnlessTheKeysAreScripted) {
-    tempdir dir;
+    tempdir dir, printer;
     GAME_FILL(dir);
     LINK_PROGRAM(dir);
+    // A type the database knows that can show no screen at all: a printing terminal.
+    bool hardcopy = RUN_PROGRAM({.exe = "tic",
+                                 .args = {"-o", printer.path, "-"},
+                                 .input = "printer|a printing terminal,\n\thc, cols#80, "
+                                          "cr=\\r, cud1=\\n, bel=^G,\n"})
+                        .status == 0;
     std::string before = dir.state();
+    const std::string notindb = " is not in the terminal database (Debian's package ";
     struct {
-        const char *term, *wrong;
-    } cases[] = {{"", "TERM is not set"},
-                 {"dumb", "the terminal type TERM=dumb cannot place the cursor"},
-                 {"no-such-terminal",
-                  "the terminal type TERM=no-such-terminal is not in the terminal database "
-                  "(Debian's package ncurses-term adds most terminals to it)"}};
-    for (auto [term, wrong] : cases) {
-        std::string env = *term ? std::string("env TERM=") + term : "env -u TERM";
+        std::string term, wrong;
+    } cases[] = {
+        {"", "TERM is not set"},
+        {"dumb", "the terminal type TERM=dumb cannot place the cursor"},
+        {"no-such-terminal", "the terminal type TERM=no-such-terminal" + notindb +
+                                 "ncurses-term adds most terminals to it)"},
+        {"foot", "the terminal type TERM=foot" + notindb + "foot-terminfo adds it)"},
+        {"foot-nosuch", "the terminal type TERM=foot-nosuch" + notindb + "foot-terminfo adds it)"},
+        {"kitty", "the terminal type TERM=kitty" + notindb + "kitty-terminfo adds it)"},
+        {"kitty-nosuch",
+         "the terminal type TERM=kitty-nosuch" + notindb + "kitty-terminfo adds it)"},
+        {"xterm-kitty", "the terminal type TERM=xterm-kitty" + notindb + "kitty-terminfo adds it)"},
+        {"printer", "the terminal type TERM=printer cannot show a screen"},
+    };
+    for (const auto &[term, wrong] : cases) {
+        SCOPED_TRACE(term);
+        // foot and kitty once their packages are there; the made-up names stand for them.
+        bool runs =
+            term == "printer" ? hardcopy : term.empty() || term == "dumb" || !KNOWN_TERMINAL(term);
+        if (!runs) {
+            RecordProperty("not refused here", term);
+            continue;
+        }
+        std::string env =
+            !term.empty() ? "env TERMINFO=" + printer.path + " TERM=" + term : "env -u TERM";
         // Wide enough for the line whole: a blank where a row wraps is not captured.
-        tmuxpane pane(paneopts{.command = env + " ./harvox-setup", .cwd = dir.path, .cols = 300});
-        EXPECT_EQ(pane.waitexit(), 5) << term;
-        std::string line = "harvox-setup: " + std::string(wrong) +
-                           ", so the menu cannot be shown: set TERM to the terminal's type (such "
-                           "as TERM=xterm-256color), or send the keys on standard input";
+        tmuxpane pane(paneopts{.command = env + " ./harvox-setup", .cwd = dir.path, .cols = 400});
+        EXPECT_EQ(pane.waitexit(), 5);
+        std::string line = "harvox-setup: " + wrong +
+                           ", so the menu cannot be shown: set TERM to the terminal's type "
+                           "(TERM=xterm-256color works for terminals that speak xterm's "
+                           "language), or send the keys on standard input";
         EXPECT_EQ(pane.text().at(0), line) << JOIN_ROWS(pane.text());
-        EXPECT_EQ(pane.stty_after(), pane.stty_before()) << term;
+        EXPECT_EQ(pane.stty_after(), pane.stty_before());
 
         tmuxpane scripted(
             paneopts{.command = "printf '\\033' | " + env + " ./harvox-setup", .cwd = dir.path});
-        EXPECT_EQ(scripted.waitexit(), 1) << term;
+        EXPECT_EQ(scripted.waitexit(), 1);
         EXPECT_EQ(scripted.text().at(0), "No driver selected.") << JOIN_ROWS(scripted.text());
-        EXPECT_EQ(scripted.stty_after(), scripted.stty_before()) << term;
+        EXPECT_EQ(scripted.stty_after(), scripted.stty_before());
     }
     EXPECT_EQ(dir.state(), before);
 }

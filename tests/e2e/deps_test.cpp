@@ -123,6 +123,28 @@ TEST(Deps, WhereNeitherCanInstallItPrintsTheLineToRunAndFails) {
     }
 }
 
+// foot's terminal description is a package of its own, where this system's lists have it.
+TEST(Deps, FootsTerminalDescriptionComesWhereTheSystemHasIt) {
+    for (bool listed : {true, false}) {
+        SCOPED_TRACE(listed ? "listed" : "not listed");
+        machine m("cmake\nmake\ng++\nlibncurses-dev\n");
+        m.TOOL("apt-cache", std::string("[ \"$1 $2\" = \"show foot-terminfo\" ] && exit ") +
+                                (listed ? "0" : "100") + "\nexit 100\n");
+        runresult r = m.RUN({"demo"}, 0);
+        EXPECT_EQ(r.status, 0) << r.err;
+        std::string want = listed ? "ncurses-term foot-terminfo" : "ncurses-term";
+        EXPECT_EQ(r.out, "installing: " + want + "\n");
+        EXPECT_EQ(m.log(),
+                  "apt-get update\napt-get install -y --no-install-recommends " + want + "\n");
+    }
+    machine present(std::string(ALL) + "foot-terminfo\n");
+    present.TOOL("apt-cache", "exit 0\n");
+    runresult r = present.RUN({"tests"}, 0);
+    EXPECT_EQ(r.out, "all present: cmake make g++ libncurses-dev libgtest-dev tmux ncurses-term "
+                     "bash-completion strace foot-terminfo\n");
+    EXPECT_EQ(present.log(), "");
+}
+
 TEST(Deps, AnUnknownCommandIsRefused) {
     machine m(ALL);
     runresult r = m.RUN({"nothing"}, 0);

@@ -1,5 +1,6 @@
-// The package as `cmake --install` lays it out under a prefix: the program, its manual page and
-// its bash completion, nothing else, and each of them works from there.
+// The package as `cmake --install` lays it out under a prefix: the program, its manual page, its
+// bash completion and its documents (the licence among them), nothing else, and each of them
+// works from there; and the tests as a packager's build root runs them.
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
@@ -19,6 +20,7 @@ namespace {
 const char *const PROGRAM = "bin/harvox-setup";
 const char *const MANPAGE = "share/man/man6/harvox-setup.6";
 const char *const COMPLETION = "share/bash-completion/completions/harvox-setup";
+const char *const DOCS[] = {"LICENSE", "NEWS", "README.md"}; // in share/doc/harvox-setup/
 
 // The build tree installed under a prefix of its own.
 struct package {
@@ -46,10 +48,12 @@ std::string SOURCE(const char *file) {
     return source.str();
 }
 
-TEST(Package, InstallsTheProgramItsManualPageAndItsCompletionOnly) {
+TEST(Package, InstallsTheProgramItsManualPageItsCompletionAndItsDocumentsOnly) {
     package p;
     ASSERT_EQ(p.install.status, 0) << p.install.out << p.install.err;
-    EXPECT_EQ(p.files(), (std::set<std::string>{PROGRAM, MANPAGE, COMPLETION}));
+    std::set<std::string> want{PROGRAM, MANPAGE, COMPLETION};
+    for (const char *doc : DOCS) want.insert(std::string("share/doc/harvox-setup/") + doc);
+    EXPECT_EQ(p.files(), want);
     auto perms = std::filesystem::status(p.prefix.at(PROGRAM)).permissions();
     EXPECT_NE(perms & std::filesystem::perms::others_exec, std::filesystem::perms::none);
     // The page as written, its header naming the project's version.
@@ -60,6 +64,8 @@ TEST(Package, InstallsTheProgramItsManualPageAndItsCompletionOnly) {
         << page.substr(0, header);
     EXPECT_EQ(page.substr(header), source.substr(source.find('\n')));
     EXPECT_EQ(p.prefix.read(COMPLETION), SOURCE("completion/harvox-setup.bash"));
+    for (const char *doc : DOCS)
+        EXPECT_EQ(p.prefix.read(std::string("share/doc/harvox-setup/") + doc), SOURCE(doc)) << doc;
 }
 
 // bash-completion finds the completion where it was installed, by the command's name, as it
@@ -114,10 +120,30 @@ TEST(Package, TheInstalledManualPageRendersAndNamesTheProgram) {
     if (man.status == 127) GTEST_SKIP() << "man is not installed (Debian's man-db)";
     EXPECT_EQ(man.status, 0);
     EXPECT_EQ(man.err, "") << "warnings while rendering";
-    for (const char *section :
-         {"NAME", "SYNOPSIS", "DESCRIPTION", "OPTIONS", "MENU", "DISK ERRORS",
-          "KEYS ON STANDARD INPUT", "FILES", "ENVIRONMENT", "EXIT STATUS", "EXAMPLES", "SEE ALSO"})
+    for (const char *section : {"NAME", "SYNOPSIS", "DESCRIPTION", "OPTIONS", "MENU", "DISK ERRORS",
+                                "KEYS ON STANDARD INPUT", "FILES", "ENVIRONMENT", "EXIT STATUS",
+                                "BUGS", "EXAMPLES", "AUTHORS", "COPYRIGHT", "SEE ALSO"})
         EXPECT_NE(man.out.find(std::string("\n") + section + "\n"), std::string::npos) << section;
+    // Every line of the synopsis, as written, is a command line of the program.
+    std::istringstream source(SOURCE("docs/harvox-setup.6"));
+    int commands = 0;
+    bool insynopsis = false, linestart = false;
+    for (std::string line; std::getline(source, line);) {
+        if (line.starts_with(".SH")) insynopsis = line == ".SH SYNOPSIS";
+        if (insynopsis && linestart) {
+            EXPECT_EQ(line, ".B harvox\\-setup");
+            commands++;
+        }
+        linestart = line == ".SH SYNOPSIS" || line == ".br";
+    }
+    EXPECT_EQ(commands, 4);
+    // The variables the program reads, each an entry's tag, alone or with others.
+    size_t env = man.out.find("\nENVIRONMENT\n");
+    std::string environment = man.out.substr(env, man.out.find("\nEXIT STATUS\n") - env);
+    for (const char *var : {"TERM", "LANG", "LC_ALL", "NO_COLOR", "ESCDELAY", "LINES", "COLUMNS"})
+        EXPECT_TRUE(std::regex_search(
+            environment, std::regex(std::string("\n {7}([A-Z_]+, )*") + var + "(,| |\n)")))
+            << var;
     // The whatis database is built from what lexgrog reads.
     runresult whatis = RUN_PROGRAM({.exe = "lexgrog", .args = {page}});
     EXPECT_EQ(whatis.status, 0);
@@ -136,7 +162,8 @@ TEST(Package, APackagersStagedStrippedInstallRuns) {
     runresult nm = RUN_PROGRAM({.exe = "nm", .args = {program}});
     EXPECT_NE(nm.err.find("no symbols"), std::string::npos) << nm.err;
     runresult version = RUN_PROGRAM({.exe = program, .args = {"--version"}});
-    EXPECT_EQ(version.out, std::string("harvox-setup ") + HARVOX_VERSION + "\n");
+    EXPECT_TRUE(version.out.starts_with(std::string("harvox-setup ") + HARVOX_VERSION + "\n"))
+        << version.out;
     EXPECT_EQ(version.status, 0);
 }
 
@@ -160,7 +187,8 @@ TEST(Package, APackagersBuildNeedsNoGoogleTest) {
     ASSERT_EQ(install.status, 0) << install.out << install.err;
     runresult version =
         RUN_PROGRAM({.exe = stage.at("usr/bin/harvox-setup"), .args = {"--version"}});
-    EXPECT_EQ(version.out, std::string("harvox-setup ") + HARVOX_VERSION + "\n");
+    EXPECT_TRUE(version.out.starts_with(std::string("harvox-setup ") + HARVOX_VERSION + "\n"))
+        << version.out;
     // Asked for, the tests need it, and say so.
     runresult asked =
         RUN_PROGRAM({.exe = "cmake",

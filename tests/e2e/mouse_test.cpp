@@ -24,7 +24,7 @@ struct game {
     tempdir dir;
     explicit game(int n) {
         for (int i = 0; i < n; i++) {
-            char name[16], title[32];
+            char name[16], title[32]; // room for any int, as the compiler sees it
             std::snprintf(name, sizeof name, "D%02d", i);
             std::snprintf(title, sizeof title, "Entry %02d\r\n", i);
             dir.write(std::string(name) + ".ADD", title);

@@ -3,7 +3,10 @@
 #include <cctype>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <gtest/gtest.h>
+#include <regex>
+#include <set>
 #include <sstream>
 
 #include "tests/support/gamedir.h"
@@ -80,8 +83,53 @@ TEST(Options, HelpAndVersionAnswerWithoutTheMenu) {
         EXPECT_NE(help.out.find(part), std::string::npos) << part << "\n" << help.out;
     runresult version = RUN(dir, {"ignored", "--version", "--help"});
     EXPECT_EQ(version.status, 0);
-    EXPECT_EQ(version.out, std::string("harvox-setup ") + HARVOX_VERSION + "\n");
+    // GNU's form: the name and version, the copyright, the licence, the warranty.
+    EXPECT_EQ(version.out,
+              std::string("harvox-setup ") + HARVOX_VERSION +
+                  "\n"
+                  "Copyright (C) 2026 the harvox-setup authors\n"
+                  "License MIT <https://opensource.org/licenses/MIT>: you are free to change and "
+                  "redistribute it.\n"
+                  "There is NO WARRANTY, to the extent permitted by law.\n");
     EXPECT_EQ(version.err, "");
+}
+
+// The options the manual page's OPTIONS section describes, each with its word: ".B \-\-list"
+// or ".BI \-\-game " DIR"" after a ".TP".
+std::set<std::string> MANUAL_OPTIONS() {
+    std::ifstream page(std::string(HARVOX_SOURCE_DIR) + "/docs/harvox-setup.6");
+    std::set<std::string> options;
+    bool inside = false, tagged = false;
+    for (std::string line; std::getline(page, line);) {
+        if (line.starts_with(".SH")) inside = line == ".SH OPTIONS";
+        std::smatch m;
+        static const std::regex tag(R"re(^\.BI? ((?:\\-|[a-z])+)(?: " ([A-Z]+)")?$)re");
+        if (inside && tagged && std::regex_match(line, m, tag)) {
+            std::string name = std::regex_replace(m[1].str(), std::regex(R"(\\-)"), "-");
+            options.insert(m[2].matched ? name + " " + m[2].str() : name);
+        }
+        tagged = line == ".TP";
+    }
+    return options;
+}
+
+// The options --help lists, each with its word: "  --game DIR       the game ...".
+std::set<std::string> HELP_OPTIONS(const std::string &help) {
+    std::set<std::string> options;
+    std::istringstream lines(help);
+    static const std::regex option(R"(^  (--[a-z-]+(?: [A-Z]+)?)  .*)");
+    std::smatch m;
+    for (std::string line; std::getline(lines, line);)
+        if (std::regex_match(line, m, option)) options.insert(m[1].str());
+    return options;
+}
+
+TEST(Options, TheManualPageAndHelpNameTheSameOptions) {
+    tempdir dir;
+    LINK_PROGRAM(dir);
+    std::set<std::string> manual = MANUAL_OPTIONS();
+    EXPECT_TRUE(manual.contains("--game DIR")) << "the page's options are not read as written";
+    EXPECT_EQ(manual, HELP_OPTIONS(RUN(dir, {"--help"}).out));
 }
 
 TEST(Options, OtherArgumentsAndThoseAfterTwoDashesStillShowTheMenu) {

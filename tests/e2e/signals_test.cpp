@@ -86,6 +86,40 @@ INSTANTIATE_TEST_SUITE_P(AtTheMenu, EveryEndingSignal,
                              return SIGNAME(info.param);
                          });
 
+// A signal at each of the program's ioctls, as strace delivers it there, from its start (the
+// terminal's modes read and changed, its size asked) to its end: the terminal comes back every
+// time, also in the first milliseconds, while the modes change. The key, Esc, comes on
+// standard input, so that the run past the last ioctl ends by itself.
+TEST(EndingSignals, AtEachStepOfTheStartAndTheEndPutTheTerminalBack) {
+    if (std::string why = NO_STRACE(); !why.empty()) GTEST_SKIP() << why;
+    tempdir dir;
+    GAME_FILL(dir);
+    LINK_PROGRAM(dir);
+    std::string before = dir.state();
+    int status = 128 + SIGTERM;
+    for (int when = 1; status == 128 + SIGTERM && when <= 200; when++) {
+        SCOPED_TRACE("at ioctl " + std::to_string(when));
+        tmuxpane pane(paneopts{.command = "printf '\\033' | strace -o /dev/null -e trace=ioctl "
+                                          "-e inject=ioctl:signal=SIGTERM:when=" +
+                                          std::to_string(when) + " ./harvox-setup",
+                               .cwd = dir.path,
+                               .before = "earlier\n"});
+        status = pane.waitexit();
+        EXPECT_EQ(pane.stty_after(), pane.stty_before());
+        EXPECT_TRUE(pane.cursorvisible());
+        std::vector<std::string> rows = pane.text();
+        EXPECT_EQ(rows.at(0), "earlier") << JOIN_ROWS(rows);
+        if (status != 128 + SIGTERM) {
+            // Past the last of them.
+            EXPECT_EQ(status, 1);
+            EXPECT_EQ(rows.at(1), "No driver selected.") << JOIN_ROWS(rows);
+            EXPECT_GT(when, 5) << "the program's start makes more ioctls than that";
+        }
+    }
+    EXPECT_NE(status, 128 + SIGTERM) << "a signal at every one of 200 ioctls";
+    EXPECT_EQ(dir.state(), before);
+}
+
 // The game's directory the user may not change: the installation's first change, the removal of
 // HARVOX.XMI, meets the prompt, with no file open for writing.
 TEST(EndingSignals, AtTheDiskErrorPromptPutTheTerminalBack) {
@@ -244,13 +278,28 @@ TEST(EndingSignals, AtThePromptOfACopyNameTheFileCutShort) {
     EXPECT_EQ(g.launchsize(), 0);
 }
 
-// The kernel's own signal, when a write would pass the user's limit on the size of a file.
-TEST(EndingSignals, AFileThatOutgrowsTheSizeLimitIsNamedCutShort) {
+// The kernel's own signal, when a write would pass the user's limit on the size of a file, ends
+// nothing: that file is named with the limit, the installation goes on, and the next setup
+// will meet the limit again unless it is lifted. The same signal sent by another process ends
+// the program (EveryEndingSignal).
+TEST(EndingSignals, AFileThatOutgrowsTheSizeLimitIsNamedWithTheLimit) {
     biglaunch g;
     auto pane = g.run("sh -c 'ulimit -f 64 && exec ./harvox-setup'");
     pane->keys(CHOOSE_TONEA);
-    g.expect_cut(*pane, SIGXFSZ);
-    EXPECT_GT(g.launchsize(), 0);
+    EXPECT_EQ(pane->waitexit(), 6);
+    EXPECT_EQ(pane->stty_after(), pane->stty_before());
+    EXPECT_TRUE(pane->cursorvisible());
+    std::vector<std::string> lines = pane->lines();
+    ASSERT_GE(lines.size(), 4u) << JOIN_ROWS(lines);
+    EXPECT_EQ(lines[1], "Installation incomplete!");
+    EXPECT_EQ(lines[2], "harvox-setup: LAUNCH.XMI: not installed whole: the disk is full");
+    EXPECT_EQ(lines[3], "harvox-setup: LAUNCH.XMI: stopped at the limit on a file's size, 32768 "
+                        "bytes (ulimit -f), not by a full disk: lift it (ulimit -f unlimited), "
+                        "then run the setup again");
+    EXPECT_EQ(g.launchsize(), 32768); // sh's blocks are of 512 bytes
+    EXPECT_EQ(g.dir.read("HARVOX.ADV"), "TONEA");
+    EXPECT_EQ(g.dir.read("TITLE.XMI"), "ZTA-MT32");
+    EXPECT_EQ(g.dir.read("ZT.XMI"), "ZT2-MT32");
 }
 
 } // namespace

@@ -213,4 +213,42 @@ TEST(Terminal, ASmallerTerminalShowsWhatFitsAndANoticeThenRepaintsWhenResized) {
     EXPECT_EQ(pane.stty_after(), pane.stty_before());
 }
 
+// LINES and COLUMNS that name more than the terminal has, or more than any has (ncurses would
+// keep every cell of them), give way to the terminal's own size: the screen is centred in the
+// 100x30 pane, at row 2 and column 10. Those within it are taken, as a user may keep the
+// program to a part of the terminal. Without a size of its own (0x0), the bound of 1000 decides.
+TEST(Terminal, SizesFromTheEnvironmentBeyondTheTerminalGiveWayToItsOwn) {
+    struct {
+        const char *lines, *columns;
+        bool sized; // the terminal tells its size
+        int row, col;
+    } cases[] = {
+        {"5000", "5000", true, 2, 10}, {"10000", "10000", true, 2, 10},
+        {"32768", "80", true, 2, 10},  {"40", "100", true, 2, 10},
+        {"30", "0x100", true, 2, 10},  {"24", "80", true, 0, 0},
+        {"1001", "80", false, 0, 0},   {"25", "1001", false, 0, 0},
+        {"25", "1000", false, -1, -1}, // taken: centred in 1000 columns, off the pane
+    };
+    for (auto c : cases) {
+        SCOPED_TRACE(std::string(c.lines) + "x" + c.columns + (c.sized ? "" : ", no size"));
+        paneopts o = KEYSCREEN("xterm-256color", 100, 30);
+        o.env = {std::string("LINES=") + c.lines, std::string("COLUMNS=") + c.columns};
+        if (!c.sized) o.command = "sh -c 'stty rows 0 cols 0 && exec " + o.command + "'";
+        tmuxpane pane(o);
+        if (c.row < 0) {
+            ASSERT_TRUE(pane.waitcells([](const tmuxpane::cellgrid &) { return true; }));
+            EXPECT_FALSE(pane.text().at(0).starts_with(TITLE_ROW)) << JOIN_ROWS(pane.text());
+        } else {
+            ASSERT_TRUE(pane.waitfor(TITLE_ROW)) << JOIN_ROWS(pane.text());
+            std::vector<std::string> rows = pane.text();
+            ASSERT_GT(rows.size(), size_t(c.row));
+            EXPECT_EQ(rows[size_t(c.row)], std::string(size_t(c.col), ' ') + TITLE_ROW)
+                << JOIN_ROWS(rows);
+        }
+        pane.keys({"q"});
+        EXPECT_EQ(pane.waitexit(), 0);
+        EXPECT_EQ(pane.stty_after(), pane.stty_before());
+    }
+}
+
 } // namespace

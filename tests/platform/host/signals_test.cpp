@@ -2,8 +2,10 @@
 // named, and the end as the signal's own, a fault's too.
 #include <csignal>
 #include <cstdlib>
+#include <cstring>
 #include <gtest/gtest.h>
 #include <memory>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include "platform/dos/dos.h"
@@ -66,6 +68,28 @@ TEST_F(SignalsDeathTest, AnEndingSignalNamesTheFileBeingWrittenAndEndsAsThatSign
             testing::KilledBySignal(sig), "^$")
             << sig << " with no file being written";
     }
+}
+
+// 1500 bytes written to LAUNCH.XMI under a limit of 1000 on a file's size, and a byte more: 7
+// when the first write gave what fitted, the second nothing, and the file was named.
+int OUTGROW(const tempdir &c) {
+    WRITING(c, true);
+    bool before = SIGNALS_OUTGROWN() == nullptr;
+    rlimit limit{};
+    limit.rlim_cur = 1000;
+    limit.rlim_max = RLIM_INFINITY;
+    setrlimit(RLIMIT_FSIZE, &limit);
+    dosret w = DOS_WRITE(5, TESTSTR(std::string(1500, 'x')), 1500);
+    const char *named = SIGNALS_OUTGROWN();
+    dosret again = DOS_WRITE(5, TESTSTR("y"), 1);
+    bool said = before && named && std::strcmp(named, "LAUNCH.XMI") == 0;
+    return said && !w.cf && w.ax == 1000 && !again.cf && again.ax == 0 ? 7 : 1;
+}
+
+// A write past the limit on a file's size fails and names its file; the program goes on. The
+// signal raised, or sent by another process, still ends it (above).
+TEST_F(SignalsDeathTest, AFileOutgrowingTheSizeLimitIsNamedAndEndsNothing) {
+    EXPECT_EXIT(_exit(OUTGROW(c)), testing::ExitedWithCode(7), "^$");
 }
 
 // Ignored when the program started, as under nohup: it stays so.
