@@ -72,7 +72,7 @@ TEST_F(SignalsDeathTest, AnEndingSignalNamesTheFileBeingWrittenAndEndsAsThatSign
 
 // 1500 bytes written to LAUNCH.XMI under a limit of 1000 on a file's size, and a byte more: 7
 // when the first write gave what fitted, the second nothing, and the file was named.
-int OUTGROW(const tempdir &c) {
+int OUTGROW(const std::string &c) {
     WRITING(c, true);
     bool before = SIGNALS_OUTGROWN() == nullptr;
     rlimit limit{};
