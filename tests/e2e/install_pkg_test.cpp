@@ -248,9 +248,11 @@ TEST(Package, ABuildRootWithGoogleTestAloneSkipsWhatNeedsTheToolsItLacks) {
 TEST(Package, TheTestsHoldInALongTemporaryDirectoryAndLeaveNothingThere) {
     if (std::string why = NO_TMUX(); !why.empty()) GTEST_SKIP() << why;
     tempdir parent, run;
-    std::string tmp = parent.at(std::string(100 - parent.path.size() - 1, 't'));
+    // A hundred characters, or more where the outer TMPDIR is long already.
+    size_t pad = parent.path.size() < 99 ? 99 - parent.path.size() : 1;
+    std::string tmp = parent.at(std::string(pad, 't'));
     std::filesystem::create_directory(tmp);
-    ASSERT_EQ(tmp.size(), 100u);
+    ASSERT_GE(tmp.size(), 100u);
     runresult r = CTEST(run,
                         "platform\\.(DosSpecial|SignalsDeathTest)|e2e\\.(BadDescriptors|Menu\\.Esc|"
                         "TmuxPane|PaneWatch)",
