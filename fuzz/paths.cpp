@@ -84,8 +84,8 @@ void REQUIRE_INSIDE(const char *path, bool pattern, const dospath &out) {
     REQUIRE(out.drive == drive, "a path names its own drive or the current one");
     REQUIRE(DRIVE_MAPPED(out.drive), "a path resolves on a mapped drive");
     const std::string &root = DRIVE_ROOT(out.drive);
-    REQUIRE(out.hostdir.starts_with(root), "the directory lies under the drive's root");
-    std::string below = out.hostdir.substr(root.size());
+    REQUIRE(out.host.shown.starts_with(root), "the directory lies under the drive's root");
+    std::string below = out.host.shown.substr(root.size());
     std::vector<std::string> hosts, doses;
     if (!below.empty()) {
         REQUIRE(below[0] == '/', "the directory lies under the drive's root");
@@ -96,7 +96,7 @@ void REQUIRE_INSIDE(const char *path, bool pattern, const dospath &out) {
     for (size_t i = 0; i < hosts.size(); i++)
         REQUIRE(DOSNAME_OF(hosts[i]) == doses[i], "each directory is a host entry DOS sees");
     struct stat st {};
-    REQUIRE(stat(out.hostdir.c_str(), &st) == 0 && S_ISDIR(st.st_mode), "it is a directory");
+    REQUIRE(stat(out.host.shown.c_str(), &st) == 0 && S_ISDIR(st.st_mode), "it is a directory");
     REQUIRE(out.name.empty() || DOS_COMPONENT(out.name, pattern) == out.name,
             "the last name is in DOS's form");
 }

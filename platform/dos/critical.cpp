@@ -1,7 +1,6 @@
 #include "platform/dos/critical.h"
 
 #include "platform/dos/dos.h"
-#include "platform/dos/drives.h"
 #include "platform/machine/vectors.h"
 
 namespace {
@@ -51,10 +50,10 @@ bool CRITICAL_ERRNO(int err) {
     }
 }
 
-uint8_t RAISE_CRITICAL(int err, bool writing, const std::string &path) {
+uint8_t RAISE_CRITICAL(int err, bool writing, int drive, const std::string &path) {
     intregs regs{};
     // Retry and fail allowed, ignore not; bit 0 tells a write; area: the file data.
-    regs.ax = uint16_t((0x18 | 0x04 | (writing ? 0x01 : 0x00)) << 8 | CURRENT_DRIVE());
+    regs.ax = uint16_t((0x18 | 0x04 | (writing ? 0x01 : 0x00)) << 8 | drive);
     regs.di = CRITICAL_CODE(err, writing);
     inthandler handler = HANDLER_AT(INTVECTOR(0x24));
     if (!handler || INHANDLER) return CRIT_FAIL;
@@ -68,7 +67,7 @@ uint8_t RAISE_CRITICAL(int err, bool writing, const std::string &path) {
     if (action == CRIT_TERMINATE) {
         ENDFAULT = diskfault{err, path};
         ENDEDBYFAULT = true;
-        DOS_EXIT(3);
+        throw dosexit{3}; // as DOS_EXIT ends it, from below the services
     }
     return action == CRIT_RETRY ? CRIT_RETRY : CRIT_FAIL;
 }

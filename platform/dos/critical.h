@@ -17,10 +17,10 @@ constexpr int EDIRDENIED = -EACCES;
 // Host errors that raise the critical error.
 bool CRITICAL_ERRNO(int err);
 
-// Calls the handler at the vector of interrupt 24h for the host error `err` met at the host path
-// `path`, and acts on its answer: gives CRIT_RETRY or CRIT_FAIL; ends the program on
-// CRIT_TERMINATE.
-uint8_t RAISE_CRITICAL(int err, bool writing, const std::string &path);
+// Calls the handler at the vector of interrupt 24h for the host error `err` met on `drive` (0 = A)
+// at the host path `path`, and acts on its answer: gives CRIT_RETRY or CRIT_FAIL; ends the
+// program on CRIT_TERMINATE.
+uint8_t RAISE_CRITICAL(int err, bool writing, int drive, const std::string &path);
 
 // The disk error after which the user ended the program at the prompt: the host's error and the
 // host path it was met at, so that the user can be told what to mend; nullptr when the program
@@ -43,11 +43,11 @@ uint8_t CURRENT_FUNCTION();
 // (testswitch.h).
 bool FAULT_PENDING(int *err);
 
-// One host operation of the DOS function under way, on the host path `path`: `op` gives a result
-// >= 0, or -1 with errno. `failed`, when given, is set at the first attempt that fails, even
-// when a retry then succeeds.
+// One host operation of the DOS function under way, on `drive` at the host path `path` (for the
+// report; the operation is made on held descriptors): `op` gives a result >= 0, or -1 with errno.
+// `failed`, when given, is set at the first attempt that fails, even when a retry then succeeds.
 template <class F>
-long HOST_CALL(bool writing, const std::string &path, F op, int *failed = nullptr) {
+long HOST_CALL(bool writing, int drive, const std::string &path, F op, int *failed = nullptr) {
     for (;;) {
         int err = 0;
         long result;
@@ -60,7 +60,7 @@ long HOST_CALL(bool writing, const std::string &path, F op, int *failed = nullpt
         if (result < 0 && failed && *failed == 0) *failed = errno;
         if (result >= 0 || !CRITICAL_ERRNO(errno)) return result;
         int cause = errno;
-        if (RAISE_CRITICAL(cause, writing, path) != CRIT_RETRY) {
+        if (RAISE_CRITICAL(cause, writing, drive, path) != CRIT_RETRY) {
             errno = EFAIL24;
             return -1;
         }

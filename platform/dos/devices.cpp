@@ -7,6 +7,7 @@
 #include <ctime>
 
 #include "platform/dos/critical.h"
+#include "platform/dos/drives.h"
 
 namespace {
 
@@ -40,7 +41,7 @@ long CLOCK_READ(uint8_t *dst, uint16_t count) {
 // A port this PC lacks answers as a drive that is not ready: the critical error, whose handler
 // may retry it or fail the call.
 long ABSENT(bool writing, const std::string &name) {
-    return HOST_CALL(writing, name, []() -> long {
+    return HOST_CALL(writing, CURRENT_DRIVE(), name, []() -> long {
         errno = ENXIO;
         return -1;
     });

@@ -25,7 +25,7 @@ dosret DOS_CHDIR(farptr path) {
     std::string dir = dp.dir;
     if (!err && !dp.name.empty()) {
         hostentry e;
-        if (HOST_LOOKUP(dp.hostdir, dp.name, e) && S_ISDIR(e.st.st_mode))
+        if (HOST_LOOKUP(dp.host, dp.name, e) && S_ISDIR(e.st.st_mode))
             dir += (dir.empty() ? "" : "\\") + dp.name;
         else
             err = errno == EFAIL24 ? DOSERR_FAIL24 : DOSERR_NOPATH;

@@ -1,8 +1,6 @@
 #include "platform/dos/drives.h"
 
 #include <cerrno>
-#include <climits>
-#include <cstdlib>
 #include <vector>
 
 #include "platform/dos/critical.h"
@@ -12,24 +10,17 @@
 
 namespace {
 
-std::string ROOTS[NDRIVES];
-std::string REALROOTS[NDRIVES]; // the roots with their links resolved; "" when none resolves
+std::string ROOTS[NDRIVES]; // as mapped; "" for a drive not mapped
+hosttree TREES[NDRIVES];
 std::string CWDS[NDRIVES];
 int CURDRIVE = 0;
-
-// Whether the host path `path` is `root` or lies below it.
-bool UNDER(const std::string &root, const std::string &path) {
-    if (path == root) return true;
-    std::string prefix = root.ends_with('/') ? root : root + "/";
-    return path.starts_with(prefix);
-}
 
 } // namespace
 
 void DRIVES_RESET() {
     for (int i = 0; i < NDRIVES; i++) {
         ROOTS[i].clear();
-        REALROOTS[i].clear();
+        TREES[i] = hosttree{};
         CWDS[i].clear();
     }
     CURDRIVE = 0;
@@ -37,8 +28,7 @@ void DRIVES_RESET() {
 
 void DRIVE_MAP(int drive, const std::string &hostroot) {
     ROOTS[drive] = hostroot;
-    char real[PATH_MAX];
-    REALROOTS[drive] = realpath(hostroot.c_str(), real) ? real : "";
+    HOSTFILE_TREE(hostroot, TREES[drive]);
     CWDS[drive].clear();
 }
 
@@ -47,20 +37,6 @@ bool DRIVE_MAPPED(int drive) {
 }
 const std::string &DRIVE_ROOT(int drive) {
     return ROOTS[drive];
-}
-int DRIVE_OF(const std::string &hostdir) {
-    int found = -1;
-    for (int d = 0; d < NDRIVES; d++)
-        if (!ROOTS[d].empty() && UNDER(ROOTS[d], hostdir) &&
-            (found < 0 || ROOTS[d].size() > ROOTS[found].size()))
-            found = d;
-    return found;
-}
-
-bool WITHIN_DRIVE(int drive, const std::string &path) {
-    char real[PATH_MAX];
-    return drive >= 0 && !REALROOTS[drive].empty() && realpath(path.c_str(), real) &&
-           UNDER(REALROOTS[drive], real);
 }
 
 int CURRENT_DRIVE() {
@@ -92,6 +68,25 @@ std::vector<std::string> SPLIT(const std::string &s) {
         start = i + 1;
     }
     return parts;
+}
+
+// The directory `e` of `at`, held from the descriptor its look-up opened. Within the root of
+// another drive, its links keep to that drive's tree.
+hostdir ENTER(const hostdir &at, hostentry &e) {
+    hostdir next{at.drive,
+                 at.tree,
+                 at.rel.empty() ? e.host : at.rel + "/" + e.host,
+                 std::move(e.fd),
+                 -1,
+                 HOST_JOIN(at.shown, e.host),
+                 e.st};
+    next.fd = next.held.fd;
+    for (const hosttree &t : TREES)
+        if (t.root.fd >= 0 && t.st.st_dev == next.st.st_dev && t.st.st_ino == next.st.st_ino) {
+            next.tree = &t;
+            next.rel.clear();
+        }
+    return next;
 }
 
 } // namespace
@@ -140,22 +135,25 @@ uint16_t DOS_RESOLVE(const char *path, bool pattern, dospath &out) {
     bool dotted = !parts.empty() && (parts.back() == "." || parts.back() == "..");
 
     out.drive = drive;
-    out.hostdir = ROOTS[drive];
     out.dir.clear();
     out.blank = p.empty();
-    std::string parent = out.hostdir;
+    const hosttree &tree = TREES[drive];
+    if (tree.root.fd < 0) return DOSERR_NOPATH; // the root was not there when mapped
+    out.host = hostdir{drive, &tree, "", hostfd(), tree.root.fd, ROOTS[drive], tree.st};
+    hostdir parent;
     for (const std::string &d : dirs) {
         hostentry e;
-        if (!HOST_LOOKUP(out.hostdir, d, e) || !S_ISDIR(e.st.st_mode))
+        if (!HOST_LOOKUP(out.host, d, e) || !S_ISDIR(e.st.st_mode))
             return errno == EFAIL24 ? DOSERR_FAIL24 : DOSERR_NOPATH;
-        parent = out.hostdir;
-        out.hostdir = HOST_JOIN(out.hostdir, e.host);
+        hostdir next = ENTER(out.host, e);
+        parent = std::move(out.host);
+        out.host = std::move(next);
         out.dir += (out.dir.empty() ? "" : "\\") + d;
     }
     out.name = name;
     if (dotted && !dirs.empty()) {
         out.name = dirs.back();
-        out.hostdir = parent;
+        out.host = std::move(parent);
         size_t cut = out.dir.rfind('\\');
         out.dir.resize(cut == std::string::npos ? 0 : cut);
     }

@@ -32,6 +32,7 @@ struct dosfile {
     // keeps them, 32 bits wide; the host holds a file's other positions.
     bool own = false;
     uint32_t pos = 0;
+    int drive = 0; // of the file, for a critical error's report
 };
 dosfile FILES[NHANDLES];
 
@@ -70,7 +71,7 @@ uint16_t FIND(farptr name, dospath &dp, hostentry &e, dosdevice &device) {
     device = DOS_DEVICE(dp.name);
     if (device != DEV_NONE) return 0;
     // Not there gives "file not found"; a directory the host cannot read says so.
-    return HOST_LOOKUP(dp.hostdir, dp.name, e) ? 0 : DOS_ERROR_OF(errno);
+    return HOST_LOOKUP(dp.host, dp.name, e) ? 0 : DOS_ERROR_OF(errno);
 }
 
 // A file the DOS side may open: a device, or a regular file DOS sees.
@@ -94,14 +95,21 @@ bool HELD(const struct stat &st, bool writing) {
     return false;
 }
 
-// Puts a freshly opened host file under a handle; only a regular file is one.
-dosret TAKE(int handle, long fd, uint8_t access, bool written, const std::string &path) {
+// Puts a freshly opened host file of `drive` under a handle; only a regular file is one, and
+// one opened to be written is refused when it is read-only, as decided from the file opened.
+dosret TAKE(int handle, long fd, uint8_t access, bool written, const std::string &path, int drive) {
     struct stat st {};
-    if (!HOSTFILE_REGULAR(int(fd), st)) {
+    uint16_t err = 0;
+    if (HOSTFILE_REGULAR(int(fd), st) != 0)
+        err = errno == ENOENT ? uint16_t(DOSERR_NOFILE) : DOS_ERROR_OF(errno);
+    else if (!written && access != 0 && !(st.st_mode & S_IWUSR))
+        err = DOSERR_ACCESS;
+    if (err) {
         HOSTFILE_CLOSE(int(fd));
-        return FAIL(DOSERR_NOFILE);
+        return FAIL(err);
     }
     FILES[handle] = dosfile{int(fd), true, access, written, DEV_NONE, st.st_dev, st.st_ino, path};
+    FILES[handle].drive = drive;
     if (access != 0) NOTE_WRITING(handle, path);
     return OK(uint16_t(handle));
 }
@@ -145,7 +153,7 @@ dosunseen DOS_UNSEEN(farptr name) {
     DOS_FUNCTION(0); // no DOS function's: its look at the host is none of the last one's
     dospath dp;
     if (DOS_RESOLVE(FARSTR(name).c_str(), false, dp) != 0 || dp.name.empty()) return UNSEEN_NONE;
-    return HOST_UNSEEN(dp.hostdir, dp.name);
+    return HOST_UNSEEN(dp.host, dp.name);
 }
 
 void DOSFILE_RESET() {
@@ -173,11 +181,13 @@ dosret DOS_OPEN(farptr name, uint8_t mode) {
     int handle = FREEHANDLE();
     if (handle < 0) return FAIL(DOSERR_NOHANDLES);
 
-    std::string path = HOST_JOIN(dp.hostdir, e.host);
-    long fd = HOST_CALL(writing, path, [&]() -> long { return HOSTFILE_OPEN(path, access); });
+    std::string path = HOST_JOIN(dp.host.shown, e.host);
+    long fd = HOST_CALL(writing, dp.drive, path,
+                        [&]() -> long { return HOSTFILE_OPEN(dp.host, e.host, access); });
+    if (fd < 0 && errno == EXDEV) errno = ENOENT; // a link out, by now: not there
     if (fd < 0)
         return FAIL(errno == ELOOP && writing ? uint16_t(DOSERR_ACCESS) : DOS_ERROR_OF(errno));
-    return TAKE(handle, fd, access, false, path);
+    return TAKE(handle, fd, access, false, path, dp.drive);
 }
 
 dosret DOS_CREATE(farptr name, uint16_t attrib) {
@@ -189,7 +199,7 @@ dosret DOS_CREATE(farptr name, uint16_t attrib) {
     if (dp.name.empty()) return FAIL(dp.blank ? DOSERR_NOFILE : DOSERR_NOPATH);
     if (dosdevice device = DOS_DEVICE(dp.name)) return TAKE_DEVICE(device, 2, dp.name);
     hostentry e;
-    bool exists = HOST_LOOKUP(dp.hostdir, dp.name, e);
+    bool exists = HOST_LOOKUP(dp.host, dp.name, e);
     if (!exists && errno != ENOENT) return FAIL(DOS_ERROR_OF(errno));
     if (exists && (S_ISDIR(e.st.st_mode) || (e.attrib & FA_RDONLY))) return FAIL(DOSERR_ACCESS);
     // Emptying the file a handle reads would lose it, as when a copy's two names meet in one file.
@@ -200,20 +210,21 @@ dosret DOS_CREATE(farptr name, uint16_t attrib) {
     if (handle < 0) return FAIL(DOSERR_NOHANDLES);
 
     // A new file takes the DOS name.
-    std::string path = HOST_JOIN(dp.hostdir, exists ? e.host : dp.name);
+    std::string host = exists ? e.host : dp.name;
+    std::string path = HOST_JOIN(dp.host.shown, host);
     bool replaced = false;
-    long fd = HOST_CALL(true, path, [&]() -> long {
-        return DIRECTORY_CHANGE(HOSTFILE_CREATE(path, exists, attrib & FA_RDONLY, replaced),
-                                dp.hostdir);
+    long fd = HOST_CALL(true, dp.drive, path, [&]() -> long {
+        return DIRECTORY_CHANGE(
+            HOSTFILE_CREATE(dp.host, host, exists, attrib & FA_RDONLY, replaced), dp.host);
     });
     if (fd < 0) {
         bool refused = errno == ELOOP || errno == EEXIST;
         return FAIL(refused ? uint16_t(DOSERR_ACCESS) : DOS_ERROR_OF(errno));
     }
-    if (replaced) LISTING_REMOVED(dp.hostdir, e.host); // the name now stands for a new entry
-    if (!exists || replaced) LISTING_ADDED(dp.hostdir, exists ? e.host : dp.name);
+    if (replaced) LISTING_REMOVED(dp.host, host); // the name now stands for a new entry
+    if (!exists || replaced) LISTING_ADDED(dp.host, host);
     if (!exists) HOSTFILE_SETATTRIB(int(fd), uint8_t(attrib & (FA_HIDDEN | FA_SYSTEM)));
-    return TAKE(handle, fd, 2, true, path);
+    return TAKE(handle, fd, 2, true, path, dp.drive);
 }
 
 dosret DOS_CLOSE(uint16_t handle) {
@@ -232,7 +243,7 @@ dosret DOS_CLOSE(uint16_t handle) {
         SYNC_NOTE(file.path);
         return HOSTFILE_SYNC(file.fd);
     };
-    if (file.written && HOST_CALL(true, file.path, sync, &failed) < 0) err = errno;
+    if (file.written && HOST_CALL(true, file.drive, file.path, sync, &failed) < 0) err = errno;
     // The descriptor is gone after the first close, whatever it answered: a retry has
     // nothing more to do.
     bool closed = false;
@@ -241,7 +252,8 @@ dosret DOS_CLOSE(uint16_t handle) {
         closed = true;
         return HOSTFILE_CLOSE(file.fd);
     };
-    long r = HOST_CALL(file.written, file.path, close, file.written ? &failed : nullptr);
+    long r =
+        HOST_CALL(file.written, file.drive, file.path, close, file.written ? &failed : nullptr);
     if (r < 0 && err == 0) err = errno;
     if (!closed) HOSTFILE_CLOSE(file.fd); // the handle is gone whatever the host answered
     if (failed == 0) return r < 0 ? FAIL(DOS_ERROR_OF(err)) : OK(0);
@@ -263,7 +275,7 @@ dosret DOS_READ(uint16_t handle, farptr buffer, uint16_t count) {
     int fd = f->fd;
     long n = f->device ? DEVICE_READ(f->device, f->path, dst, count)
              : f->own  ? 0 // before the start, where nothing is
-                       : HOST_CALL(false, f->path,
+                       : HOST_CALL(false, f->drive, f->path,
                                    [&]() -> long { return HOSTFILE_READ(fd, dst, count); });
     if (n < 0) return FAIL(DOS_ERROR_OF(errno));
     TRANSFER_NOTE(0x3F, count, uint16_t(n));
@@ -283,12 +295,13 @@ dosret DOS_WRITE(uint16_t handle, farptr buffer, uint16_t count) {
         // Before the start: the host would write 4 GB on, or at the start; neither is asked.
         return FAIL(DOSERR_ACCESS);
     } else if (count == 0) {
-        n = HOST_CALL(true, f->path, [&]() -> long { return HOSTFILE_CUT(fd); });
+        n = HOST_CALL(true, f->drive, f->path, [&]() -> long { return HOSTFILE_CUT(fd); });
     } else {
         // What was written stays written when a retry goes on after a disk error.
         const uint8_t *src = FARADDR(buffer);
         size_t put = 0;
-        n = HOST_CALL(true, f->path, [&]() -> long { return HOSTFILE_WRITE(fd, src, count, put); });
+        n = HOST_CALL(true, f->drive, f->path,
+                      [&]() -> long { return HOSTFILE_WRITE(fd, src, count, put); });
     }
     if (n < 0) return FAIL(DOS_ERROR_OF(errno));
     f->written = f->written || !f->device;
@@ -329,11 +342,11 @@ dosret DOS_DELETE(farptr name) {
     dosdevice device = DEV_NONE;
     if (uint16_t err = LOCATE(name, dp, e, device)) return FAIL(err);
     if (device != DEV_NONE || (e.attrib & FA_RDONLY)) return FAIL(DOSERR_ACCESS);
-    std::string path = HOST_JOIN(dp.hostdir, e.host);
-    long r = HOST_CALL(
-        true, path, [&]() -> long { return DIRECTORY_CHANGE(HOSTFILE_DELETE(path), dp.hostdir); });
+    long r = HOST_CALL(true, dp.drive, HOST_JOIN(dp.host.shown, e.host), [&]() -> long {
+        return DIRECTORY_CHANGE(HOSTFILE_DELETE(dp.host, e.host), dp.host);
+    });
     if (r < 0) return FAIL(DOS_ERROR_OF(errno));
-    LISTING_REMOVED(dp.hostdir, e.host);
+    LISTING_REMOVED(dp.host, e.host);
     return OK(0);
 }
 
@@ -351,21 +364,23 @@ dosret DOS_RENAME(farptr oldname, farptr newname) {
     if (to.drive != from.drive) return FAIL(DOSERR_NOTSAMEDEVICE);
     if (S_ISDIR(e.st.st_mode)) {
         if (uint16_t err = CWD_REFUSAL(from, e.dos)) return FAIL(err);
-        if (to.hostdir != from.hostdir) return FAIL(DOSERR_ACCESS);
+        bool samedir =
+            to.host.st.st_dev == from.host.st.st_dev && to.host.st.st_ino == from.host.st.st_ino;
+        if (!samedir) return FAIL(DOSERR_ACCESS);
     }
     hostentry there;
-    if (HOST_LOOKUP(to.hostdir, to.name, there)) return FAIL(DOSERR_ACCESS);
+    if (HOST_LOOKUP(to.host, to.name, there)) return FAIL(DOSERR_ACCESS);
     if (errno != ENOENT) return FAIL(DOS_ERROR_OF(errno));
 
     // The new name is made in DOS's form, and never replaces a host entry that DOS does not see.
-    std::string src = HOST_JOIN(from.hostdir, e.host), dst = HOST_JOIN(to.hostdir, to.name);
-    long r = HOST_CALL(true, src, [&]() -> long {
-        return DIRECTORY_CHANGE(DIRECTORY_CHANGE(HOSTFILE_RENAME(src, dst), from.hostdir),
-                                to.hostdir);
+    long r = HOST_CALL(true, from.drive, HOST_JOIN(from.host.shown, e.host), [&]() -> long {
+        return DIRECTORY_CHANGE(
+            DIRECTORY_CHANGE(HOSTFILE_RENAME(from.host, e.host, to.host, to.name), from.host),
+            to.host);
     });
     if (r < 0) return FAIL(errno == EEXIST ? uint16_t(DOSERR_ACCESS) : DOS_ERROR_OF(errno));
-    LISTING_REMOVED(from.hostdir, e.host);
-    LISTING_ADDED(to.hostdir, to.name);
+    LISTING_REMOVED(from.host, e.host);
+    LISTING_ADDED(to.host, to.name);
     return OK(0);
 }
 
@@ -376,7 +391,8 @@ dosret DOS_GETFTIME(uint16_t handle) {
     time_t t = time(nullptr); // a device's time is now
     if (!f->device) {
         int fd = f->fd;
-        if (HOST_CALL(false, f->path, [&]() -> long { return HOSTFILE_MTIME(fd, t); }) < 0)
+        if (HOST_CALL(false, f->drive, f->path, [&]() -> long { return HOSTFILE_MTIME(fd, t); }) <
+            0)
             return FAIL(DOS_ERROR_OF(errno));
     }
     return dosret{false, 0, DOS_DATE(t), DOS_TIME(t)};
@@ -389,7 +405,8 @@ dosret DOS_SETFTIME(uint16_t handle, uint16_t time, uint16_t date) {
     if (f->device) return OK(0);
     time_t t = HOST_TIME(time, date);
     int fd = f->fd;
-    long r = HOST_CALL(true, f->path, [&]() -> long { return HOSTFILE_SET_MTIME(fd, t); });
+    long r =
+        HOST_CALL(true, f->drive, f->path, [&]() -> long { return HOSTFILE_SET_MTIME(fd, t); });
     if (r < 0) return FAIL(DOS_ERROR_OF(errno));
     f->written = true;
     return OK(0);

@@ -92,7 +92,7 @@ dosret DOS_FINDFIRST(farptr pattern, uint16_t attrib) {
     if (dp.name.empty() || LABELSEARCH(attrib)) return dosret{true, DOSERR_NOMOREFILES, 0};
     if (DOS_DEVICE(dp.name) != DEV_NONE)
         found.push_back(DEVICE_ENTRY(dp.name));
-    else if (!HOST_MATCHES(dp.hostdir, dp.name, !dp.dir.empty(), found))
+    else if (!HOST_MATCHES(dp.host, dp.name, !dp.dir.empty(), found))
         return dosret{true, DOS_ERROR_OF(errno), 0};
 
     // Normal files always match; hidden, system and directory entries only when asked for.

@@ -1,13 +1,43 @@
 #include "platform/dos/hostfile.h"
 
 #include <cerrno>
+#include <climits>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <dirent.h>
 #include <fcntl.h>
+#include <linux/openat2.h>
+#include <random>
+#include <sys/syscall.h>
 #include <sys/xattr.h>
 #include <unistd.h>
+#include <utility>
+
+#include "platform/dos/testswitch.h"
+
+hostfd::hostfd(hostfd &&o) noexcept : fd(std::exchange(o.fd, -1)) {}
+
+hostfd &hostfd::operator=(hostfd &&o) noexcept {
+    if (this != &o) {
+        if (fd >= 0) close(fd);
+        fd = std::exchange(o.fd, -1);
+    }
+    return *this;
+}
+
+hostfd::~hostfd() {
+    if (fd >= 0) close(fd);
+}
+
+int hostfd::release() {
+    return std::exchange(fd, -1);
+}
 
 namespace {
+
+bool BYNAMES = false;   // the test switch
+bool NOOPENAT2 = false; // the kernel has none
 
 // Disk space or a file size the host cannot give: DOS writes what fits.
 bool FULL(int err) {
@@ -22,58 +52,285 @@ long CLOSED(int fd, long result) {
     return result;
 }
 
-// A new file for the name `path`, whose file `old` (of stat `st`) has other hard links: made
-// beside it under a name DOS never sees, with the old file's permission bits, DOS attributes,
-// and owner and group where the system allows, then renamed over the name.
-long REPLACE(const std::string &path, int old, const struct stat &st) {
-    std::string made = path.substr(0, path.rfind('/') + 1) + ".harvox-XXXXXX";
-    int fd = mkostemp(made.data(), O_CLOEXEC);
-    if (fd < 0) return -1;
-    // The owner before the mode, since a change of owner clears the set-id bits. Where the
-    // system allows neither owner nor group, the new file is the user's own.
-    [[maybe_unused]] bool owned =
-        fchown(fd, st.st_uid, st.st_gid) == 0 || fchown(fd, uid_t(-1), st.st_gid) == 0;
-    char attrib[32];
-    ssize_t n = fgetxattr(old, "user.DOSATTRIB", attrib, sizeof attrib);
-    if (n > 0) fsetxattr(fd, "user.DOSATTRIB", attrib, size_t(n), 0);
-    if (fchmod(fd, st.st_mode & 07777) == 0 && rename(made.c_str(), path.c_str()) == 0) return fd;
-    int err = errno;
-    unlink(made.c_str());
-    close(fd);
+long FAILS(int err) {
     errno = err;
     return -1;
 }
 
-} // namespace
-
-long HOSTFILE_OPEN(const std::string &path, uint8_t access) {
-    bool writing = access != 0;
-    int flags = (access == 0   ? O_RDONLY
-                 : access == 1 ? O_WRONLY
-                               : O_RDWR) |
-                O_NOCTTY | O_NONBLOCK | O_CLOEXEC | (writing ? O_NOFOLLOW : 0);
-    return open(path.c_str(), flags);
+std::string JOIN(const std::string &dir, const std::string &name) {
+    return dir.empty() ? name : dir + "/" + name;
 }
 
-long HOSTFILE_CREATE(const std::string &path, bool exists, bool readonly, bool &replaced) {
+bool SAMEFILE(const struct stat &a, const struct stat &b) {
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+// Pushes the names of a host path on `todo`, the first on top.
+void PUSHNAMES(const std::string &path, std::vector<std::string> &todo) {
+    size_t end = path.size();
+    while (end > 0) {
+        size_t slash = path.rfind('/', end - 1);
+        size_t start = slash == std::string::npos ? 0 : slash + 1;
+        std::string name = path.substr(start, end - start);
+        if (!name.empty() && name != ".") todo.push_back(name);
+        if (slash == std::string::npos) break;
+        end = slash;
+    }
+}
+
+// The rest of an absolute link's target below the tree's root, when it begins with a path that
+// named the root; false when it leads elsewhere.
+bool BELOW_ROOT(const hosttree &t, const std::string &target, std::string &rest) {
+    for (const std::string *root : {&t.path, &t.real}) {
+        std::string prefix = *root;
+        while (prefix.size() > 1 && prefix.ends_with('/')) prefix.pop_back();
+        if (prefix.empty()) continue;
+        if (prefix == "/" || target == prefix || target.starts_with(prefix + "/")) {
+            rest = target.substr(prefix == "/" ? 1 : prefix.size());
+            return true;
+        }
+    }
+    return false;
+}
+
+// The last name of a walk, looked at in `at` through `look` (of stat `st`), opened for `flags`:
+// for O_PATH the look itself, else opened afresh, and only as the same file.
+long LAST(int at, const std::string &name, hostfd look, const struct stat &st, int flags) {
+    if ((flags & O_DIRECTORY) && !S_ISDIR(st.st_mode)) return FAILS(ENOTDIR);
+    if (flags & O_PATH) return look.release();
+    // A FIFO or a device is no file DOS opens: it is not there.
+    if (!S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode)) return FAILS(ENOENT);
+    hostfd fd(openat(at, name.c_str(), flags | O_NOFOLLOW | O_CLOEXEC));
+    struct stat now {};
+    if (fd.fd < 0 || fstat(fd.fd, &now) != 0) return -1;
+    if (!SAMEFILE(st, now)) return FAILS(ENOENT); // renamed meanwhile: not the file looked at
+    return fd.release();
+}
+
+// One name at a time, as on a kernel without openat2: each opened without following, a link
+// read from its own descriptor and its target walked in its place.
+long WALK(const hosttree &t, const std::string &rel, int flags) {
+    std::vector<hostfd> dirs; // the way down from the root; the walk stands in the last
+    std::vector<std::string> todo;
+    PUSHNAMES(rel, todo);
+    int links = 0;
+    while (!todo.empty()) {
+        std::string name = std::move(todo.back());
+        todo.pop_back();
+        int at = dirs.empty() ? t.root.fd : dirs.back().fd;
+        if (name == "..") {
+            if (dirs.empty()) return FAILS(EXDEV);
+            dirs.pop_back();
+            continue;
+        }
+        hostfd fd(openat(at, name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
+        struct stat st {};
+        if (fd.fd < 0 || fstat(fd.fd, &st) != 0) return -1;
+        bool last = todo.empty();
+        if (S_ISLNK(st.st_mode) && !(last && (flags & O_NOFOLLOW))) {
+            if (++links > 40) return FAILS(ELOOP);
+            char target[PATH_MAX];
+            ssize_t n = readlinkat(fd.fd, "", target, sizeof target);
+            if (n < 0) return -1;
+            std::string to(target, size_t(n)), rest = to;
+            if (to.starts_with('/')) {
+                if (!BELOW_ROOT(t, to, rest)) return FAILS(EXDEV);
+                dirs.clear();
+            }
+            PUSHNAMES(rest, todo);
+            if (todo.empty()) todo.push_back("."); // a link to the root itself
+            continue;
+        }
+        if (last) return LAST(at, name, std::move(fd), st, flags);
+        if (!S_ISDIR(st.st_mode)) return FAILS(ENOTDIR);
+        dirs.push_back(std::move(fd));
+    }
+    // The path names the directory the walk stands in.
+    return openat(dirs.empty() ? t.root.fd : dirs.back().fd, ".", flags | O_CLOEXEC);
+}
+
+long OPENAT2(int dir, const std::string &rel, int flags) {
+    open_how how{};
+    how.flags = uint64_t(flags | O_CLOEXEC);
+    how.resolve = RESOLVE_BENEATH | RESOLVE_NO_MAGICLINKS;
+    return syscall(SYS_openat2, dir, rel.empty() ? "." : rel.c_str(), &how, sizeof how);
+}
+
+// The signals that may end the program, held back while a name of no DOS file stands in a
+// directory: the handlers run once it is gone.
+void HOLD(sigset_t &before) {
+    sigset_t all;
+    sigfillset(&all);
+    for (int sig : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGTRAP, SIGSYS})
+        sigdelset(&all, sig);
+    pthread_sigmask(SIG_BLOCK, &all, &before);
+}
+
+// A name DOS never sees, for a file made beside the one it replaces.
+long MAKETEMP(int dir, std::string &made) {
+    static std::minstd_rand next(std::random_device{}());
+    static const char letters[] = "abcdefghijklmnopqrstuvwxyz0123456789";
+    for (int tries = 0; tries < 100; tries++) {
+        made = ".harvox-";
+        for (int i = 0; i < 6; i++) made += letters[next() % (sizeof letters - 1)];
+        int fd =
+            openat(dir, made.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        if (fd >= 0 || errno != EEXIST) return fd;
+    }
+    return FAILS(EEXIST);
+}
+
+// A new file for the name `name` of `dir`, whose file `old` (of stat `st`) has other hard links:
+// made beside it under a name DOS never sees, with the old file's permission bits, DOS
+// attributes, and owner and group where the system allows, then renamed over the name. A signal
+// meanwhile is handled once the made name is gone, so that none is left behind.
+long REPLACE(const hostdir &dir, const std::string &name, int old, const struct stat &st) {
+    sigset_t before;
+    HOLD(before);
+    std::string made;
+    int fd = int(MAKETEMP(dir.fd, made));
+    long result = fd;
+    if (fd >= 0) {
+        // The owner before the mode, since a change of owner clears the set-id bits. Where the
+        // system allows neither owner nor group, the new file is the user's own.
+        [[maybe_unused]] bool owned =
+            fchown(fd, st.st_uid, st.st_gid) == 0 || fchown(fd, uid_t(-1), st.st_gid) == 0;
+        char attrib[32];
+        ssize_t n = fgetxattr(old, "user.DOSATTRIB", attrib, sizeof attrib);
+        if (n > 0) fsetxattr(fd, "user.DOSATTRIB", attrib, size_t(n), 0);
+        if (fchmod(fd, st.st_mode & 07777) != 0 ||
+            renameat(dir.fd, made.c_str(), dir.fd, name.c_str()) != 0) {
+            int err = errno;
+            unlinkat(dir.fd, made.c_str(), 0);
+            close(fd);
+            errno = err;
+            result = -1;
+        }
+    }
+    int err = errno;
+    pthread_sigmask(SIG_SETMASK, &before, nullptr);
+    errno = err;
+    return result;
+}
+
+} // namespace
+
+void WALK_BY_NAMES(bool on) {
+    BYNAMES = on;
+}
+
+long HOSTFILE_TREE(const std::string &path, hosttree &out) {
+    out = hosttree{};
+    out.path = path;
+    char real[PATH_MAX];
+    if (realpath(path.c_str(), real)) out.real = real;
+    out.root = hostfd(open(path.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+    if (out.root.fd < 0) return -1;
+    return fstat(out.root.fd, &out.st) == 0 ? 0 : -1;
+}
+
+long HOSTFILE_BENEATH(const hosttree &t, const std::string &rel, int flags) {
+    for (int tries = 0; !BYNAMES && !NOOPENAT2 && tries < 3; tries++) {
+        long fd = OPENAT2(t.root.fd, rel, flags);
+        // EAGAIN: renamed meanwhile, asked again. EXDEV: the kernel refuses every absolute link,
+        // and the walk takes one that leads back into the tree.
+        if (fd >= 0 || (errno != EAGAIN && errno != EXDEV && errno != ENOSYS)) return fd;
+        if (errno == EXDEV) break;
+        NOOPENAT2 = errno == ENOSYS;
+    }
+    return WALK(t, rel, flags);
+}
+
+long HOSTFILE_ENTRY(const hostdir &dir, const std::string &name, struct stat &st, uint8_t &bits) {
+    hostfd fd(openat(dir.fd, name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
+    if (fd.fd < 0 || fstat(fd.fd, &st) != 0) return -1;
+    if (S_ISLNK(st.st_mode)) {
+        fd = hostfd(HOSTFILE_BENEATH(*dir.tree, JOIN(dir.rel, name), O_PATH));
+        if (fd.fd < 0 || fstat(fd.fd, &st) != 0) return -1;
+    }
+    // The attribute of the very file opened: fgetxattr takes no O_PATH descriptor, but its
+    // name under /proc reaches that file, with no right to read it needed.
+    bits = 0;
+    char path[32], buf[32];
+    std::snprintf(path, sizeof path, "/proc/self/fd/%d", fd.fd);
+    ssize_t n = getxattr(path, "user.DOSATTRIB", buf, sizeof buf - 1);
+    if (n > 0) {
+        buf[n] = 0;
+        char *end = nullptr;
+        unsigned long value = std::strtoul(buf, &end, 16); // takes "0x22" and "22" alike
+        if (end != buf) bits = uint8_t(value);
+    }
+    return fd.release();
+}
+
+dosunseen HOSTFILE_UNSEEN(const hostdir &dir, const std::string &name) {
+    struct stat st {};
+    if (fstatat(dir.fd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return UNSEEN_NONE;
+    if (S_ISLNK(st.st_mode)) {
+        hostfd fd(HOSTFILE_BENEATH(*dir.tree, JOIN(dir.rel, name), O_PATH));
+        if (fd.fd < 0) return errno == EXDEV ? UNSEEN_LINKOUT : UNSEEN_NONE;
+        if (fstat(fd.fd, &st) != 0) return UNSEEN_NONE;
+    }
+    return S_ISREG(st.st_mode) || S_ISDIR(st.st_mode) ? UNSEEN_NONE : UNSEEN_SPECIAL;
+}
+
+long HOSTFILE_NAMES(const hostdir &dir, std::vector<std::string> &names) {
+    int fd = openat(dir.fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return -1;
+    DIR *d = fdopendir(fd);
+    if (!d) return CLOSED(fd, -1);
+    names.clear();
+    errno = 0;
+    while (dirent *e = readdir(d)) {
+        std::string n = e->d_name;
+        if (n != "." && n != "..") names.push_back(n);
+    }
+    int err = errno;
+    closedir(d);
+    errno = err;
+    return err ? -1 : 0;
+}
+
+long HOSTFILE_DUP(int fd) {
+    return fcntl(fd, F_DUPFD_CLOEXEC, 0);
+}
+
+bool HOSTFILE_WRITABLE(int dirfd) {
+    return faccessat(dirfd, ".", W_OK, 0) == 0 || errno != EACCES;
+}
+
+long HOSTFILE_OPEN(const hostdir &dir, const std::string &name, uint8_t access) {
+    if (access == 0) {
+        long fd =
+            openat(dir.fd, name.c_str(), O_RDONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC | O_NOFOLLOW);
+        if (fd >= 0 || errno != ELOOP) return fd;
+        return HOSTFILE_BENEATH(*dir.tree, JOIN(dir.rel, name), O_RDONLY | O_NOCTTY | O_NONBLOCK);
+    }
+    int flags = (access == 1 ? O_WRONLY : O_RDWR) | O_NOCTTY | O_NONBLOCK | O_CLOEXEC | O_NOFOLLOW;
+    return openat(dir.fd, name.c_str(), flags);
+}
+
+long HOSTFILE_CREATE(const hostdir &dir, const std::string &name, bool exists, bool readonly,
+                     bool &replaced) {
     replaced = false;
     int flags =
         O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC | O_NOFOLLOW | (exists ? 0 : O_CREAT | O_EXCL);
-    int fd = open(path.c_str(), flags, readonly ? 0444 : 0666);
+    int fd = openat(dir.fd, name.c_str(), flags, readonly ? 0444 : 0666);
     if (fd < 0 || !exists) return fd;
     struct stat st {};
     if (fstat(fd, &st) != 0) return CLOSED(fd, -1);
     if (!S_ISREG(st.st_mode)) return fd; // no file DOS takes: the handle refuses it
     if (st.st_nlink <= 1) return ftruncate(fd, 0) == 0 ? fd : CLOSED(fd, -1);
-    long fresh = REPLACE(path, fd, st);
+    long fresh = REPLACE(dir, name, fd, st);
     replaced = fresh >= 0;
     return CLOSED(fd, fresh);
 }
 
-bool HOSTFILE_REGULAR(int fd, struct stat &st) {
-    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) return false;
-    fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-    return true;
+long HOSTFILE_REGULAR(int fd, struct stat &st) {
+    if (fstat(fd, &st) != 0) return -1;
+    if (!S_ISREG(st.st_mode)) return FAILS(ENOENT);
+    int flags = fcntl(fd, F_GETFL);
+    return flags < 0 ? -1 : fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
 }
 
 long HOSTFILE_CLOSE(int fd) {
@@ -84,8 +341,8 @@ long HOSTFILE_SYNC(int fd) {
     return fsync(fd);
 }
 
-long HOSTFILE_SYNCDIR(const std::string &path) {
-    int fd = open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+long HOSTFILE_SYNCDIR(int dirfd) {
+    int fd = openat(dirfd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     return fd < 0 ? -1 : CLOSED(fd, fsync(fd));
 }
 
@@ -121,20 +378,18 @@ long HOSTFILE_CUT(int fd) {
     return pos < 0 ? -1 : ftruncate(fd, pos);
 }
 
-long HOSTFILE_DELETE(const std::string &path) {
-    return unlink(path.c_str());
+long HOSTFILE_DELETE(const hostdir &dir, const std::string &name) {
+    return unlinkat(dir.fd, name.c_str(), 0);
 }
 
-long HOSTFILE_RENAME(const std::string &src, const std::string &dst) {
-    int done = renameat2(AT_FDCWD, src.c_str(), AT_FDCWD, dst.c_str(), RENAME_NOREPLACE);
+long HOSTFILE_RENAME(const hostdir &from, const std::string &src, const hostdir &to,
+                     const std::string &dst) {
+    int done = renameat2(from.fd, src.c_str(), to.fd, dst.c_str(), RENAME_NOREPLACE);
     if (done == 0 || errno != EINVAL) return done;
     // A file system without the no-replace form.
     struct stat st {};
-    if (lstat(dst.c_str(), &st) == 0) {
-        errno = EEXIST;
-        return -1;
-    }
-    return rename(src.c_str(), dst.c_str());
+    if (fstatat(to.fd, dst.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) return FAILS(EEXIST);
+    return renameat(from.fd, src.c_str(), to.fd, dst.c_str());
 }
 
 long HOSTFILE_MTIME(int fd, time_t &t) {

@@ -1,26 +1,86 @@
-// The host's calls that DOS's handle file services make: each gives a result >= 0, or -1 with
-// errno, as HOST_CALL takes them. None waits on a FIFO or a device, none writes through a
-// symbolic link, and none keeps a descriptor across a program's exec.
+// The host's calls that DOS's services make, each relative to a directory the DOS side holds
+// open, never to a path rebuilt from names: each gives a result >= 0, or -1 with errno, as
+// HOST_CALL takes them. None waits on a FIFO or a device, none writes through a symbolic link,
+// none leaves the tree of its drive, and none keeps a descriptor across a program's exec.
 #pragma once
 #include <cstddef>
 #include <cstdint>
 #include <ctime>
 #include <string>
 #include <sys/stat.h>
+#include <vector>
 
-// Opens a file for DOS's access code 0 (read), 1 (write) or 2 (both).
-long HOSTFILE_OPEN(const std::string &path, uint8_t access);
-// Creates a file for reading and writing, new (never over an entry that is there) or emptied.
-// An existing file with other hard links is not emptied: the name is given a new file of its
-// own, and `replaced` says so.
-long HOSTFILE_CREATE(const std::string &path, bool exists, bool readonly, bool &replaced);
+#include "platform/dos/dos.h"
+
+// A descriptor, closed with its holder.
+struct hostfd {
+    int fd = -1;
+    hostfd() = default;
+    explicit hostfd(long f) : fd(int(f)) {}
+    hostfd(hostfd &&o) noexcept;
+    hostfd &operator=(hostfd &&o) noexcept;
+    ~hostfd();
+    int release(); // the descriptor, no longer held
+};
+
+// The tree of a drive: its root, opened once and held, and the host paths that named it then,
+// as given and with its links resolved, by which an absolute link may lead back into it.
+struct hosttree {
+    hostfd root;
+    std::string path, real;
+    struct stat st {}; // of the root
+};
+
+// A directory reached within a tree, held open: its names are looked up and made there. `rel`
+// is the way to it from the tree's root, along which its links are resolved.
+struct hostdir {
+    int drive = -1;
+    const hosttree *tree = nullptr;
+    std::string rel;
+    hostfd held;       // its own descriptor; none for the tree's root
+    int fd = -1;       // held's, or the root's
+    std::string shown; // its host path, for messages only: no call is made on it
+    struct stat st {}; // as it was reached
+};
+
+// Opens the directory `path` as the root of a tree, following its links: the directory it names
+// now is the one held, whatever is renamed around it later.
+long HOSTFILE_TREE(const std::string &path, hosttree &out);
+
+// Opens `rel`, a host path from the root of `t`, with open's `flags`, following symbolic links
+// only while they stay inside the tree (with O_NOFOLLOW, not the last name's); fails with EXDEV
+// for a path or link that leads out of it.
+long HOSTFILE_BENEATH(const hosttree &t, const std::string &rel, int flags);
+
+// The entry `name` of `dir`, opened O_PATH through its links within the tree, its stat in `st`
+// and its hidden and system bits, where the host keeps them, in `bits`; EXDEV for a link out.
+long HOSTFILE_ENTRY(const hostdir &dir, const std::string &name, struct stat &st, uint8_t &bits);
+// Why the entry `name` of `dir` is there for the host but not for DOS: a symbolic link that leads
+// out of the tree, or, itself or where its links lead, neither a regular file nor a directory.
+// UNSEEN_NONE for an entry DOS sees, or none, or a link that leads nowhere.
+dosunseen HOSTFILE_UNSEEN(const hostdir &dir, const std::string &name);
+// The host names in `dir`, in directory order, "." and ".." left out.
+long HOSTFILE_NAMES(const hostdir &dir, std::vector<std::string> &names);
+// Another descriptor of what `fd` holds.
+long HOSTFILE_DUP(int fd);
+// Whether the user may change the entries of `dir`.
+bool HOSTFILE_WRITABLE(int dirfd);
+
+// Opens a file of `dir` for DOS's access code 0 (read, through links within the tree), 1 (write)
+// or 2 (both).
+long HOSTFILE_OPEN(const hostdir &dir, const std::string &name, uint8_t access);
+// Creates a file of `dir` for reading and writing, new (never over an entry that is there) or
+// emptied. An existing file with other hard links is not emptied: the name is given a new file
+// of its own, and `replaced` says so.
+long HOSTFILE_CREATE(const hostdir &dir, const std::string &name, bool exists, bool readonly,
+                     bool &replaced);
 // Whether an opened descriptor is a regular file, its stat in `st`; from now on it blocks.
-bool HOSTFILE_REGULAR(int fd, struct stat &st);
+long HOSTFILE_REGULAR(int fd, struct stat &st);
 
 long HOSTFILE_CLOSE(int fd);
-// Puts what was written to a file, or the entries of a directory, on the disk.
+// Puts what was written to a file, or the entries of a held directory, on the disk.
 long HOSTFILE_SYNC(int fd);
-long HOSTFILE_SYNCDIR(const std::string &path);
+long HOSTFILE_SYNCDIR(int dirfd);
 // The new position, as lseek moves it.
 long long HOSTFILE_SEEK(int fd, long long offset, int whence);
 
@@ -33,9 +93,10 @@ long HOSTFILE_WRITE(int fd, const uint8_t *src, size_t count, size_t &put);
 // Cuts the file at the current position, or extends it up to there.
 long HOSTFILE_CUT(int fd);
 
-long HOSTFILE_DELETE(const std::string &path);
+long HOSTFILE_DELETE(const hostdir &dir, const std::string &name);
 // A rename that never replaces the new name.
-long HOSTFILE_RENAME(const std::string &src, const std::string &dst);
+long HOSTFILE_RENAME(const hostdir &from, const std::string &src, const hostdir &to,
+                     const std::string &dst);
 
 long HOSTFILE_MTIME(int fd, time_t &t);
 long HOSTFILE_SET_MTIME(int fd, time_t t);

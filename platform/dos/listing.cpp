@@ -2,20 +2,14 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstdlib>
-#include <cstring>
-#include <dirent.h>
 #include <limits>
 #include <linux/magic.h>
 #include <sys/statfs.h>
-#include <sys/xattr.h>
-#include <unistd.h>
 #include <unordered_map>
 #include <unordered_set>
 
 #include "platform/dos/critical.h"
 #include "platform/dos/dos.h"
-#include "platform/dos/drives.h"
 #include "platform/dos/hostfile.h"
 #include "platform/dos/names.h"
 #include "platform/dos/testswitch.h"
@@ -30,8 +24,8 @@ struct dirname {
 // The DOS names of a host directory, kept while the directory stays as it was: a big game
 // directory is read once, not once for every file the program opens.
 struct listing {
-    std::string hostdir;        // "" for a free slot
-    struct stat st {};          // of the directory, as the names stand
+    bool used = false;
+    struct stat st {};          // of the directory, as the names stand; the key of the listing
     long long step = 0;         // of the directory's time stamps, in ns
     long long trusted = 0;      // the names stand until this time, in ns, while the stamps stay
     std::vector<dirname> names; // in directory order; one the DOS side removed is left empty
@@ -41,8 +35,14 @@ constexpr int NLISTINGS = 4;
 listing LISTINGS[NLISTINGS];
 int NEXTLISTING = 0;
 unsigned READS = 0;
-std::vector<std::string> CHANGEDDIRS; // to be synced, in the order first changed
-long long ROUNDING = 0;               // of the test switch; 0 when off
+// A directory to be synced, held, and named for the report.
+struct changed {
+    struct stat st {};
+    hostfd fd;
+    std::string shown;
+};
+std::vector<changed> CHANGEDDIRS; // in the order first changed
+long long ROUNDING = 0;           // of the test switch; 0 when off
 
 constexpr long long FOREVER = std::numeric_limits<long long>::max();
 constexpr long long COARSEST = 2'000'000'000; // FAT's two seconds
@@ -59,8 +59,8 @@ long long NOW() {
 }
 
 // A directory's stat; the test switch rounds its time stamps down.
-int DIRSTAT(const std::string &hostdir, struct stat &st) {
-    if (stat(hostdir.c_str(), &st) != 0) return -1;
+int DIRSTAT(const hostdir &dir, struct stat &st) {
+    if (fstat(dir.fd, &st) != 0) return -1;
     if (ROUNDING > 0)
         for (timespec *t : {&st.st_mtim, &st.st_ctim}) {
             long long ns = NS(*t) / ROUNDING * ROUNDING;
@@ -104,26 +104,25 @@ bool SAMEDIR(const struct stat &a, const struct stat &b) {
            a.st_ctim.tv_nsec == b.st_ctim.tv_nsec;
 }
 
-// Reads the names of `hostdir`, of stat `st`, at time `now` into `out`; -1, with errno, when it
+bool SAMEFILE(const struct stat &a, const struct stat &b) {
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+// Reads the names of `dir`, of stat `st`, at time `now` into `out`; -1, with errno, when it
 // cannot be read. A reading a step past the last change is kept while the stamps stay: a later
 // change moves them. One nearer to it is taken again at every look-up until then, since a
 // second change within the step would leave the stamps as they are.
-long READ(const std::string &hostdir, const struct stat &st, long long now, listing &out) {
-    DIR *d = opendir(hostdir.c_str());
-    if (!d) return -1;
+long READ(const hostdir &dir, const struct stat &st, long long now, listing &out) {
+    std::vector<std::string> hostnames;
+    if (HOSTFILE_NAMES(dir, hostnames) != 0) return -1;
     listing l;
-    l.hostdir = hostdir;
+    l.used = true;
     l.st = st;
-    errno = 0;
-    while (dirent *e = readdir(d)) {
-        std::string dos = DOSNAME_OF(e->d_name);
-        if (!dos.empty()) l.names.push_back(dirname{e->d_name, dos});
+    for (const std::string &h : hostnames) {
+        std::string dos = DOSNAME_OF(h);
+        if (!dos.empty()) l.names.push_back(dirname{h, dos});
     }
-    int err = errno;
-    l.step = STEP(dirfd(d), st);
-    closedir(d);
-    errno = err;
-    if (err) return -1;
+    l.step = STEP(dir.fd, st);
     for (size_t i = 0; i < l.names.size(); i++) l.bydos[l.names[i].dos].push_back(i);
     l.trusted = now >= LASTCHANGE(st) + l.step ? FOREVER : 0;
     out = std::move(l);
@@ -131,79 +130,75 @@ long READ(const std::string &hostdir, const struct stat &st, long long now, list
     return 0;
 }
 
-// The names of a host directory that are DOS names; nullptr, with errno, when it cannot be read.
-// Checking a kept listing and reading it afresh are one host operation, so that a sequence of
-// DOS calls makes the same host operations whatever the timing.
-const listing *READNAMES(const std::string &hostdir) {
+// The listing kept of the directory of stat `st`, or a slot for it, which a retry finds again.
+listing &SLOT(const struct stat &st) {
     listing *l = std::find_if(std::begin(LISTINGS), std::end(LISTINGS),
-                              [&](const listing &k) { return k.hostdir == hostdir; });
-    if (l == std::end(LISTINGS)) {
-        l = &LISTINGS[NEXTLISTING];
-        NEXTLISTING = (NEXTLISTING + 1) % NLISTINGS;
-        *l = listing{};
-    }
-    long ok = HOST_CALL(false, hostdir, [&]() -> long {
+                              [&](const listing &k) { return SAMEFILE(k.st, st); });
+    if (l != std::end(LISTINGS)) return *l;
+    l = &LISTINGS[NEXTLISTING];
+    NEXTLISTING = (NEXTLISTING + 1) % NLISTINGS;
+    *l = listing{};
+    l->st = st;
+    return *l;
+}
+
+// The names of a held directory that are DOS names; nullptr, with errno, when it cannot be
+// read. Checking a kept listing and reading it afresh are one host operation, so that a sequence
+// of DOS calls makes the same host operations whatever the timing.
+const listing *READNAMES(const hostdir &dir) {
+    listing *l = nullptr;
+    long ok = HOST_CALL(false, dir.drive, dir.shown, [&]() -> long {
         long long now = NOW();
         struct stat st {};
-        if (DIRSTAT(hostdir, st) != 0) return -1;
-        if (l->hostdir == hostdir && SAMEDIR(l->st, st) && now < l->trusted) return 0;
-        return READ(hostdir, st, now, *l);
+        if (DIRSTAT(dir, st) != 0) return -1;
+        l = &SLOT(st);
+        if (l->used && SAMEDIR(l->st, st) && now < l->trusted) return 0;
+        return READ(dir, st, now, *l);
     });
     if (ok != 0) {
-        *l = listing{};
+        if (l) *l = listing{};
         return nullptr;
     }
     return l;
 }
 
-// The listing of `hostdir` after the DOS side changed it, with the directory's stat after the
-// change, or nullptr when there is none to keep; any other listing of that directory is
-// dropped. It stands until a step past the change: a change from outside within that step
-// leaves the stamps as they are, and is seen at the first look-up after it.
-listing *CHANGED(const std::string &hostdir) {
+// The listing of `dir` after the DOS side changed it, with the directory's stat after the
+// change, or nullptr when there is none to keep. It stands until a step past the change: a
+// change from outside within that step leaves the stamps as they are, and is seen at the first
+// look-up after it.
+listing *CHANGED(const hostdir &dir) {
     struct stat st {};
-    bool known = DIRSTAT(hostdir, st) == 0; // bookkeeping, no operation of DOS's
-    listing *kept = nullptr;
+    if (DIRSTAT(dir, st) != 0) return nullptr; // bookkeeping, no operation of DOS's
     for (listing &l : LISTINGS) {
-        bool same = l.hostdir == hostdir;
-        bool alias =
-            known && !l.hostdir.empty() && l.st.st_dev == st.st_dev && l.st.st_ino == st.st_ino;
-        if (same && alias) {
-            l.st = st;
-            l.trusted = LASTCHANGE(st) + l.step;
-            kept = &l;
-        } else if (same || alias) {
-            l = listing{};
-        }
+        if (!l.used || !SAMEFILE(l.st, st)) continue;
+        l.st = st;
+        l.trusted = LASTCHANGE(st) + l.step;
+        return &l;
     }
-    return kept;
+    return nullptr;
 }
 
-// Why the host entry `path` in `hostdir` is there for the host but not for DOS.
-dosunseen UNSEEN(const std::string &hostdir, const std::string &path) {
-    struct stat st {};
-    if (lstat(path.c_str(), &st) != 0) return UNSEEN_NONE;
-    if (S_ISLNK(st.st_mode)) {
-        if (stat(path.c_str(), &st) != 0) return UNSEEN_NONE;
-        if (!WITHIN_DRIVE(DRIVE_OF(hostdir), path)) return UNSEEN_LINKOUT;
-    }
-    return S_ISREG(st.st_mode) || S_ISDIR(st.st_mode) ? UNSEEN_NONE : UNSEEN_SPECIAL;
+// The DOS attributes of a host file: read-only when the owner may not write it, hidden and
+// system from the bits the host keeps for it.
+uint8_t ATTRIB(const struct stat &st, uint8_t bits) {
+    uint8_t attrib = S_ISDIR(st.st_mode) ? FA_DIREC : FA_ARCH;
+    if (!S_ISDIR(st.st_mode) && !(st.st_mode & S_IWUSR)) attrib |= FA_RDONLY;
+    return attrib | (bits & (FA_HIDDEN | FA_SYSTEM));
 }
 
 // A host entry is visible when it is (or links, within its drive, to) a regular file or a
-// directory: a link out of the drive is not there, as for a share that keeps to its tree.
-bool VISIBLE(const std::string &hostdir, const dirname &name, hostentry &out) {
-    std::string path = HOST_JOIN(hostdir, name.host);
+// directory: a link out of the drive is not there, as for a share that keeps to its tree. With
+// `keep`, the entry stays open in `out`.
+bool VISIBLE(const hostdir &dir, const dirname &name, hostentry &out, bool keep) {
     struct stat st {};
-    long seen = HOST_CALL(false, path, [&]() -> long {
-        if (lstat(path.c_str(), &st) != 0) return -1;
-        if (!S_ISLNK(st.st_mode)) return 0;
-        if (stat(path.c_str(), &st) != 0) return -1; // leads nowhere, or round in a loop
-        if (WITHIN_DRIVE(DRIVE_OF(hostdir), path)) return 0;
-        errno = ENOENT;
-        return -1;
+    uint8_t bits = 0;
+    long fd = HOST_CALL(false, dir.drive, HOST_JOIN(dir.shown, name.host), [&]() -> long {
+        long r = HOSTFILE_ENTRY(dir, name.host, st, bits);
+        if (r < 0 && errno == EXDEV) errno = ENOENT;
+        return r;
     });
-    if (seen != 0) return false;
+    if (fd < 0) return false;
+    hostfd held(fd);
     if (!S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode)) {
         errno = ENOENT;
         return false;
@@ -211,7 +206,8 @@ bool VISIBLE(const std::string &hostdir, const dirname &name, hostentry &out) {
     out.host = name.host;
     out.dos = name.dos;
     out.st = st;
-    out.attrib = HOST_ATTRIB(path, st);
+    out.attrib = ATTRIB(st, bits);
+    if (keep) out.fd = std::move(held);
     return true;
 }
 
@@ -221,23 +217,24 @@ std::string HOST_JOIN(const std::string &dir, const std::string &name) {
     return dir.ends_with('/') ? dir + name : dir + "/" + name;
 }
 
-long DIRECTORY_CHANGE(long result, const std::string &hostdir) {
-    if (result >= 0 &&
-        std::find(CHANGEDDIRS.begin(), CHANGEDDIRS.end(), hostdir) == CHANGEDDIRS.end())
-        CHANGEDDIRS.push_back(hostdir);
+long DIRECTORY_CHANGE(long result, const hostdir &dir) {
+    struct stat st {};
+    if (result >= 0 && DIRSTAT(dir, st) == 0 &&
+        std::none_of(CHANGEDDIRS.begin(), CHANGEDDIRS.end(),
+                     [&](const changed &c) { return SAMEFILE(c.st, st); }))
+        CHANGEDDIRS.push_back(changed{st, hostfd(HOSTFILE_DUP(dir.fd)), dir.shown});
     if (result >= 0 || (errno != EACCES && errno != EPERM)) return result;
-    int err = errno;
-    errno = access(hostdir.c_str(), W_OK) != 0 && errno == EACCES ? EDIRDENIED : err;
+    errno = HOSTFILE_WRITABLE(dir.fd) ? errno : EDIRDENIED;
     return result;
 }
 
-bool HOST_LOOKUP(const std::string &hostdir, const std::string &name, hostentry &out) {
-    const listing *l = READNAMES(hostdir);
+bool HOST_LOOKUP(const hostdir &dir, const std::string &name, hostentry &out) {
+    const listing *l = READNAMES(dir);
     if (!l) return false;
     auto found = l->bydos.find(name);
     if (found != l->bydos.end()) {
         for (size_t i : found->second) {
-            if (VISIBLE(hostdir, l->names[i], out)) return true;
+            if (VISIBLE(dir, l->names[i], out, true)) return true;
             if (errno == EFAIL24) return false;
         }
     }
@@ -245,21 +242,21 @@ bool HOST_LOOKUP(const std::string &hostdir, const std::string &name, hostentry 
     return false;
 }
 
-bool HOST_MATCHES(const std::string &hostdir, const std::string &pattern, bool subdirectory,
+bool HOST_MATCHES(const hostdir &dir, const std::string &pattern, bool subdirectory,
                   std::vector<hostentry> &out) {
     out.clear();
-    const listing *l = READNAMES(hostdir);
+    const listing *l = READNAMES(dir);
     if (!l) return false;
     for (const char *dots : {".", ".."})
         if (subdirectory && DOS_MATCH(pattern, dots))
-            out.push_back(hostentry{dots, dots, l->st, FA_DIREC});
+            out.push_back(hostentry{dots, dots, l->st, FA_DIREC, hostfd()});
     std::unordered_set<std::string> seen; // of two names that differ in case, DOS sees the first
     for (const dirname &n : l->names) {
         if (n.dos.empty() || !DOS_MATCH(pattern, n.dos) || seen.contains(n.dos)) continue;
         hostentry e;
-        if (VISIBLE(hostdir, n, e)) {
+        if (VISIBLE(dir, n, e, false)) {
             seen.insert(n.dos);
-            out.push_back(e);
+            out.push_back(std::move(e));
         } else if (errno == EFAIL24) {
             return false; // the handler failed the call: no answer with an entry left out
         }
@@ -267,41 +264,39 @@ bool HOST_MATCHES(const std::string &hostdir, const std::string &pattern, bool s
     return true;
 }
 
-dosunseen HOST_UNSEEN(const std::string &hostdir, const std::string &name) {
-    const listing *l = READNAMES(hostdir);
+dosunseen HOST_UNSEEN(const hostdir &dir, const std::string &name) {
+    const listing *l = READNAMES(dir);
     if (!l) return UNSEEN_NONE;
     auto found = l->bydos.find(name);
     if (found == l->bydos.end()) return UNSEEN_NONE;
     for (size_t i : found->second)
-        if (dosunseen why = UNSEEN(hostdir, HOST_JOIN(hostdir, l->names[i].host));
-            why != UNSEEN_NONE)
-            return why;
+        if (dosunseen why = HOSTFILE_UNSEEN(dir, l->names[i].host); why != UNSEEN_NONE) return why;
     return UNSEEN_NONE;
 }
 
 int DIRECTORIES_SYNC(std::string &dir) {
     int err = 0;
-    for (const std::string &d : CHANGEDDIRS) {
-        SYNC_NOTE(d);
-        if (HOSTFILE_SYNCDIR(d) != 0 && err == 0) {
+    for (const changed &c : CHANGEDDIRS) {
+        SYNC_NOTE(c.shown);
+        if (HOSTFILE_SYNCDIR(c.fd.fd) != 0 && err == 0) {
             err = errno;
-            dir = d;
+            dir = c.shown;
         }
     }
     CHANGEDDIRS.clear();
     return err;
 }
 
-void LISTING_ADDED(const std::string &hostdir, const std::string &hostname) {
-    listing *l = CHANGED(hostdir);
+void LISTING_ADDED(const hostdir &dir, const std::string &hostname) {
+    listing *l = CHANGED(dir);
     std::string dos = DOSNAME_OF(hostname);
     if (!l || dos.empty()) return;
     l->bydos[dos].push_back(l->names.size());
     l->names.push_back(dirname{hostname, dos}); // where readdir shows a new entry
 }
 
-void LISTING_REMOVED(const std::string &hostdir, const std::string &hostname) {
-    listing *l = CHANGED(hostdir);
+void LISTING_REMOVED(const hostdir &dir, const std::string &hostname) {
+    listing *l = CHANGED(dir);
     if (!l) return;
     auto found = l->bydos.find(DOSNAME_OF(hostname));
     if (found != l->bydos.end()) {
@@ -324,25 +319,6 @@ void DIRSTAMPS_ROUNDED(std::chrono::nanoseconds step) {
 
 unsigned DIRECTORY_READS() {
     return READS;
-}
-
-uint8_t HOST_ATTRIB(const std::string &hostpath, const struct stat &st) {
-    uint8_t attrib = 0;
-    if (S_ISDIR(st.st_mode)) {
-        attrib |= FA_DIREC;
-    } else {
-        attrib |= FA_ARCH;
-        if (!(st.st_mode & S_IWUSR)) attrib |= FA_RDONLY;
-    }
-    char buf[32];
-    ssize_t n = getxattr(hostpath.c_str(), "user.DOSATTRIB", buf, sizeof buf - 1);
-    if (n > 0) {
-        buf[n] = 0;
-        char *end = nullptr;
-        unsigned long bits = std::strtoul(buf, &end, 16); // takes "0x22" and "22" alike
-        if (end != buf) attrib |= uint8_t(bits & (FA_HIDDEN | FA_SYSTEM));
-    }
-    return attrib;
 }
 
 void LISTINGS_RESET() {

@@ -1,6 +1,7 @@
 // The host's directories as DOS sees them: only host names that are DOS 8.3 names are visible,
 // matched without regard to case and reported in upper case, and only regular files and
-// directories. A directory's names are kept while it stays as it was.
+// directories within the tree of their drive. A directory's names are kept while it stays as it
+// was. Every directory is one the DOS side holds (hostfile.h).
 #pragma once
 #include <cstdint>
 #include <string>
@@ -8,49 +9,47 @@
 #include <vector>
 
 #include "platform/dos/dos.h"
+#include "platform/dos/hostfile.h"
 
 struct hostentry {
     std::string host;   // host name inside its directory
     std::string dos;    // DOS name
     struct stat st {};  // after symbolic links
     uint8_t attrib = 0; // DOS attributes
+    hostfd fd;          // the entry opened O_PATH, by HOST_LOOKUP: what `st` was read from
 };
 
 std::string HOST_JOIN(const std::string &dir, const std::string &name);
 
-// The entry DOS sees under `name` in a host directory: the first visible one in directory
+// The entry DOS sees under `name` in a held directory: the first visible one in directory
 // order whose DOS name it is. false, with errno, when there is none.
-bool HOST_LOOKUP(const std::string &hostdir, const std::string &name, hostentry &out);
+bool HOST_LOOKUP(const hostdir &dir, const std::string &name, hostentry &out);
 
-// The result of a host call that changes the entries of `hostdir`, which is noted to be synced
-// when it succeeds. A directory the user may not change fails it with EDIRDENIED: to DOS a
+// The result of a host call that changes the entries of `dir`, which is noted to be synced when
+// it succeeds. A directory the user may not change fails it with EDIRDENIED: to DOS a
 // write-protected disk, which the user can mend and retry.
-long DIRECTORY_CHANGE(long result, const std::string &hostdir);
+long DIRECTORY_CHANGE(long result, const hostdir &dir);
 
-// Why a host name of DOS name `name` in `hostdir` is there though DOS does not see it: a symbolic
+// Why a host name of DOS name `name` in `dir` is there though DOS does not see it: a symbolic
 // link that leads out of its drive's tree, or neither a regular file nor a directory (one that
 // leads nowhere is not counted: such a file is missing). The first such name in directory order.
-dosunseen HOST_UNSEEN(const std::string &hostdir, const std::string &name);
+dosunseen HOST_UNSEEN(const hostdir &dir, const std::string &name);
 
 // Puts the entries of every host directory the DOS side changed on the disk, once each; gives 0,
 // or the host's error of the first that failed, named in `dir`. None is left to sync after it.
 int DIRECTORIES_SYNC(std::string &dir);
 
-// The DOS side made the host name `hostname` in `hostdir`, or removed it from there: the
-// directory's listing follows at once, since a change within one step of the file system's time
-// stamps leaves them as they were.
-void LISTING_ADDED(const std::string &hostdir, const std::string &hostname);
-void LISTING_REMOVED(const std::string &hostdir, const std::string &hostname);
+// The DOS side made the host name `hostname` in `dir`, or removed it from there: the directory's
+// listing follows at once, since a change within one step of the file system's time stamps
+// leaves them as they were.
+void LISTING_ADDED(const hostdir &dir, const std::string &hostname);
+void LISTING_REMOVED(const hostdir &dir, const std::string &hostname);
 
-// Every entry DOS sees in a host directory whose name matches `pattern`, in directory order; in
+// Every entry DOS sees in a held directory whose name matches `pattern`, in directory order; in
 // a `subdirectory` "." and ".." come first, directories stamped as the directory itself. false,
 // with errno, when the directory cannot be read.
-bool HOST_MATCHES(const std::string &hostdir, const std::string &pattern, bool subdirectory,
+bool HOST_MATCHES(const hostdir &dir, const std::string &pattern, bool subdirectory,
                   std::vector<hostentry> &out);
 
-// The DOS attributes of a host file: read-only when the owner may not write it, hidden and
-// system from its user.DOSATTRIB extended attribute where it has one.
-uint8_t HOST_ATTRIB(const std::string &hostpath, const struct stat &st);
-
-// No directory's names kept.
+// No directory's names kept, none to sync.
 void LISTINGS_RESET();

@@ -1,6 +1,6 @@
 // Switches for tests of the DOS side, off in a freshly booted machine: faults injected into its
-// host operations, and a record of its transfers. The stamps of the host's directories are the
-// host's: their switch stays as set across boots, as a disk's file system would.
+// host operations, and a record of its transfers. The stamps of the host's directories and the
+// kernel's walk of paths are the host's: their switches stay as set across boots.
 #pragma once
 #include <chrono>
 #include <cstdint>
@@ -35,3 +35,6 @@ void SYNC_NOTE(const std::string &hostpath); // by the services
 void DIRSTAMPS_ROUNDED(std::chrono::nanoseconds step);
 // The readings of a whole directory made since the drives were reset.
 unsigned DIRECTORY_READS();
+// Paths walked one name at a time, as on a kernel without openat2, while on; the kernel's
+// property, it stays as set across boots.
+void WALK_BY_NAMES(bool on);

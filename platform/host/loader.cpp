@@ -44,29 +44,26 @@ void WRITE_PSP(const std::vector<std::string> &args) {
     pokeb(PSP_SEG, uint16_t(0x81 + tail.size()), 0x0D);
 }
 
-// The DOS path under C: of a host directory inside C:'s tree, if DOS can name it there.
+// The DOS path under C: of a host directory inside C:'s tree, if DOS can name it there: each of
+// its names a DOS name that leads DOS to it.
 bool DOSPATH_UNDER(const std::string &root, const std::string &dir, std::string &out) {
-    if (dir == root) {
-        out.clear();
-        return true;
-    }
+    out.clear();
+    if (dir == root) return true;
     std::string prefix = root.ends_with('/') ? root : root + "/";
     if (!dir.starts_with(prefix)) return false;
-    std::string rest = dir.substr(prefix.size()), host = root;
-    out.clear();
-    size_t start = 0;
-    while (start <= rest.size()) {
+    std::string rest = dir.substr(prefix.size()), dos = "C:";
+    for (size_t start = 0;;) {
         size_t slash = rest.find('/', start);
-        std::string comp =
-            rest.substr(start, slash == std::string::npos ? std::string::npos : slash - start);
-        hostentry e;
-        std::string dos = DOSNAME_OF(comp);
-        if (dos.empty() || !HOST_LOOKUP(host, dos, e) || e.host != comp) return false;
-        out += (out.empty() ? "" : "\\") + dos;
-        host = HOST_JOIN(host, comp);
+        std::string name = DOSNAME_OF(
+            rest.substr(start, slash == std::string::npos ? std::string::npos : slash - start));
+        if (name.empty()) return false;
+        dos += "\\" + name;
         if (slash == std::string::npos) break;
         start = slash + 1;
     }
+    dospath dp;
+    if (DOS_RESOLVE((dos + "\\").c_str(), false, dp) != 0 || dp.host.shown != dir) return false;
+    out = dp.dir;
     return out.size() <= DOS_MAXDIR;
 }
 

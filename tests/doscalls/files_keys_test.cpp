@@ -13,6 +13,7 @@
 #include "platform/dos/listing.h"
 #include "platform/dos/testswitch.h"
 #include "tests/support/boot.h"
+#include "tests/support/dosfs.h"
 #include "tests/support/tempdir.h"
 
 namespace {
@@ -65,7 +66,7 @@ TEST_F(Files, IfExistsFindsAHiddenFile) {
     if (setxattr(c.at("hidden.dat").c_str(), "user.DOSATTRIB", "0x2", 3, 0) != 0)
         GTEST_SKIP() << "no user extended attributes here: " << std::strerror(errno);
     hostentry e;
-    ASSERT_TRUE(HOST_LOOKUP(c.path, "HIDDEN.DAT", e));
+    ASSERT_TRUE(LOOKUP_IN(c.path, "HIDDEN.DAT", e));
     ASSERT_TRUE(e.attrib & FA_HIDDEN);
     EXPECT_EQ(IFEXISTS(TESTSTR("HIDDEN.DAT")), 1);
 }

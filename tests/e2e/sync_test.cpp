@@ -44,20 +44,25 @@ struct Synced : testing::Test {
 
 TEST_F(Synced, EachWrittenFileBeforeItsCloseAndTheDirectoryBeforeTheEnd) {
     tempdir logs;
-    runresult out = TRACED(
-        {"-f", "-y", "-o", logs.at("log"), "-e", "trace=fsync,fdatasync,close,exit_group"}, CHOOSE);
+    runresult out = TRACED({"-f", "-y", "-o", logs.at("log"), "-e",
+                            "trace=fsync,fdatasync,close,exit_group,openat,openat2"},
+                           CHOOSE);
     ASSERT_EQ(out.status, 0) << out.err;
-    // Every sync, the closes of the files written, and the end, in their order.
+    // Every sync, the closes of the files written, and the end, in their order. A descriptor
+    // opened O_PATH only looks at a file: its close is none of the file's.
     std::vector<std::string> seen;
     std::ifstream log(logs.at("log"));
-    std::regex call(R"((fsync|fdatasync|close)\(\d+<([^>]*)>\)|exit_group)");
-    std::set<std::string> written;
+    std::regex call(R"((fsync|fdatasync|close)\((\d+)<([^>]*)>\)|exit_group)");
+    std::regex looking(R"(openat2?\(.*O_PATH.*\) = (\d+)<)");
+    std::set<std::string> written, looked;
     for (const char *name : WRITTEN) written.insert(real + "/" + name);
     for (std::string line; std::getline(log, line);) {
         std::smatch m;
+        if (std::regex_search(line, m, looking)) looked.insert(m[1]);
         if (!std::regex_search(line, m, call)) continue;
-        if (m[1] == "close" && !written.contains(m[2])) continue;
-        seen.push_back(m[1].matched ? m[1].str() + " " + m[2].str() : "exit");
+        if (m[1] == "close" && looked.erase(m[2]) > 0) continue;
+        if (m[1] == "close" && !written.contains(m[3])) continue;
+        seen.push_back(m[1].matched ? m[1].str() + " " + m[3].str() : "exit");
     }
     std::vector<std::string> want;
     for (const char *name : WRITTEN) {

@@ -32,6 +32,19 @@ class DosFs : public ::testing::Test {
     void SetUp() override { BOOT_FOR_TEST(c.path); }
 };
 
+// On the kernel's walk of paths beneath a drive's root (openat2), and on the walk one name at a
+// time that stands in for it where the kernel has none.
+struct DosWalks : DosFs, testing::WithParamInterface<bool> {
+    void SetUp() override {
+        DosFs::SetUp();
+        WALK_BY_NAMES(GetParam());
+    }
+    void TearDown() override { WALK_BY_NAMES(false); }
+};
+inline std::string WALKNAME(const testing::TestParamInfo<bool> &info) {
+    return info.param ? "ByNames" : "Kernel";
+}
+
 // The DOS result of opening `path` for reading, and what it holds: {0, bytes} or {error, ""}.
 struct opened {
     uint16_t err;
@@ -105,14 +118,22 @@ inline bool WAIT_FOR(const std::function<bool()> &done) {
     return false;
 }
 
+// The entry DOS sees under `name` in the host directory `dir`, held as a drive's root is held.
+inline bool LOOKUP_IN(const std::string &dir, const std::string &name, hostentry &e) {
+    hosttree t;
+    if (HOSTFILE_TREE(dir, t) != 0) return false;
+    hostdir held{2, &t, "", hostfd(), t.root.fd, dir, t.st};
+    return HOST_LOOKUP(held, name, e);
+}
+
 // Waits until DOS keeps the listing of the host directory `dir` it reads, as it does once the
 // directory's last change lies a step of its time stamps back; false when it never does.
 inline bool WAIT_UNTIL_KEPT(const std::string &dir) {
     return WAIT_FOR([&] {
         hostentry e;
-        HOST_LOOKUP(dir, "NONE", e);
+        LOOKUP_IN(dir, "NONE", e);
         unsigned reads = DIRECTORY_READS();
-        HOST_LOOKUP(dir, "NONE", e);
+        LOOKUP_IN(dir, "NONE", e);
         return DIRECTORY_READS() == reads;
     });
 }

@@ -5,11 +5,11 @@ namespace {
 
 // C: holds ROOT.TXT, SUB\SUB.TXT and SUB\DEEP\DEEP.TXT in host names of mixed case; D: holds
 // D.TXT and OTHER\FILE.TXT. C: stands in SUB, D: in OTHER.
-class DosPaths : public DosFs {
+class DosPaths : public DosWalks {
   protected:
     tempdir d;
     void SetUp() override {
-        DosFs::SetUp();
+        DosWalks::SetUp();
         c.write("root.txt", "root");
         c.mkdir("Sub/deep");
         c.write("Sub/SUB.txt", "sub");
@@ -24,7 +24,9 @@ class DosPaths : public DosFs {
     }
 };
 
-TEST_F(DosPaths, ResolvedFromRootOrEachDrivesCurrentDirectory) {
+INSTANTIATE_TEST_SUITE_P(Walks, DosPaths, testing::Bool(), WALKNAME);
+
+TEST_P(DosPaths, ResolvedFromRootOrEachDrivesCurrentDirectory) {
     struct {
         const char *path;
         uint16_t err;

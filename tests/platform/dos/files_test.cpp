@@ -4,8 +4,6 @@
 
 #include <algorithm>
 #include <fcntl.h>
-#include <sys/socket.h>
-#include <sys/un.h>
 #include <unistd.h>
 
 #include "platform/dos/critical.h"
@@ -16,6 +14,11 @@
 namespace {
 
 struct HandleFiles : DosFs {};
+
+// Links are followed by the walk of a path beneath the drive's root: the kernel's, or one name
+// at a time.
+struct Links : DosWalks {};
+INSTANTIATE_TEST_SUITE_P(Walks, Links, testing::Bool(), WALKNAME);
 
 dosret OPEN(const std::string &path, uint8_t mode) {
     return DOS_OPEN(TESTSTR(path, 1), mode);
@@ -38,13 +41,7 @@ TEST_F(DosSpecial, OnlyRegularFilesAndDirectoriesAreVisible) {
     ASSERT_EQ(symlink("loop.add", c.at("loop.add").c_str()), 0);
     ASSERT_EQ(symlink("missing", c.at("gone.add").c_str()), 0);
     ASSERT_EQ(symlink("real.dat", c.at("link.add").c_str()), 0);
-    int s = socket(AF_UNIX, SOCK_STREAM, 0);
-    sockaddr_un sa{};
-    sa.sun_family = AF_UNIX;
-    std::string sock = c.at("sock.add");
-    ASSERT_LT(sock.size(), sizeof sa.sun_path);
-    std::memcpy(sa.sun_path, sock.c_str(), sock.size() + 1);
-    ASSERT_EQ(bind(s, reinterpret_cast<sockaddr *>(&sa), sizeof sa), 0);
+    c.socket("sock.add");
     c.mkdir("x.add");
 
     EXPECT_EQ(LIST_DOS("*.ADD"), std::vector<std::string>{"LINK.ADD"});
@@ -64,10 +61,9 @@ TEST_F(DosSpecial, OnlyRegularFilesAndDirectoriesAreVisible) {
         EXPECT_TRUE(r.cf);
         EXPECT_EQ(r.ax, DOSERR_ACCESS);
     }
-    close(s);
 }
 
-TEST_F(HandleFiles, SymbolicLinkReadsAsItsTargetButIsNeverWrittenThrough) {
+TEST_P(Links, SymbolicLinkReadsAsItsTargetButIsNeverWrittenThrough) {
     c.write("real.dat", "the target");
     ASSERT_EQ(symlink("real.dat", c.at("link.dat").c_str()), 0);
     EXPECT_EQ(READ_DOS("LINK.DAT").data, "the target");
@@ -82,14 +78,15 @@ TEST_F(HandleFiles, SymbolicLinkReadsAsItsTargetButIsNeverWrittenThrough) {
 }
 
 // A link whose target lies outside the drive's real tree is not there for DOS, whatever the way
-// DOS would use it; links within the tree, to files or directories, are followed as before.
-TEST_F(HandleFiles, ALinkOutOfTheDriveIsNotThere) {
+// DOS would use it; links within the tree, to files or directories, are followed as before, from
+// the directory they stand in.
+TEST_P(Links, ALinkOutOfTheDriveIsNotThere) {
     tempdir outside;
     outside.write("secret", "private");
     ASSERT_EQ(chmod(outside.at("secret").c_str(), 0600), 0);
     outside.mkdir("dir");
     outside.write("dir/x.txt", "beyond");
-    c.mkdir("sub");
+    c.mkdir("sub/deep");
     c.write("sub/in.txt", "inside");
     std::string up = "../" + outside.path.substr(outside.path.rfind('/') + 1) + "/secret";
     struct link {
@@ -103,34 +100,50 @@ TEST_F(HandleFiles, ALinkOutOfTheDriveIsNotThere) {
         {"ROUND.TXT", "sub/../sub/in.txt", false},
         {"ABS.TXT", c.at("sub/in.txt"), false},
         {"INDIR", "sub", false},
+        {"SELF", ".", false},
+        {"ABSSELF", c.path, false},
         {"LOOP.TXT", "LOOP.TXT", false},
+        {"SUB\\UP.TXT", "../sub/in.txt", false},
+        {"SUB\\DEEP\\UPUP.TXT", "../../sub/in.txt", false},
+        {"SUB\\DEEP\\OVER.TXT", "../../../" + up.substr(3), true},
+        {"SUB\\DEEP\\ROOTUP.TXT", "../../..", true},
     };
-    for (const link &l : links)
-        ASSERT_EQ(symlink(l.target.c_str(), c.at(l.name).c_str()), 0) << l.name;
+    for (const link &l : links) {
+        std::string host = l.name;
+        std::replace(host.begin(), host.end(), '\\', '/');
+        size_t dirs = host.rfind('/') + 1; // the directories as the host names them
+        std::transform(host.begin(), host.begin() + long(dirs), host.begin(), ::tolower);
+        ASSERT_EQ(symlink(l.target.c_str(), c.at(host).c_str()), 0) << l.name;
+    }
 
     std::vector<std::string> seen = LIST_DOS("*.*", FA_DIREC);
     std::sort(seen.begin(), seen.end());
-    EXPECT_EQ(seen, (std::vector<std::string>{"ABS.TXT", "IN.TXT", "INDIR", "ROUND.TXT", "SUB"}));
+    EXPECT_EQ(seen, (std::vector<std::string>{"ABS.TXT", "ABSSELF", "IN.TXT", "INDIR", "ROUND.TXT",
+                                              "SELF", "SUB"}));
     for (const link &l : links)
         EXPECT_EQ(DOS_UNSEEN(TESTSTR(l.name, 1)), l.out ? UNSEEN_LINKOUT : UNSEEN_NONE) << l.name;
     EXPECT_EQ(DOS_UNSEEN(TESTSTR("NOSUCH.TXT", 1)), UNSEEN_NONE);
-    EXPECT_EQ(READ_DOS("INDIR\\IN.TXT").data, "inside");
-    EXPECT_EQ(READ_DOS("ROUND.TXT").data, "inside");
-    for (const char *name : {"OUT.TXT", "REL.TXT"}) {
+    for (const char *name :
+         {"IN.TXT", "ROUND.TXT", "ABS.TXT", "INDIR\\IN.TXT", "SELF\\SUB\\IN.TXT",
+          "ABSSELF\\INDIR\\IN.TXT", "SUB\\UP.TXT", "SUB\\DEEP\\UPUP.TXT", "INDIR\\DEEP\\UPUP.TXT"})
+        EXPECT_EQ(READ_DOS(name).data, "inside") << name;
+    for (const char *name : {"OUT.TXT", "REL.TXT", "SUB\\DEEP\\OVER.TXT"}) {
         EXPECT_EQ(READ_DOS(name).err, DOSERR_NOFILE) << name;
         EXPECT_EQ(DOS_DELETE(TESTSTR(name, 1)).ax, DOSERR_NOFILE) << name;
         dosret r = DOS_CREATE(TESTSTR(name, 1), 0); // the host name is taken: never written through
         EXPECT_TRUE(r.cf) << name;
         EXPECT_EQ(r.ax, DOSERR_ACCESS) << name;
     }
-    EXPECT_EQ(READ_DOS("OUTDIR\\X.TXT").err, DOSERR_NOPATH);
-    EXPECT_EQ(DOS_CHDIR(TESTSTR("OUTDIR")).ax, DOSERR_NOPATH);
+    for (const char *dir : {"OUTDIR", "SUB\\DEEP\\ROOTUP"}) {
+        EXPECT_EQ(READ_DOS(std::string(dir) + "\\X.TXT").err, DOSERR_NOPATH) << dir;
+        EXPECT_EQ(DOS_CHDIR(TESTSTR(dir)).ax, DOSERR_NOPATH) << dir;
+    }
     EXPECT_EQ(outside.read("secret"), "private");
     EXPECT_EQ(outside.read("dir/x.txt"), "beyond");
 }
 
 // A name DOS does not see, though the host has something there, and why.
-TEST_F(HandleFiles, WhyANameDosDoesNotSeeIsThere) {
+TEST_P(Links, WhyANameDosDoesNotSeeIsThere) {
     tempdir outside;
     outside.write("secret", "private");
     c.write("FILE.TXT", "file");
@@ -157,20 +170,23 @@ TEST_F(HandleFiles, WhyANameDosDoesNotSeeIsThere) {
 }
 
 // The drive's root may itself be reached through a link: its tree is where the link leads.
-TEST(HandleFilesThroughALink, ADriveReachedThroughALinkSeesItsOwnLinks) {
+TEST_P(Links, ADriveReachedThroughALinkSeesItsOwnLinks) {
     tempdir real, elsewhere;
     real.write("a.txt", "the game's");
     ASSERT_EQ(symlink(real.at("a.txt").c_str(), real.at("abs.txt").c_str()), 0);
     ASSERT_EQ(symlink("a.txt", real.at("rel.txt").c_str()), 0);
     ASSERT_EQ(symlink(real.path.c_str(), elsewhere.at("game").c_str()), 0);
-    BOOT_FOR_TEST(elsewhere.at("game"));
-    EXPECT_EQ(READ_DOS("ABS.TXT").data, "the game's");
-    EXPECT_EQ(READ_DOS("REL.TXT").data, "the game's");
+    ASSERT_EQ(symlink((elsewhere.at("game") + "/a.txt").c_str(), real.at("named.txt").c_str()), 0);
+    for (const char *root : {"game", "game/", "game//"}) { // as a user may name it
+        BOOT_FOR_TEST(elsewhere.at(root));
+        for (const char *name : {"ABS.TXT", "REL.TXT", "NAMED.TXT"})
+            EXPECT_EQ(READ_DOS(name).data, "the game's") << root << ": " << name;
+    }
 }
 
 // Of two drives, one within the other, a directory is taken on the inner one: a link there that
 // leads out of it is not seen on either drive.
-TEST(HandleFilesThroughALink, ALinkOutOfAnInnerDriveIsNotSeenFromTheOuterOne) {
+TEST_P(Links, ALinkOutOfAnInnerDriveIsNotSeenFromTheOuterOne) {
     tempdir outer;
     outer.mkdir("game");
     outer.write("other.txt", "beside the game");
@@ -245,13 +261,19 @@ TEST_F(HandleFiles, HandleTableHoldsTwentyOfWhichFiveAreDevices) {
 
 TEST_F(HandleFiles, AccessCodeIsChecked) {
     c.write("a.txt", "a");
-    dosret r = OPEN("A.TXT", 3);
-    EXPECT_TRUE(r.cf);
-    EXPECT_EQ(r.ax, DOSERR_BADACCESS);
+    // Codes 0 to 2 only, whatever the sharing bits above them say.
+    for (uint8_t mode : {3, 4, 5, 6, 7, 0x43, 0x47}) {
+        dosret r = OPEN("A.TXT", mode);
+        EXPECT_TRUE(r.cf) << int(mode);
+        EXPECT_EQ(r.ax, DOSERR_BADACCESS) << int(mode);
+    }
+    dosret shared = OPEN("A.TXT", 0x40);
+    ASSERT_FALSE(shared.cf);
+    EXPECT_FALSE(DOS_CLOSE(shared.ax).cf);
 
     dosret w = OPEN("A.TXT", 1);
     ASSERT_FALSE(w.cf);
-    r = DOS_READ(w.ax, TESTSTR("", 2), 1);
+    dosret r = DOS_READ(w.ax, TESTSTR("", 2), 1);
     EXPECT_TRUE(r.cf);
     EXPECT_EQ(r.ax, DOSERR_ACCESS);
     EXPECT_FALSE(DOS_CLOSE(w.ax).cf);

@@ -3,10 +3,16 @@
 #include "tests/support/dosfs.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
+#include <csignal>
+#include <cstring>
 #include <ctime>
 #include <fcntl.h>
 #include <functional>
+#include <pthread.h>
+#include <sys/syscall.h>
+#include <thread>
 #include <unistd.h>
 
 #include "platform/dos/critical.h"
@@ -232,6 +238,59 @@ TEST_F(WritingFiles, CreateOverAFileOfOtherLinksLeavesTheOtherLinksWhole) {
     EXPECT_EQ(seen, (std::vector<std::string>{"DATA.BIN", "HARD.BIN"}));
 }
 
+// A signal handler that counts the names of a replacement's making it finds in the directory
+// held in LOOKDIR, with calls safe in a handler.
+int LOOKDIR = -1;
+std::atomic<int> MAKINGSEEN{0}, HANDLED{0};
+void LOOK_FOR_MAKINGS(int) {
+    alignas(dirent64) char buf[4096];
+    lseek(LOOKDIR, 0, SEEK_SET);
+    for (long n; (n = syscall(SYS_getdents64, LOOKDIR, buf, sizeof buf)) > 0;)
+        for (long at = 0; at < n; at += reinterpret_cast<dirent64 *>(buf + at)->d_reclen)
+            if (std::strncmp(reinterpret_cast<dirent64 *>(buf + at)->d_name, ".harvox-", 8) == 0)
+                MAKINGSEEN++;
+    HANDLED++;
+}
+
+// A signal that comes while a file of other links is given a new one is handled once the new
+// file has its name: a handler that ends the program leaves no name of the making behind.
+TEST_F(WritingFiles, ASignalDuringAReplacementFindsNoNameOfTheMaking) {
+    c.write("data.bin", "shared");
+    LOOKDIR = open(c.path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ASSERT_GE(LOOKDIR, 0);
+    struct sigaction look {
+    }, before{};
+    look.sa_handler = LOOK_FOR_MAKINGS;
+    look.sa_flags = SA_RESTART;
+    sigemptyset(&look.sa_mask);
+    ASSERT_EQ(sigaction(SIGUSR1, &look, &before), 0);
+    MAKINGSEEN = 0;
+    HANDLED = 0;
+    std::atomic<bool> stop{false};
+    pthread_t self = pthread_self();
+    std::thread sender([&] {
+        while (!stop) { // the next signal once the last is handled
+            int handled = HANDLED;
+            pthread_kill(self, SIGUSR1);
+            while (!stop && HANDLED == handled) std::this_thread::yield();
+        }
+    });
+    for (int i = 0; i < 300 && MAKINGSEEN == 0; i++) {
+        unlink(c.at("hard.bin").c_str());
+        ASSERT_EQ(link(c.at("data.bin").c_str(), c.at("hard.bin").c_str()), 0);
+        dosret r = CREATE("DATA.BIN");
+        ASSERT_FALSE(r.cf);
+        DOS_CLOSE(r.ax);
+    }
+    stop = true;
+    sender.join();
+    sigaction(SIGUSR1, &before, nullptr);
+    close(LOOKDIR);
+    EXPECT_GT(HANDLED, 0);
+    EXPECT_EQ(MAKINGSEEN, 0);
+    for (const std::string &name : HOST_ORDER(c.path)) EXPECT_FALSE(name.starts_with(".harvox-"));
+}
+
 TEST_F(WritingFiles, WriteOfZeroBytesSetsTheLengthToThePosition) {
     c.write("f.bin", "0123456789");
     dosret h = DOS_OPEN(TESTSTR("F.BIN"), 2);
@@ -346,6 +405,7 @@ void ASK_THEN_RETRY(intregs &regs) {
 
 TEST_F(WritingFiles, ADiskErrorInsideTheHandlerFailsThatCallAlone) {
     c.write("a.txt", "abc");
+    NESTED_CALLS = 0;
     setvect(0x24, HANDLER_ADDRESS(ASK_THEN_RETRY));
     FAULT_INJECT(0x3F, 1, EIO);
     dosret h = DOS_OPEN(TESTSTR("A.TXT"), 0);
@@ -619,8 +679,10 @@ TEST_F(WritingFiles, AWrittenFileIsSyncedAtItsCloseAndEachChangedDirectoryOnce) 
 int CALLS = 0;
 int AGAIN = 0;
 uint8_t ANSWER = CRIT_RETRY;
+uint16_t TOLDAX = 0; // as the handler was last called
 void ANSWERING(intregs &regs) {
     CALLS++;
+    TOLDAX = regs.ax;
     bool again = AGAIN-- > 0;
     if (again) FAULT_INJECT(0x3E, 1, EIO);
     regs.ax = uint16_t((regs.ax & 0xFF00) | (again ? uint8_t(CRIT_RETRY) : ANSWER));
@@ -668,7 +730,13 @@ TEST_F(WritingFiles, AFailedSyncOrCloseOfAWrittenFileFailsTheClose) {
         EXPECT_TRUE(closed.cf) << r.what;
         EXPECT_EQ(closed.ax, r.doserror) << r.what;
         EXPECT_EQ(CALLS, r.calls) << r.what;
+        if (r.calls > 0) {
+            EXPECT_EQ(TOLDAX >> 8 & 1, 1) << r.what << ": told as a write";
+            EXPECT_EQ(TOLDAX & 0xFF, 2) << r.what << ": on C:";
+        }
         EXPECT_EQ(DOS_CLOSE(h.ax).ax, DOSERR_BADHANDLE) << r.what;
+        std::string changed; // the directory is held until it is synced
+        EXPECT_EQ(DIRECTORIES_SYNC(changed), 0) << r.what;
         EXPECT_EQ(OPEN_DESCRIPTORS(), descriptors) << r.what;
         EXPECT_EQ(c.read("DATA.TXT"), "data") << r.what;
     }
@@ -680,6 +748,7 @@ TEST_F(WritingFiles, AFailedSyncOrCloseOfAWrittenFileFailsTheClose) {
     dosret h = DOS_OPEN(TESTSTR("DATA.TXT"), 2);
     FAULT_INJECT(0x3E, 1, EIO);
     EXPECT_FALSE(DOS_CLOSE(h.ax).cf);
+    EXPECT_EQ(TOLDAX >> 8 & 1, 0) << "told as a read";
 }
 
 } // namespace

@@ -78,7 +78,7 @@ TEST_F(DosFs, FourDirectoriesAreKeptAtOnce) {
     auto reads_of = [](const std::vector<std::string> &look) {
         unsigned before = DIRECTORY_READS();
         hostentry e;
-        for (const std::string &dir : look) HOST_LOOKUP(dir, "NONE", e);
+        for (const std::string &dir : look) LOOKUP_IN(dir, "NONE", e);
         return DIRECTORY_READS() - before;
     };
     EXPECT_EQ(reads_of({dirs[0], dirs[1], dirs[2], dirs[3], dirs[0], dirs[3]}), 0u);

@@ -13,6 +13,7 @@
 #include "platform/rtl/io.h"
 #include "platform/rtl/vectors.h"
 #include "tests/support/boot.h"
+#include "tests/support/dosfs.h"
 #include "tests/support/tempdir.h"
 
 namespace {
@@ -156,7 +157,7 @@ TEST_F(MachineBoot, AStartDirectoryDosCannotReachIsDriveD) {
     // Two host directories share a DOS name; DOS reaches only the first in directory order.
     top.mkdir("game/Demo");
     hostentry first;
-    ASSERT_TRUE(HOST_LOOKUP(game, "DEMO", first));
+    ASSERT_TRUE(LOOKUP_IN(game, "DEMO", first));
     std::string other = top.at(first.host == "demo" ? "game/Demo" : "game/demo");
     BOOT(other);
     EXPECT_EQ(CURRENT(), "D:\\");

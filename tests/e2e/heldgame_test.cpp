@@ -1,0 +1,113 @@
+// The game directory held, not named, with the real program: root installs into a game that a
+// user owns, while the user swaps the game directory for a link to another directory and back.
+// Whenever the swap comes, the program works in the directory it started in; the other one is
+// never touched.
+#include <csignal>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <gtest/gtest.h>
+
+#include "tests/support/gamedir.h"
+#include "tests/support/runprog.h"
+#include "tests/support/tempdir.h"
+
+namespace {
+
+constexpr uid_t NOBODY = 65534;
+
+// A process of nobody's that swaps `name` for a link to `target` and back until killed, once it
+// has swapped it once; -1 when nobody cannot.
+pid_t SWAPPER(const std::string &name, const std::string &target) {
+    int ready[2];
+    if (pipe(ready) != 0) return -1;
+    std::string aside = name + ".aside";
+    pid_t pid = fork();
+    if (pid == 0) {
+        close(ready[0]);
+        if (setgid(NOBODY) != 0 || setuid(NOBODY) != 0) _exit(1);
+        for (bool told = false;;) {
+            if (rename(name.c_str(), aside.c_str()) != 0) _exit(1);
+            if (symlink(target.c_str(), name.c_str()) != 0) _exit(1);
+            if (!told && write(ready[1], "s", 1) == 1) told = true;
+            unlink(name.c_str());
+            rename(aside.c_str(), name.c_str());
+            // The game left in place a while, for a run to start there, now longer, now
+            // shorter.
+            struct stat st {};
+            for (unsigned i = 0, n = unsigned(random() % 4000); i < n; i++)
+                lstat(name.c_str(), &st);
+        }
+    }
+    close(ready[1]);
+    char c = 0;
+    bool swapping = pid > 0 && read(ready[0], &c, 1) == 1;
+    close(ready[0]);
+    if (pid > 0 && !swapping) waitpid(pid, nullptr, 0);
+    return swapping ? pid : -1;
+}
+
+// Ends the swapper and puts the game directory back under its name.
+void STOP(pid_t pid, const std::string &name) {
+    kill(pid, SIGKILL);
+    waitpid(pid, nullptr, 0);
+    std::string aside = name + ".aside";
+    if (std::filesystem::exists(std::filesystem::symlink_status(aside))) {
+        unlink(name.c_str());
+        rename(aside.c_str(), name.c_str());
+    }
+}
+
+// The contents of the file `name` in the directory held as `dir`; "" when there is none.
+std::string READ_AT(int dir, const char *name) {
+    int fd = openat(dir, name, O_RDONLY | O_CLOEXEC);
+    std::string data;
+    char buf[4096];
+    for (ssize_t n; fd >= 0 && (n = read(fd, buf, sizeof buf)) > 0;) data.append(buf, size_t(n));
+    if (fd >= 0) close(fd);
+    return data;
+}
+
+TEST(HeldGame, RootInstallsInTheGameItStartedInWhileItsOwnerSwapsIt) {
+    if (geteuid() != 0) GTEST_SKIP() << "needs root, to install into a game nobody owns";
+    tempdir game, other;
+    GAME_FILL(game);
+    ASSERT_EQ(chown(game.path.c_str(), NOBODY, NOBODY), 0);
+    ASSERT_EQ(chmod(game.path.c_str(), 0755), 0);
+    // What the installation would remove, rename or write over, were it to work there; no
+    // driver, so that a run that starts there finds none and changes nothing.
+    for (const char *name : {"HARVOX.ADV", "HARVOX.XMI", "ZTTITLE.SND", "TITLE.XMI", "LAUNCH.XMI",
+                             "ZT.XMI", "ZTA-MT32.XMI"})
+        other.write(name, "other's own");
+    const std::string before = other.state();
+    int held = open(game.path.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC); // read while swapped
+    ASSERT_GE(held, 0);
+    pid_t swapper = SWAPPER(game.path, other.path);
+    if (swapper < 0)
+        GTEST_SKIP() << "nobody may not rename the test's directory in " << game.path
+                     << "'s parent";
+    int installed = 0;
+    auto start = std::chrono::steady_clock::now();
+    for (int run = 0;
+         run < 30 && std::chrono::steady_clock::now() - start < std::chrono::seconds(10); run++) {
+        runresult out =
+            RUN_PROGRAM({.cwd = "/", .args = {"--game", game.path, "--install", "TONEA"}});
+        installed += out.status == 0;
+
+        EXPECT_EQ(out.err.find("other's own"), std::string::npos) << out.err;
+        EXPECT_EQ(other.state(), before) << "run " << run << ": " << out.err;
+        for (const char *name : {"HARVOX.ADV", "TITLE.XMI", "LAUNCH.XMI", "ZT.XMI"})
+            EXPECT_EQ(READ_AT(held, name).find("other's own"), std::string::npos)
+                << "run " << run << ": " << name;
+    }
+    STOP(swapper, game.path);
+    close(held);
+    EXPECT_EQ(other.state(), before);
+    if (installed > 0) EXPECT_INSTALLED(game, "TONEA", false, "MT32", "after the swaps");
+}
+
+} // namespace
