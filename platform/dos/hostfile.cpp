@@ -213,6 +213,14 @@ long REPLACE(const hostdir &dir, const std::string &name, int old, const struct 
     return result;
 }
 
+// An open for reading through `open`, which takes the flags: the access time stays as it was
+// where the kernel lets us (a file of our own, or with CAP_FOWNER), so that a look changes
+// nothing; elsewhere the read is made all the same.
+template <class F> long UNTOUCHED(int flags, F open) {
+    long fd = open(flags | O_NOATIME);
+    return fd < 0 && errno == EPERM ? open(flags) : fd;
+}
+
 } // namespace
 
 void WALK_BY_NAMES(bool on) {
@@ -275,7 +283,8 @@ dosunseen HOSTFILE_UNSEEN(const hostdir &dir, const std::string &name) {
 }
 
 long HOSTFILE_NAMES(const hostdir &dir, std::vector<std::string> &names) {
-    int fd = openat(dir.fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    int fd = int(UNTOUCHED(O_RDONLY | O_DIRECTORY | O_CLOEXEC,
+                           [&](int flags) { return openat(dir.fd, ".", flags); }));
     if (fd < 0) return -1;
     DIR *d = fdopendir(fd);
     if (!d) return CLOSED(fd, -1);
@@ -301,10 +310,14 @@ bool HOSTFILE_WRITABLE(int dirfd) {
 
 long HOSTFILE_OPEN(const hostdir &dir, const std::string &name, uint8_t access) {
     if (access == 0) {
-        long fd =
-            openat(dir.fd, name.c_str(), O_RDONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC | O_NOFOLLOW);
+        int reading = O_RDONLY | O_NOCTTY | O_NONBLOCK;
+        long fd = UNTOUCHED(reading, [&](int flags) {
+            return openat(dir.fd, name.c_str(), flags | O_CLOEXEC | O_NOFOLLOW);
+        });
         if (fd >= 0 || errno != ELOOP) return fd;
-        return HOSTFILE_BENEATH(*dir.tree, JOIN(dir.rel, name), O_RDONLY | O_NOCTTY | O_NONBLOCK);
+        return UNTOUCHED(reading, [&](int flags) {
+            return HOSTFILE_BENEATH(*dir.tree, JOIN(dir.rel, name), flags);
+        });
     }
     int flags = (access == 1 ? O_WRONLY : O_RDWR) | O_NOCTTY | O_NONBLOCK | O_CLOEXEC | O_NOFOLLOW;
     return openat(dir.fd, name.c_str(), flags);

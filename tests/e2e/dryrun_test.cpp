@@ -23,14 +23,15 @@ runresult RUN_ON(const tempdir &game, const std::vector<std::string> &args) {
 }
 
 // The access times of the game directory and of each of its entries, looked at without reading
-// the directory.
+// the directory. A symbolic link's is left out: the kernel sets it whenever the link is read or
+// followed, which no flag of an open holds back.
 using atimes = std::map<std::string, long long>;
 atimes ATIMES(const tempdir &dir, const std::vector<std::string> &names) {
     atimes times;
     for (const std::string &name : names) {
         struct stat st {};
         lstat(dir.at(name).c_str(), &st);
-        times[name] = st.st_atim.tv_sec;
+        if (!S_ISLNK(st.st_mode)) times[name] = st.st_atim.tv_sec;
     }
     return times;
 }

@@ -77,6 +77,25 @@ TEST_P(Links, SymbolicLinkReadsAsItsTargetButIsNeverWrittenThrough) {
     DOS_CLOSE(r.ax);
 }
 
+// A look leaves the access times as they were, the kernel letting the owner keep them: of a file
+// read, of a link's target read through it, and of the directory listed. Set long past first,
+// so that a read would change them under relatime too.
+TEST_P(Links, ReadsAndSearchesKeepAccessTimes) {
+    c.write("real.dat", "the target");
+    ASSERT_EQ(symlink("real.dat", c.at("link.dat").c_str()), 0);
+    const timespec past[2] = {{315532800, 0}, {0, UTIME_OMIT}};
+    for (const char *name : {"real.dat", "."}) utimensat(AT_FDCWD, c.at(name).c_str(), past, 0);
+    EXPECT_EQ(READ_DOS("REAL.DAT").data, "the target");
+    EXPECT_EQ(READ_DOS("LINK.DAT").data, "the target");
+    ffblk fb;
+    EXPECT_EQ(findfirst("*.DAT", &fb, 0), 0);
+    for (const char *name : {"real.dat", "."}) {
+        struct stat st {};
+        ASSERT_EQ(stat(c.at(name).c_str(), &st), 0);
+        EXPECT_EQ(st.st_atim.tv_sec, past[0].tv_sec) << name;
+    }
+}
+
 // A link whose target lies outside the drive's real tree is not there for DOS, whatever the way
 // DOS would use it; links within the tree, to files or directories, are followed as before, from
 // the directory they stand in.
