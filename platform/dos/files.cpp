@@ -35,6 +35,7 @@ struct dosfile {
     int drive = 0; // of the file, for a critical error's report
 };
 dosfile FILES[NHANDLES];
+dosshort SHORTBY = SHORT_DISKFULL; // what stopped the last write that wrote fewer bytes
 
 // The DOS names of the files open for writing, by handle, for a signal handler to read: a name
 // is whole before its slot is marked in use.
@@ -114,10 +115,14 @@ dosret TAKE(int handle, long fd, uint8_t access, bool written, const std::string
     return OK(uint16_t(handle));
 }
 
+// Disk space or a file size the host cannot give: DOS writes what fits.
+bool FULL(int err) {
+    return err == ENOSPC || err == EDQUOT || err == EFBIG;
+}
+
 // The DOS error of a written file whose data did not reach the disk, for the host's error `err`.
 uint16_t WRITE_FAILURE(int err) {
-    bool full = err == ENOSPC || err == EDQUOT || err == EFBIG;
-    return full ? DOSERR_DISKFULL : DOSERR_WRITEFAULT;
+    return FULL(err) ? DOSERR_DISKFULL : DOSERR_WRITEFAULT;
 }
 
 // Puts a device under a free handle: opening a device never fails while one is free.
@@ -162,6 +167,7 @@ void DOSFILE_RESET() {
         FILES[h] = dosfile{};
         WRITING[h].used = 0;
     }
+    SHORTBY = SHORT_DISKFULL;
     const char *const standard[NSTANDARD] = {"CON", "CON", "CON", "AUX", "PRN"};
     for (int h = 0; h < NSTANDARD; h++)
         FILES[h] = dosfile{-1, true, 2, false, DOS_DEVICE(standard[h]), 0, 0, standard[h], true};
@@ -260,6 +266,10 @@ dosret DOS_CLOSE(uint16_t handle) {
     return FAIL(err == EFAIL24 ? uint16_t(DOSERR_FAIL24) : WRITE_FAILURE(failed));
 }
 
+dosshort DOS_SHORTWRITE() {
+    return SHORTBY;
+}
+
 const char *DOS_WRITING(int nth) {
     for (const writingslot &w : WRITING)
         if (w.used && nth-- == 0) return w.name;
@@ -302,6 +312,10 @@ dosret DOS_WRITE(uint16_t handle, farptr buffer, uint16_t count) {
         size_t put = 0;
         n = HOST_CALL(true, f->drive, f->path,
                       [&]() -> long { return HOSTFILE_WRITE(fd, src, count, put); });
+        if (n < 0 && FULL(errno)) {
+            SHORTBY = errno == EFBIG ? SHORT_FILESIZE : SHORT_DISKFULL;
+            n = long(put);
+        }
     }
     if (n < 0) return FAIL(DOS_ERROR_OF(errno));
     f->written = f->written || !f->device;
