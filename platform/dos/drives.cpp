@@ -107,7 +107,7 @@ uint16_t DOS_RESOLVE(const char *path, lastname last, dospath &out) {
     uint16_t badlast = last == LAST_FILE ? DOSERR_NOFILE : DOSERR_NOPATH;
     if (p.empty()) return badlast; // no name at all, nor a directory
 
-    bool absolute = !p.empty() && SEPARATOR(p[0]);
+    bool absolute = SEPARATOR(p[0]);
     std::vector<std::string> dirs;
     if (!absolute && !CWDS[drive].empty()) dirs = SPLIT(CWDS[drive]);
     std::vector<std::string> parts = SPLIT(p);
