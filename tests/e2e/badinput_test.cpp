@@ -1,8 +1,6 @@
 // What real directories, terminals and streams bring, run as a user runs the program: each gets
 // a defined outcome, the terminal comes back as it was, and no file is lost.
-#include <sys/socket.h>
 #include <sys/stat.h>
-#include <sys/un.h>
 #include <unistd.h>
 
 #include <csignal>
@@ -37,17 +35,6 @@ runresult RUN(const tempdir &dir, const std::string &keys) {
     return RUN_PROGRAM({.exe = "./harvox-setup", .cwd = dir.path, .input = keys});
 }
 
-void MAKE_SOCKET(const std::string &path) {
-    int fd = socket(AF_UNIX, SOCK_STREAM, 0);
-    ASSERT_GE(fd, 0);
-    sockaddr_un addr{};
-    addr.sun_family = AF_UNIX;
-    ASSERT_LT(path.size(), sizeof addr.sun_path);
-    std::snprintf(addr.sun_path, sizeof addr.sun_path, "%s", path.c_str());
-    ASSERT_EQ(bind(fd, reinterpret_cast<sockaddr *>(&addr), sizeof addr), 0);
-    close(fd);
-}
-
 // Binary bytes, a descriptor of 1 MB, a link that loops, a FIFO, a socket and a driver file that
 // is a directory, beside a good driver.
 struct strange {
@@ -63,7 +50,7 @@ struct strange {
         dir.write("DIRDRV.ADV/INSIDE", "kept");
         std::filesystem::create_symlink("LOOP.ADD", dir.at("LOOP.ADD"));
         EXPECT_EQ(mkfifo(dir.at("FIFO.ADD").c_str(), 0644), 0);
-        MAKE_SOCKET(dir.at("SOCK.ADD"));
+        dir.socket("SOCK.ADD");
         dir.write("HARVOX.ADV", "old driver");
         GAME_MUSIC(dir);
         LINK_PROGRAM(dir);

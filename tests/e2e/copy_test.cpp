@@ -78,10 +78,7 @@ TEST(Copy, ABellShownOnATerminalRingsIt) {
         EXPECT_EQ(pane.waitexit(), 0) << n.shown;
         // The text left on the screen comes after the bell in what the terminal was sent.
         ASSERT_TRUE(pane.waitfor(n.shown)) << JOIN_ROWS(pane.text());
-        runresult flag = RUN_PROGRAM(
-            {.exe = "tmux",
-             .args = {"-S", pane.work.at("sock"), "display-message", "-p", "#{window_bell_flag}"}});
-        EXPECT_EQ(flag.out, std::string(n.rung) + "\n") << n.shown;
+        EXPECT_EQ(pane.format("#{window_bell_flag}"), n.rung) << n.shown;
     }
 }
 

@@ -74,6 +74,27 @@ TEST(Deps, AsRootTheMissingOnesComeThroughAptGetAfterAnUpdate) {
         "apt-get install -y --no-install-recommends libncurses-dev ncurses-term extra-tool\n");
 }
 
+// Each command's packages, on a machine that has none of them.
+TEST(Deps, EachCommandInstallsAllItNeeds) {
+    struct row {
+        const char *command, *packages;
+    } rows[] = {
+        {"demo", "cmake make g++ libncurses-dev ncurses-term"},
+        {"tests", "cmake make g++ libncurses-dev libgtest-dev tmux ncurses-term bash-completion "
+                  "strace"},
+        {"fuzz", "cmake make clang libclang-rt-14-dev libncurses-dev"},
+    };
+    for (const row &r : rows) {
+        machine m("");
+        runresult run = m.RUN({r.command}, 0);
+        EXPECT_EQ(run.status, 0) << run.err;
+        EXPECT_EQ(run.out, std::string("installing: ") + r.packages + "\n");
+        EXPECT_EQ(m.log(), std::string("apt-get update\n"
+                                       "apt-get install -y --no-install-recommends ") +
+                               r.packages + "\n");
+    }
+}
+
 TEST(Deps, AUserIsToldWhichAndWhyThenSudoInstallsThem) {
     machine m("cmake\nmake\ng++\nlibncurses-dev\n");
     m.SUDO(false);

@@ -1,6 +1,8 @@
 // The package as `cmake --install` lays it out under a prefix: the program, its manual page, its
 // bash completion and its documents (the licence among them), nothing else, and each of them
-// works from there.
+// works from there; and the tests as a packager's build root runs them.
+#include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
@@ -11,6 +13,7 @@
 #include "tests/support/gamedir.h"
 #include "tests/support/runprog.h"
 #include "tests/support/tempdir.h"
+#include "tests/support/tmux.h"
 
 namespace {
 
@@ -193,6 +196,74 @@ TEST(Package, APackagersBuildNeedsNoGoogleTest) {
                               "-DCMAKE_DISABLE_FIND_PACKAGE_GTest=ON", "-DHARVOX_TESTS=ON"}});
     EXPECT_NE(asked.status, 0);
     EXPECT_NE(asked.err.find("GTest"), std::string::npos) << asked.err;
+}
+
+// The tests run by CTest from a directory of their own, so that its records are not the outer
+// run's: `tests` picks them (ctest -R), `env` is theirs.
+runresult CTEST(const tempdir &where, const std::string &tests,
+                const std::vector<std::string> &env) {
+    where.write("CTestTestfile.cmake",
+                std::string("subdirs(\"") + HARVOX_BINARY_DIR + "/tests\")\n");
+    return RUN_PROGRAM(
+        {.exe = "ctest",
+         .cwd = where.path,
+         .args = {"-j2", "-R", tests, "-E", "Package\\.(APackager|ABuildRoot|TheTests)"},
+         .env = env,
+         .seconds = 280});
+}
+
+// A packager's build root has GoogleTest but maybe none of the tools some tests use: those are
+// skipped, each saying why, and the run passes.
+TEST(Package, ABuildRootWithGoogleTestAloneSkipsWhatNeedsTheToolsItLacks) {
+    tempdir bin, run;
+    std::string path = std::getenv("PATH");
+    for (size_t start = 0; start <= path.size();) {
+        size_t colon = std::min(path.find(':', start), path.size());
+        std::error_code ec;
+        for (const auto &e :
+             std::filesystem::directory_iterator(path.substr(start, colon - start), ec)) {
+            std::string name = e.path().filename();
+            if (name != "tmux" && name != "strace" && name != "man" && !bin.exists(name))
+                std::filesystem::create_symlink(e.path(), bin.at(name));
+        }
+        start = colon + 1;
+    }
+    runresult r = CTEST(run, "^e2e\\.", {"PATH=" + bin.path});
+    EXPECT_EQ(r.status, 0) << r.out << r.err;
+    for (const char *skipped :
+         {"e2e.Menu.EscLeavesEveryFileAsItWasAndSaysNoDriverWasSelected",
+          "e2e.Synced.EachWrittenFileBeforeItsCloseAndTheDirectoryBeforeTheEnd",
+          "e2e.Package.TheInstalledManualPageRendersAndNamesTheProgram"})
+        EXPECT_NE(r.out.find(std::string(skipped) + " (Skipped)"), std::string::npos)
+            << skipped << "\n"
+            << r.out;
+    std::string log = run.read("Testing/Temporary/LastTest.log");
+    for (const char *why :
+         {"tmux is not installed", "strace is not installed", "man is not installed"})
+        EXPECT_NE(log.find(why), std::string::npos) << why;
+}
+
+// A socket's address holds 108 bytes: the tests that make one (tmux's among them) hold under a
+// long TMPDIR, and leave nothing in it, the death tests' children included.
+TEST(Package, TheTestsHoldInALongTemporaryDirectoryAndLeaveNothingThere) {
+    if (std::string why = NO_TMUX(); !why.empty()) GTEST_SKIP() << why;
+    tempdir parent, run;
+    // A hundred characters, or more where the outer TMPDIR is long already.
+    size_t pad = parent.path.size() < 99 ? 99 - parent.path.size() : 1;
+    std::string tmp = parent.at(std::string(pad, 't'));
+    std::filesystem::create_directory(tmp);
+    ASSERT_GE(tmp.size(), 100u);
+    runresult r = CTEST(run,
+                        "platform\\.(DosSpecial|SignalsDeathTest)|e2e\\.(BadDescriptors|Menu\\.Esc|"
+                        "TmuxPane|PaneWatch)",
+                        {"TMPDIR=" + tmp});
+    EXPECT_EQ(r.status, 0) << r.out << r.err;
+    std::regex ran("e2e\\.Menu\\.EscLeavesEveryFileAsItWasAndSaysNoDriverWasSelected \\.* +Passed");
+    EXPECT_TRUE(std::regex_search(r.out, ran)) << r.out;
+    std::string left;
+    for (const auto &e : std::filesystem::directory_iterator(tmp))
+        left += e.path().filename().string() + "\n";
+    EXPECT_EQ(left, "");
 }
 
 } // namespace

@@ -7,11 +7,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <gtest/gtest.h>
 
+#include "tests/support/dosfs.h"
 #include "tests/support/gamedir.h"
 #include "tests/support/runprog.h"
 #include "tests/support/tempdir.h"
@@ -139,6 +141,30 @@ TEST_F(WholeSecondStamps, EachChoiceInTurnLeavesItsState) {
             EXPECT_SILENT_SUCCESS(CHOOSE(dir, r.driver), r.driver);
             EXPECT_INSTALLED(dir, r.active, r.titleon, r.set, r.driver);
         }
+}
+
+// A file written from outside within the second of the directory's change before DOS looked
+// leaves the stamps as they were: DOS still lists it.
+TEST_F(WholeSecondStamps, AFileWrittenFromOutsideInTheSecondOfTheLastLookIsListed) {
+    BOOT_FOR_TEST(dir.path);
+    auto second = [&] {
+        struct stat st {};
+        stat(dir.path.c_str(), &st);
+        return st.st_mtim.tv_sec;
+    };
+    for (int tries = 0; tries < 10; tries++) {
+        std::filesystem::remove(dir.at("B.TMP"));
+        dir.write("A.TMP", "a");
+        auto looked = second();
+        ASSERT_EQ(LIST_DOS("*.TMP"), std::vector<std::string>{"A.TMP"});
+        dir.write("B.TMP", "b");
+        if (second() != looked) continue; // a second passed: the stamps tell the change
+        std::vector<std::string> listed = LIST_DOS("*.TMP");
+        std::sort(listed.begin(), listed.end());
+        EXPECT_EQ(listed, (std::vector<std::string>{"A.TMP", "B.TMP"}));
+        return;
+    }
+    FAIL() << "never two changes within one second";
 }
 
 } // namespace

@@ -227,6 +227,12 @@ TEST(Menu, TheDemoEmptiesOnlyADirectoryItMade) {
              s.write("game/notes.txt", "the user's");
          },
          true},
+        {"the user's hidden files only",
+         [](const tempdir &s) {
+             s.mkdir("game");
+             s.write("game/.notes", "the user's");
+         },
+         true},
         {"a link to the user's files",
          [](const tempdir &s) {
              s.mkdir("mine");

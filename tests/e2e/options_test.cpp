@@ -196,6 +196,11 @@ TEST(Options, ListShowsOddDescriptorsAsTheMenuDoesAndNoControlByte) {
     driver("ESC", "\x1b[31mRed\a\tTab\x9b"
                   "2J\r\n");
     driver("HIGH", "Caf\x82 \xC9\xCD\xBB\r\n");
+    // Every control byte but the line's ends and DOS's end of file (1Ah), then DEL.
+    std::string controls;
+    for (int b = 1; b < 0x20; b++)
+        if (b != '\n' && b != '\r' && b != 0x1A) controls += char(b);
+    driver("CTRL", controls + "\x7f\r\n");
     GAME_MUSIC(dir);
     LINK_PROGRAM(dir);
     runresult r = RUN(dir, {"--list"});
@@ -203,19 +208,22 @@ TEST(Options, ListShowsOddDescriptorsAsTheMenuDoesAndNoControlByte) {
     // Sorted by their bytes: ESC before the letters. A descriptor's last byte is taken for its
     // line end, and its title holds 39 bytes at most.
     const std::string want = "1\tEMPTY.ADV\t\n"
-                             "2\tESC.ADV\t←[31mRed•○Tab¢2J\n"
-                             "3\tHIGH.ADV\tCafé ╔═╗\n"
-                             "4\tLONG.ADV\t" +
+                             "2\tCTRL.ADV\t☺☻♥♦♣♠•◘○♂♀♫☼►◄↕‼¶§▬↨↑↓←∟↔▲▼⌂\n"
+                             "3\tESC.ADV\t←[31mRed•○Tab¢2J\n"
+                             "4\tHIGH.ADV\tCafé ╔═╗\n"
+                             "5\tLONG.ADV\t" +
                              std::string(39, 'L') +
                              "\n"
-                             "5\tNOEOL.ADV\tNo line en\n"
-                             "6\tLOWER.ADV\tlower-case names\n";
+                             "6\tNOEOL.ADV\tNo line en\n"
+                             "7\tLOWER.ADV\tlower-case names\n";
     EXPECT_EQ(r.out, want);
     EXPECT_MENU_ORDER(dir, LISTED(r.out));
     // Without Unicode in the locale, the glyphs beyond ASCII are question marks.
     runresult ascii = RUN(dir, {"--list"}, "", "LC_ALL=C");
-    EXPECT_NE(ascii.out.find("2\tESC.ADV\t?[31mRed??Tab?2J\n"), std::string::npos) << ascii.out;
-    EXPECT_NE(ascii.out.find("3\tHIGH.ADV\tCaf? ???\n"), std::string::npos) << ascii.out;
+    EXPECT_NE(ascii.out.find("2\tCTRL.ADV\t" + std::string(29, '?') + "\n"), std::string::npos)
+        << ascii.out;
+    EXPECT_NE(ascii.out.find("3\tESC.ADV\t?[31mRed??Tab?2J\n"), std::string::npos) << ascii.out;
+    EXPECT_NE(ascii.out.find("4\tHIGH.ADV\tCaf? ???\n"), std::string::npos) << ascii.out;
 }
 
 TEST(Options, ListOfAHundredAndFiftyDescriptorsGivesTheHundredTheMenuHolds) {
@@ -233,6 +241,13 @@ TEST(Options, ListOfAHundredAndFiftyDescriptorsGivesTheHundredTheMenuHolds) {
     std::vector<entry> entries = LISTED(r.out);
     ASSERT_EQ(entries.size(), 100u);
     EXPECT_MENU_ORDER(dir, entries);
+    // The last number --list gives is an entry, the next is none.
+    runresult last = RUN(dir, {"--install", "100"});
+    EXPECT_EQ(last.status, 0) << last.err;
+    EXPECT_EQ(dir.read("HARVOX.ADV"), entries[99].file.substr(0, 4));
+    runresult past = RUN(dir, {"--install", "101"});
+    EXPECT_EQ(past.status, 1);
+    EXPECT_NE(past.err.find("--install 101: no such driver"), std::string::npos) << past.err;
 }
 
 TEST(Options, ListWithoutDriversSaysSoAndWhereItLooked) {

@@ -17,11 +17,12 @@
 namespace {
 
 // The killed test: it opens a pane and runs a program, each ignoring the hangup that ending
-// the server or the session sends, reports the socket and the pids in `report`, and waits.
+// the server or the session sends, reports the pane's directory and the pids in `report`, and
+// waits.
 [[noreturn]] void HOLD_A_PANE_AND_A_PROGRAM(const tempdir &report) {
     try {
         tmuxpane pane(paneopts{.command = "sh -c \"trap '' HUP; exec sleep 600\""});
-        report.write("pane.tmp", pane.work.at("sock") + " " + std::to_string(pane.pid()));
+        report.write("pane.tmp", pane.work.path + " " + std::to_string(pane.pid()));
         std::filesystem::rename(report.at("pane.tmp"), report.at("pane"));
         RUN_PROGRAM(
             {.exe = "sh",
@@ -45,8 +46,9 @@ struct killedchild {
     }
 };
 
-bool ANSWERS(const std::string &socket) {
-    return RUN_PROGRAM({.exe = "tmux", .args = {"-S", socket, "list-sessions"}}).status == 0;
+bool ANSWERS(const std::string &dir) {
+    return RUN_PROGRAM({.exe = "tmux", .cwd = dir, .args = {"-S", "sock", "list-sessions"}})
+               .status == 0;
 }
 
 // Gone, or a zombie: an orphan's new parent need not reap it.
@@ -58,22 +60,23 @@ bool ENDED(pid_t pid) {
 }
 
 TEST(PaneWatch, AKilledTestLeavesNoServerAndNoProgramRunning) {
+    if (std::string why = NO_TMUX(); !why.empty()) GTEST_SKIP() << why;
     tempdir report;
     killedchild test{fork()};
     if (test.pid == 0) HOLD_A_PANE_AND_A_PROGRAM(report);
     ASSERT_GT(test.pid, 0);
     ASSERT_TRUE(POLL([&] { return report.exists("pane") && report.exists("run"); }, 30000));
-    std::string socket;
+    std::string panedir;
     pid_t inpane = 0, run = std::stoi(report.read("run"));
-    std::istringstream(report.read("pane")) >> socket >> inpane;
-    ASSERT_TRUE(ANSWERS(socket));
+    std::istringstream(report.read("pane")) >> panedir >> inpane;
+    ASSERT_TRUE(ANSWERS(panedir));
     ASSERT_FALSE(ENDED(inpane));
     ASSERT_FALSE(ENDED(run));
     test.KILL();
-    EXPECT_TRUE(POLL([&] { return !ANSWERS(socket); }, 30000));
+    EXPECT_TRUE(POLL([&] { return !ANSWERS(panedir); }, 30000));
     EXPECT_TRUE(POLL([&] { return ENDED(inpane); }, 30000)) << "the program in the pane";
     EXPECT_TRUE(POLL([&] { return ENDED(run); }, 30000)) << "the program run";
-    std::filesystem::remove_all(std::filesystem::path(socket).parent_path()); // the pane's own
+    std::filesystem::remove_all(panedir); // the pane's own
 }
 
 } // namespace

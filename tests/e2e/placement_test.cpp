@@ -107,6 +107,11 @@ TEST(Placement, ALargerTerminalCentresTheScreenAndAResizePlacesItAnew) {
     EXPECT_PLACED(pane, whole, 20, 7, 25);
     pane.resize(80, 25);
     EXPECT_PLACED(pane, whole, 0, 0, 25);
+    // One dimension at a time.
+    pane.resize(80, 41);
+    EXPECT_PLACED(pane, whole, 0, 8, 25);
+    pane.resize(120, 41);
+    EXPECT_PLACED(pane, whole, 20, 8, 25);
     pane.keys({"Escape"});
     EXPECT_EQ(pane.waitexit(), 1);
 }

@@ -490,6 +490,9 @@ TEST(Game, ADirectoryThatIsNoneOrHoldsNoDriversIsSaid) {
     tempdir dir;
     dir.write("FILE", "");
     dir.mkdir("EMPTY");
+    // The terminal's control bytes in a name, DEL among them, are shown as ?.
+    const std::string odd = "E\x1b[2J\x7f\tX";
+    dir.mkdir(odd);
     struct row {
         std::string game, err;
         int status;
@@ -506,6 +509,15 @@ TEST(Game, ADirectoryThatIsNoneOrHoldsNoDriversIsSaid) {
          "harvox-setup: no driver descriptors (*.ADD) in " +
              std::filesystem::canonical(dir.at("EMPTY")).string() +
              ", the directory --game names\n",
+         2},
+        {dir.at(odd + "/NOSUCH"),
+         "harvox-setup: " + dir.at("E?[2J??X/NOSUCH") +
+             ": no such file or directory: --game is to name the game's directory\n",
+         4},
+        {dir.at(odd),
+         "harvox-setup: no driver descriptors (*.ADD) in " +
+             std::filesystem::canonical(dir.path).string() +
+             "/E?[2J??X, the directory --game names\n",
          2},
     };
     for (const row &r : rows) {

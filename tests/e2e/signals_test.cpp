@@ -230,28 +230,38 @@ TEST(EndingSignals, WhileItCopiesNameTheFileCutShort) {
     }
 }
 
-// Keys the program did not read are the program's, not the shell's that comes after it.
+// Keys the program did not read are the program's, not the shell's that comes after it, whether
+// a signal ends the copy or the installation ends as it should.
 TEST(EndingSignals, KeysTypedWhileItCopiesDoNotSpillIntoTheShell) {
     if (std::string why = NO_STRACE(); !why.empty()) GTEST_SKIP() << why;
-    biglaunch g;
-    auto pane = g.run("sh -c \"" + UNDER_STRACE(g.launch, "delay_enter=100000") +
-                      "; stty -icanon min 0 time 3; echo left:\\$(head -c 16)\"");
-    pid_t setup = SETUP_IN(*pane);
-    ASSERT_GT(setup, 0);
-    pane->keys(CHOOSE_TONEA);
-    ASSERT_TRUE(POLL([&] { return g.launchsize() >= 65024; }, 20000)) << "no copy began";
-    pane->burst({"x", "y", "z"}); // not read: the program copies
-    // The keys wait in the terminal, unread, when the signal comes.
-    int tty = open(("/proc/" + std::to_string(setup) + "/fd/0").c_str(), O_RDONLY | O_NOCTTY);
-    ASSERT_GE(tty, 0);
-    int waiting = 0;
-    EXPECT_TRUE(POLL([&] { return ioctl(tty, FIONREAD, &waiting) == 0 && waiting >= 3; }, 10000));
-    close(tty);
-    ASSERT_EQ(kill(setup, SIGTERM), 0);
-    ASSERT_TRUE(pane->waitfor("left:")) << JOIN_ROWS(pane->text());
-    std::vector<std::string> rows = pane->text();
-    EXPECT_NE(std::find(rows.begin(), rows.end(), "left:"), rows.end()) << JOIN_ROWS(rows);
-    EXPECT_EQ(std::find(rows.begin(), rows.end(), "left:xyz"), rows.end()) << JOIN_ROWS(rows);
+    for (bool signalled : {true, false}) {
+        SCOPED_TRACE(signalled ? "ended by SIGTERM" : "installed");
+        biglaunch g;
+        auto pane = g.run("sh -c \"" + UNDER_STRACE(g.launch, "delay_enter=100000") +
+                          "; stty -icanon min 0 time 3; echo left:\\$(head -c 16)\"");
+        pid_t setup = SETUP_IN(*pane);
+        ASSERT_GT(setup, 0);
+        pane->keys(CHOOSE_TONEA);
+        ASSERT_TRUE(POLL([&] { return g.launchsize() >= 65024; }, 20000)) << "no copy began";
+        pane->burst({"x", "y", "z"}); // not read: the program copies
+        // The keys wait in the terminal, unread, as the copy goes on.
+        int tty = open(("/proc/" + std::to_string(setup) + "/fd/0").c_str(), O_RDONLY | O_NOCTTY);
+        ASSERT_GE(tty, 0);
+        int waiting = 0;
+        EXPECT_TRUE(
+            POLL([&] { return ioctl(tty, FIONREAD, &waiting) == 0 && waiting >= 3; }, 10000));
+        close(tty);
+        if (signalled) {
+            ASSERT_EQ(kill(setup, SIGTERM), 0);
+        }
+        ASSERT_TRUE(pane->waitfor("left:", 60000)) << JOIN_ROWS(pane->text());
+        std::vector<std::string> rows = pane->text();
+        EXPECT_NE(std::find(rows.begin(), rows.end(), "left:"), rows.end()) << JOIN_ROWS(rows);
+        EXPECT_EQ(std::find(rows.begin(), rows.end(), "left:xyz"), rows.end()) << JOIN_ROWS(rows);
+        if (!signalled) {
+            EXPECT_EQ(g.launchsize(), off_t(biglaunch::SIZE)) << "installed whole";
+        }
+    }
 }
 
 // The copy stopped at the prompt by a write fault, its file open for writing and still empty.

@@ -84,6 +84,13 @@ TEST(Start, RunFromPathInAGameItShowsHowToRunItThere) {
         EXPECT_TRUE(r.err.ends_with(" is there already: run it if it is this program)\n")) << r.err;
         EXPECT_TRUE(std::filesystem::is_symlink(gamedir + "/harvox-setup"));
     }
+
+    // A descriptor in lower case is one too, as DOS lists it.
+    std::filesystem::remove(gamedir + "/harvox-setup");
+    std::filesystem::rename(gamedir + "/TONEA.ADD", gamedir + "/tonea.add");
+    r = run();
+    EXPECT_TRUE(r.err.starts_with(hint)) << r.err;
+    EXPECT_NE(r.err.find(link), std::string::npos) << r.err;
 }
 
 TEST(Start, ActsOnItsOwnDirectoryWhenStartedByPathFromElsewhere) {

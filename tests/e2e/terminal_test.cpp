@@ -1,6 +1,7 @@
 // The screen and the keys on a real terminal: programs run in a tmux pane, typed into and read
 // back with their colours.
 #include <csignal>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <gtest/gtest.h>
@@ -52,6 +53,8 @@ class TerminalTypes : public ::testing::TestWithParam<const char *> {};
 
 TEST_P(TerminalTypes, ShowTheScreenCellForCellAndGiveTheKeysTheirCodes) {
     std::string term = GetParam();
+    if (std::system(("infocmp " + term + " >/dev/null 2>&1").c_str()) != 0)
+        GTEST_SKIP() << "the terminal database has no " << term << " (Debian's ncurses-term)";
     tmuxpane pane(KEYSCREEN(term));
     ASSERT_TRUE(pane.waitfor(TITLE_ROW)) << JOIN_ROWS(pane.text());
     std::vector<std::vector<panecell>> cells = pane.cells();

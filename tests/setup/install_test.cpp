@@ -194,10 +194,16 @@ TEST(Install, EachFileNotInstalledIsNamedWithWhy) {
         {"the speaker driver over a read-only driver", "BEEPER.ADV",
          [](const tempdir &d) { chmod(d.at("HARVOX.ADV").c_str(), 0444); },
          "HARVOX.ADV: not removed: the file is read-only\n", true},
-        // The host refuses the one rename of an ordinary driver's installation.
+        // The host refuses the one rename of an ordinary driver's installation, either way.
         {"the title sound's rename refused", "FMCARD.ADV",
          [](const tempdir &) { FAULT_INJECT(0x56, 1, EPERM); },
          "ZTTITLE.SND: the title sound is still on: the file could not be renamed\n", false},
+        {"the title sound's rename back refused", "CARDA.ADV",
+         [](const tempdir &d) {
+             std::rename(d.at("ZTTITLE.SND").c_str(), d.at("ZTTITLE.HLD").c_str());
+             FAULT_INJECT(0x56, 1, EPERM);
+         },
+         "ZTTITLE.HLD: the title sound is still off: the file could not be renamed\n", false},
     };
     tempdir probe;
     probe.write("probe", "");

@@ -10,7 +10,7 @@ namespace {
 
 // The watchdog, in a child of the test: a fork of threads allows only calls safe in a signal
 // handler until the exec.
-[[noreturn]] void WATCH(int in, char *const killserver[]) {
+[[noreturn]] void WATCH(int in, const char *dir, char *const killserver[]) {
     // A session of its own, so that the Ctrl-C that stops a run of the tests does not stop it.
     setsid();
     // No child of the test either, as CTest kills those with it.
@@ -29,20 +29,21 @@ namespace {
     }
     // SIGKILL, as a program that hangs or ignores the hangup would outlive the server.
     if (pgid > 0) kill(-pgid, SIGKILL);
+    if (chdir(dir) != 0) _exit(126); // the test removed it, and the server with it
     execvp(killserver[0], killserver);
     _exit(127);
 }
 
 } // namespace
 
-panewatch::panewatch(std::string socket) {
+panewatch::panewatch(const std::string &dir) {
     int p[2];
     // Close-on-exec: tmux and the programs of the pane must not hold the test's end.
     if (pipe2(p, O_CLOEXEC) != 0) throw std::runtime_error("pipe2 failed");
-    char tmux[] = "tmux", s[] = "-S", kill[] = "kill-server";
-    char *const killserver[] = {tmux, s, socket.data(), kill, nullptr};
+    char tmux[] = "tmux", s[] = "-S", sock[] = "sock", kill[] = "kill-server";
+    char *const killserver[] = {tmux, s, sock, kill, nullptr};
     pid_t pid = fork();
-    if (pid == 0) WATCH(p[0], killserver);
+    if (pid == 0) WATCH(p[0], dir.c_str(), killserver);
     close(p[0]);
     if (pid < 0) {
         close(p[1]);

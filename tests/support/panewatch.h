@@ -6,8 +6,9 @@
 #include <sys/types.h>
 
 struct panewatch {
-    explicit panewatch(std::string socket); // the server's, whose kill-server ends it
-    ~panewatch();                           // the pane is done with: the watchdog ends it
+    // The directory of the server's socket `sock`, whose kill-server ends it.
+    explicit panewatch(const std::string &dir);
+    ~panewatch(); // the pane is done with: the watchdog ends it
     panewatch(const panewatch &) = delete;
     panewatch &operator=(const panewatch &) = delete;
 

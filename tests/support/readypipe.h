@@ -14,8 +14,8 @@ struct readypipe {
     readypipe(const readypipe &) = delete;
     readypipe &operator=(const readypipe &) = delete;
 
-    // Takes the lines that came, waiting up to `ms` milliseconds (-1: for ever) for one at
-    // least; false when none came.
+    // Takes the lines that came, waiting up to `ms` milliseconds for one at least; false when
+    // none came.
     bool next(int ms);
 
     // What the lines so far say.

@@ -1,7 +1,12 @@
 #include "tests/support/tempdir.h"
 
+#include <fcntl.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -53,6 +58,20 @@ bool tempdir::exists(const std::string &name) const {
 
 void tempdir::mkdir(const std::string &name) const {
     std::filesystem::create_directories(at(name));
+}
+
+void tempdir::socket(const std::string &name) const {
+    int dir = open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    int s = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_un sa{};
+    sa.sun_family = AF_UNIX;
+    int n =
+        std::snprintf(sa.sun_path, sizeof sa.sun_path, "/proc/self/fd/%d/%s", dir, name.c_str());
+    bool bound = dir >= 0 && s >= 0 && n < int(sizeof sa.sun_path) &&
+                 bind(s, reinterpret_cast<sockaddr *>(&sa), sizeof sa) == 0;
+    if (s >= 0) close(s);
+    if (dir >= 0) close(dir);
+    if (!bound) throw std::runtime_error("cannot make the socket " + at(name));
 }
 
 std::string tempdir::state() const {

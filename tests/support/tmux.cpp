@@ -10,9 +10,11 @@
 
 namespace {
 
-std::string TMUX(const tmuxpane &p, std::vector<std::string> args) {
-    args.insert(args.begin(), {"-S", p.work.at("sock")});
-    return RUN_PROGRAM({.exe = "tmux", .args = args}).out;
+// The server's socket by a path relative to the pane's directory, as the whole path may be longer
+// than a socket's address can hold.
+runresult TMUX(const tmuxpane &p, std::vector<std::string> args, int seconds = 30) {
+    args.insert(args.begin(), {"-S", "sock"});
+    return RUN_PROGRAM({.exe = "tmux", .cwd = p.work.path, .args = args, .seconds = seconds});
 }
 
 std::string QUOTE(const std::string &s) {
@@ -78,14 +80,21 @@ void SGR(const std::string &params, panecell &pen) {
     }
 }
 
-// Ends the test once a check on its pane has failed. GoogleTest takes an AssertionException
-// for a failure it has recorded already.
-void END_IF_FAILED(bool failed) {
-    if (!failed) return;
-    const char *why = "an earlier check on this pane failed: the test ends at its next wait";
-    [&] { FAIL() << why; }();
+// Ends the test, failed or skipped for `why`, from wherever the pane's support stands. GoogleTest
+// takes an AssertionException for a result it has recorded already.
+[[noreturn]] void END_TEST(testing::TestPartResult::Type type, const std::string &why) {
+    if (type == testing::TestPartResult::kSkip)
+        [&] { GTEST_SKIP() << why; }();
+    else
+        [&] { FAIL() << why; }();
     throw testing::AssertionException(
-        testing::TestPartResult(testing::TestPartResult::kFatalFailure, __FILE__, __LINE__, why));
+        testing::TestPartResult(type, __FILE__, __LINE__, why.c_str()));
+}
+
+void END_IF_FAILED(bool failed) {
+    if (failed)
+        END_TEST(testing::TestPartResult::kFatalFailure,
+                 "an earlier check on this pane failed: the test ends at its next wait");
 }
 
 // Whether the pane's title says that tmux has taken what came before the latest wait said (or the
@@ -97,15 +106,15 @@ bool TITLE_PAST(const std::string &title, const readypipe &said) {
 }
 
 // Takes what the pane's programs say until `done` holds: false when it does not within `ms`
-// milliseconds (-1: for ever).
+// milliseconds.
 bool HEAR_UNTIL(readypipe &said, const std::function<bool()> &done, int ms) {
     auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
     said.next(0);
     while (!done()) {
         auto left =
             std::chrono::ceil<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
-        if (ms >= 0 && left.count() <= 0) return false;
-        said.next(ms < 0 ? -1 : int(left.count()));
+        if (left.count() <= 0) return false;
+        said.next(int(left.count()));
     }
     return true;
 }
@@ -114,14 +123,24 @@ bool HEAR_UNTIL(readypipe &said, const std::function<bool()> &done, int ms) {
 // none (a shell, a program of another kind), whose screen is then polled.
 constexpr int FIRSTWORD_MS = 10000;
 
+// How long the program may take to answer a key or a resize, and tmux to show it, on a busy
+// machine: past it the program is taken as stuck, and the test ends there, not at CTest's limit.
+constexpr int ANSWER_MS = 30000;
+
 size_t UTF8_LEN(unsigned char c) {
     return c < 0x80 ? 1 : c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : c >= 0xC0 ? 2 : 1;
 }
 
 } // namespace
 
+std::string NO_TMUX() {
+    static const bool missing = std::system("command -v tmux >/dev/null 2>&1") != 0;
+    return missing ? "tmux is not installed (tests/deps.sh tests installs it)" : "";
+}
+
 tmuxpane::tmuxpane(const paneopts &o)
-    : watch(work.at("sock")), cols(o.cols), rows(o.rows), moving(o.moving), said(work.at("ready")) {
+    : watch(work.path), cols(o.cols), rows(o.rows), moving(o.moving), said(work.at("ready")) {
+    if (std::string why = NO_TMUX(); !why.empty()) END_TEST(testing::TestPartResult::kSkip, why);
     std::string env;
     for (const std::string &e : o.env) env += " " + QUOTE(e);
     std::ofstream script(work.at("run.sh"));
@@ -140,15 +159,29 @@ tmuxpane::tmuxpane(const paneopts &o)
            << "echo exit $status >&9\n"
            << "exec sleep 600 9>&-\n";
     script.close();
-    TMUX(*this, {"-f", "/dev/null", "new-session", "-d", "-x", std::to_string(o.cols), "-y",
-                 std::to_string(o.rows), "sh " + work.at("run.sh"), ";", "set-hook", "-g",
-                 "pane-title-changed", "wait-for -S title"});
+    runresult made =
+        TMUX(*this, {"-f", "/dev/null", "new-session", "-d", "-x", std::to_string(o.cols), "-y",
+                     std::to_string(o.rows), "sh " + work.at("run.sh"), ";", "set-hook", "-g",
+                     "pane-title-changed", "wait-for -S title"});
+    if (made.status != 0)
+        END_TEST(testing::TestPartResult::kFatalFailure, "tmux cannot start a pane: " + made.err);
     // The shell leads the session tmux made for the pane, and a group the programs stay in.
-    watch.group(std::stoi(TMUX(*this, {"display-message", "-p", "-t", "0", "#{pane_pid}"})));
+    watch.group(std::stoi(tmux({"display-message", "-p", "-t", "0", "#{pane_pid}"})));
 }
 
 tmuxpane::~tmuxpane() {
-    TMUX(*this, {"kill-server"});
+    tmux({"kill-server"});
+}
+
+std::string tmuxpane::tmux(const std::vector<std::string> &args) const {
+    return TMUX(*this, args).out;
+}
+
+void tmuxpane::STUCK(const std::string &what) const {
+    failed = true;
+    END_TEST(testing::TestPartResult::kFatalFailure,
+             what + " within " + std::to_string(ANSWER_MS / 1000) + " s of " + last +
+                 "; the screen:\n" + JOIN_ROWS(text()));
 }
 
 // Whether the pane's program says when it waits; until it has, waiting up to `ms` for it once.
@@ -164,15 +197,20 @@ bool tmuxpane::SIGNALLING(int ms) const {
 // taken every byte written before it, as the title the program wrote after them tells.
 void tmuxpane::TAKEN() const {
     if (!said.exited && said.cols == 0) return; // no screen, and no title written
+    auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ANSWER_MS);
     // The hook wakes the wait at every change of the title, also one since the last look.
-    while (!TITLE_PAST(TMUX(*this, {"display-message", "-p", "-t", "0", "#{pane_title}"}), said))
-        TMUX(*this, {"wait-for", "title"});
+    while (!TITLE_PAST(tmux({"display-message", "-p", "-t", "0", "#{pane_title}"}), said)) {
+        auto left = std::chrono::ceil<std::chrono::seconds>(end - std::chrono::steady_clock::now());
+        if (left.count() <= 0) STUCK("the pane did not show what the program drew");
+        TMUX(*this, {"wait-for", "title"}, int(left.count()));
+    }
 }
 
 // Waits until the program waits for a key or the command has ended, and the pane shows it.
 void tmuxpane::SETTLE() const {
-    HEAR_UNTIL(
-        said, [&] { return said.waiting || said.exited; }, -1);
+    if (!HEAR_UNTIL(
+            said, [&] { return said.waiting || said.exited; }, ANSWER_MS))
+        STUCK("the program did not wait for a key again");
     TAKEN();
 }
 
@@ -182,24 +220,26 @@ void tmuxpane::keys(const std::vector<std::string> &names) const {
         bool synced = SIGNALLING(FIRSTWORD_MS) && said.running && said.fromterminal;
         unsigned programs = said.programs;
         unsigned long keys = said.keys;
-        TMUX(*this, {"send-keys", "-t", "0", k});
+        tmux({"send-keys", "-t", "0", k});
+        last = "the key " + k;
         if (!synced) continue;
         // Until the program has read the key (the next wait then looks at what it made of it),
         // or it has ended, or another program has started.
-        HEAR_UNTIL(
-            said,
-            [&] {
-                return said.exited || !said.running || said.keys > keys ||
-                       said.programs != programs;
-            },
-            -1);
+        if (!HEAR_UNTIL(
+                said,
+                [&] {
+                    return said.exited || !said.running || said.keys > keys ||
+                           said.programs != programs;
+                },
+                ANSWER_MS))
+            STUCK("the program did not read the key");
     }
 }
 
 void tmuxpane::burst(const std::vector<std::string> &names) const {
     std::vector<std::string> args{"send-keys", "-t", "0"};
     args.insert(args.end(), names.begin(), names.end());
-    TMUX(*this, args);
+    tmux(args);
 }
 
 void tmuxpane::sends(const std::string &bytes) const {
@@ -213,19 +253,22 @@ void tmuxpane::sends(const std::string &bytes) const {
         std::snprintf(hex, sizeof hex, "%02x", c);
         args.emplace_back(hex);
     }
-    TMUX(*this, args);
+    tmux(args);
+    last = "the bytes";
+    for (size_t i = 4; i < args.size(); i++) last += " " + args[i];
     if (!synced) return;
-    HEAR_UNTIL(
-        said,
-        [&] {
-            return said.exited || !said.running || said.keys >= keys + bytes.size() ||
-                   said.programs != programs;
-        },
-        -1);
+    if (!HEAR_UNTIL(
+            said,
+            [&] {
+                return said.exited || !said.running || said.keys >= keys + bytes.size() ||
+                       said.programs != programs;
+            },
+            ANSWER_MS))
+        STUCK("the program did not read the bytes");
 }
 
 std::string tmuxpane::format(const std::string &fmt) const {
-    std::string out = TMUX(*this, {"display-message", "-p", "-t", "0", fmt});
+    std::string out = tmux({"display-message", "-p", "-t", "0", fmt});
     return out.substr(0, out.find('\n'));
 }
 
@@ -239,11 +282,11 @@ long long tmuxpane::bytesread() const {
 }
 
 std::vector<std::string> tmuxpane::text() const {
-    return LINES(TMUX(*this, {"capture-pane", "-p", "-t", "0"}));
+    return LINES(tmux({"capture-pane", "-p", "-t", "0"}));
 }
 
 std::vector<std::string> tmuxpane::lines() const {
-    std::vector<std::string> rows = LINES(TMUX(*this, {"capture-pane", "-p", "-J", "-t", "0"}));
+    std::vector<std::string> rows = LINES(tmux({"capture-pane", "-p", "-J", "-t", "0"}));
     for (std::string &row : rows) row.erase(row.find_last_not_of(' ') + 1);
     return rows;
 }
@@ -251,8 +294,7 @@ std::vector<std::string> tmuxpane::lines() const {
 std::vector<std::vector<panecell>> tmuxpane::cells() const {
     std::vector<std::vector<panecell>> grid;
     panecell pen;
-    for (const std::string &line :
-         LINES(TMUX(*this, {"capture-pane", "-p", "-e", "-N", "-t", "0"}))) {
+    for (const std::string &line : LINES(tmux({"capture-pane", "-p", "-e", "-N", "-t", "0"}))) {
         std::vector<panecell> row;
         for (size_t i = 0; i < line.size();) {
             if (line[i] == '\x1b' && i + 1 < line.size() && line[i + 1] == '[') {
@@ -332,26 +374,27 @@ void tmuxpane::resize(int newcols, int newrows) {
     cols = newcols;
     rows = newrows;
     bool synced = SIGNALLING(FIRSTWORD_MS) && said.running && said.cols != 0;
-    TMUX(*this,
-         {"resize-window", "-t", "0", "-x", std::to_string(cols), "-y", std::to_string(rows)});
+    tmux({"resize-window", "-t", "0", "-x", std::to_string(cols), "-y", std::to_string(rows)});
+    last = "the resize to " + std::to_string(cols) + "x" + std::to_string(rows);
     if (!synced || (said.cols == cols && said.rows == rows)) return;
     // Until the program has drawn the screen anew for the size and waits again.
-    HEAR_UNTIL(
-        said,
-        [&] {
-            return said.exited || !said.running ||
-                   (said.waiting && said.cols == cols && said.rows == rows);
-        },
-        -1);
+    if (!HEAR_UNTIL(
+            said,
+            [&] {
+                return said.exited || !said.running ||
+                       (said.waiting && said.cols == cols && said.rows == rows);
+            },
+            ANSWER_MS))
+        STUCK("the program did not draw the screen for the new size");
     if (said.waiting || said.exited) TAKEN();
 }
 
 bool tmuxpane::cursorvisible() const {
-    return TMUX(*this, {"display-message", "-p", "-t", "0", "#{cursor_flag}"}) == "1\n";
+    return tmux({"display-message", "-p", "-t", "0", "#{cursor_flag}"}) == "1\n";
 }
 
 std::string tmuxpane::cursor() const {
-    std::string xy = TMUX(*this, {"display-message", "-p", "-t", "0", "#{cursor_x},#{cursor_y}"});
+    std::string xy = tmux({"display-message", "-p", "-t", "0", "#{cursor_x},#{cursor_y}"});
     return xy.substr(0, xy.find('\n'));
 }
 

@@ -32,13 +32,15 @@ struct panecell {
 // has taken every byte drawn: the program, told by HARVOX_TEST_READY_FD, says on a pipe that it
 // waits (readypipe.h) after it has written the screen and then a title naming that wait, and
 // tmux, which takes a pane's output in order, shows the title once it has taken the screen. A
-// check compares once, then: a wrong screen fails at once, on a busy machine as on an idle one,
-// and the per-test limits of CTest are the only time limits. keys() returns once the program has
-// read what it sent (or has ended), so that the next check looks at the wait that follows, and a
-// test may act while the program works on the key; resize() returns once the program has drawn
-// the screen for the new size and waits again. What else moves the program on (keys from a pipe,
-// a signal) is not waited for: a check then looks at the latest wait told. Programs that never
-// say they wait (a shell, or a pane marked `moving`) are polled up to the waits' limits.
+// check compares once, then: a wrong screen fails at once, on a busy machine as on an idle one.
+// A program that does not answer a key or a resize within half a minute ends the test there,
+// naming what it was given and showing the screen; CTest's limit is for the whole test only.
+// keys() returns once the program has read what it sent (or has ended), so that the next check
+// looks at the wait that follows, and a test may act while the program works on the key;
+// resize() returns once the program has drawn the screen for the new size and waits again.
+// What else moves the program on (keys from a pipe, a signal) is not waited for: a check then
+// looks at the latest wait told. Programs that never say they wait (a shell, or a pane marked
+// `moving`) are polled up to the waits' limits.
 //
 // A check that fails marks the pane: its next wait or keys() ends the test, as a fatal failure,
 // for the test is broken and would go on against the wrong screen.
@@ -46,7 +48,7 @@ struct tmuxpane {
     tempdir work; // the server's socket, the shell script, the pipe and what it records
     panewatch watch;
     int cols, rows;
-    explicit tmuxpane(const paneopts &opts);
+    explicit tmuxpane(const paneopts &opts); // without tmux, the test is skipped, saying so
     ~tmuxpane();
     tmuxpane(const tmuxpane &) = delete;
     tmuxpane &operator=(const tmuxpane &) = delete;
@@ -91,12 +93,18 @@ struct tmuxpane {
     bool moving;
     mutable readypipe said; // what the programs of the pane said
     mutable bool failed = false;
-    mutable bool silent = false; // nothing said within the first wait for it
+    mutable bool silent = false;            // nothing said within the first wait for it
+    mutable std::string last = "its start"; // what the program was given last, for a failure
+    [[noreturn]] void STUCK(const std::string &what) const;
+    std::string tmux(const std::vector<std::string> &args) const; // a command to the pane's server
     bool SIGNALLING(int ms) const;
     void SETTLE() const;
     void TAKEN() const;
     bool waitscreen(const std::function<bool()> &ready, int ms) const;
 };
+
+// Why the tests that need tmux cannot run here; "" when they can.
+std::string NO_TMUX();
 
 // Terminals that erase in the current colour get blanks erased, and a capture leaves erased
 // cells out: the tests that look at blank cells use one that does not.

@@ -89,4 +89,17 @@ TEST_F(Teletype, ScrollsTheScreenUpWhenTheCursorPassesTheBottomRow) {
     EXPECT_EQ(CURSOR(), "0,24");
 }
 
+// Bit 5 of the start line hides the cursor; any line, odd ones too, shows it.
+TEST_F(Teletype, TheCursorIsHiddenByBitFiveOfItsStartLineAlone) {
+    struct {
+        uint8_t start, end;
+        bool visible;
+    } shapes[] = {{0, 7, true},       {6, 7, true},     {7, 7, true},     {0x0B, 0x0C, true},
+                  {0x1F, 0x1F, true}, {0x20, 7, false}, {0x27, 7, false}, {0x3F, 0x1F, false}};
+    for (const auto &s : shapes) {
+        BIOS_SETCURSORSHAPE(s.start, s.end);
+        EXPECT_EQ(BIOS_CURSORVISIBLE(), s.visible) << int(s.start);
+    }
+}
+
 } // namespace

@@ -4,8 +4,6 @@
 
 #include <algorithm>
 #include <fcntl.h>
-#include <sys/socket.h>
-#include <sys/un.h>
 #include <unistd.h>
 
 #include "platform/dos/critical.h"
@@ -43,13 +41,7 @@ TEST_F(DosSpecial, OnlyRegularFilesAndDirectoriesAreVisible) {
     ASSERT_EQ(symlink("loop.add", c.at("loop.add").c_str()), 0);
     ASSERT_EQ(symlink("missing", c.at("gone.add").c_str()), 0);
     ASSERT_EQ(symlink("real.dat", c.at("link.add").c_str()), 0);
-    int s = socket(AF_UNIX, SOCK_STREAM, 0);
-    sockaddr_un sa{};
-    sa.sun_family = AF_UNIX;
-    std::string sock = c.at("sock.add");
-    ASSERT_LT(sock.size(), sizeof sa.sun_path);
-    std::memcpy(sa.sun_path, sock.c_str(), sock.size() + 1);
-    ASSERT_EQ(bind(s, reinterpret_cast<sockaddr *>(&sa), sizeof sa), 0);
+    c.socket("sock.add");
     c.mkdir("x.add");
 
     EXPECT_EQ(LIST_DOS("*.ADD"), std::vector<std::string>{"LINK.ADD"});
@@ -69,7 +61,6 @@ TEST_F(DosSpecial, OnlyRegularFilesAndDirectoriesAreVisible) {
         EXPECT_TRUE(r.cf);
         EXPECT_EQ(r.ax, DOSERR_ACCESS);
     }
-    close(s);
 }
 
 TEST_P(Links, SymbolicLinkReadsAsItsTargetButIsNeverWrittenThrough) {
@@ -270,13 +261,19 @@ TEST_F(HandleFiles, HandleTableHoldsTwentyOfWhichFiveAreDevices) {
 
 TEST_F(HandleFiles, AccessCodeIsChecked) {
     c.write("a.txt", "a");
-    dosret r = OPEN("A.TXT", 3);
-    EXPECT_TRUE(r.cf);
-    EXPECT_EQ(r.ax, DOSERR_BADACCESS);
+    // Codes 0 to 2 only, whatever the sharing bits above them say.
+    for (uint8_t mode : {3, 4, 5, 6, 7, 0x43, 0x47}) {
+        dosret r = OPEN("A.TXT", mode);
+        EXPECT_TRUE(r.cf) << int(mode);
+        EXPECT_EQ(r.ax, DOSERR_BADACCESS) << int(mode);
+    }
+    dosret shared = OPEN("A.TXT", 0x40);
+    ASSERT_FALSE(shared.cf);
+    EXPECT_FALSE(DOS_CLOSE(shared.ax).cf);
 
     dosret w = OPEN("A.TXT", 1);
     ASSERT_FALSE(w.cf);
-    r = DOS_READ(w.ax, TESTSTR("", 2), 1);
+    dosret r = DOS_READ(w.ax, TESTSTR("", 2), 1);
     EXPECT_TRUE(r.cf);
     EXPECT_EQ(r.ax, DOSERR_ACCESS);
     EXPECT_FALSE(DOS_CLOSE(w.ax).cf);

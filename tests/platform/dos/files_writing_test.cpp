@@ -405,6 +405,7 @@ void ASK_THEN_RETRY(intregs &regs) {
 
 TEST_F(WritingFiles, ADiskErrorInsideTheHandlerFailsThatCallAlone) {
     c.write("a.txt", "abc");
+    NESTED_CALLS = 0;
     setvect(0x24, HANDLER_ADDRESS(ASK_THEN_RETRY));
     FAULT_INJECT(0x3F, 1, EIO);
     dosret h = DOS_OPEN(TESTSTR("A.TXT"), 0);

@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <clocale>
 #include <cstdlib>
+#include <cwchar>
 #include <thread>
 #include <unistd.h>
 
@@ -47,10 +49,13 @@ TEST(KeyDecode, TerminalSequencesBecomeTheKeysOfThePc) {
         {"\x1b[H\x1b[F\x1b[1~\x1b[4~\x1b[7~\x1b[8~", {327, 335, 327, 335, 327, 335}},
         {"\x1b[2~\x1b[3~\x1b[5~\x1b[6~", {338, 339, 329, 337}},
         {"\x1bOP\x1bOQ\x1bOR\x1bOS", {315, 316, 317, 318}},
-        {"\x1b[11~\x1b[15~\x1b[17~\x1b[21~", {315, 319, 320, 324}},
-        {"\x1b[23~\x1b[24~", {389, 390}},                     // F11 and F12
-        {"\x1b[10~\x1b[16~\x1b[22~\x1b[25~\x1b[0~", {}},      // the gaps between the keys
-        {"\x1b[[A\x1b[[E", {315, 319}},                       // the Linux console's F1 and F5
+        {"\x1b[11~\x1b[12~\x1b[13~\x1b[14~\x1b[15~", {315, 316, 317, 318, 319}},
+        {"\x1b[17~\x1b[18~\x1b[19~\x1b[20~\x1b[21~", {320, 321, 322, 323, 324}},
+        {"\x1b[23~\x1b[24~", {389, 390}},                // F11 and F12
+        {"\x1b[10~\x1b[16~\x1b[22~\x1b[25~\x1b[0~", {}}, // the gaps between the keys
+        // The Linux console's F1 to F5.
+        {"\x1b[[A\x1b[[B\x1b[[C\x1b[[D\x1b[[E", {315, 316, 317, 318, 319}},
+        {"\x1b[Z", {271}},                                    // Shift-Tab
         {"\x1b[1;5A\x1b[3;2~", {328, 339}},                   // with modifiers: the key itself
         {"\x1bOM", {13}},                                     // the keypad's Enter
         {"\r\x03\x1a\x7f", {13, 3, 26, 8}},                   // Enter, Ctrl-C, Ctrl-Z, Backspace
@@ -78,11 +83,41 @@ TEST(KeyDecode, ALoneEscIsTheEscKeyOnlyWhenNothingFollowsInTime) {
     EXPECT_EQ(DECODE("\xc3", true), std::vector<int>{});
 }
 
-TEST(KeyDecode, EveryCodePage437ByteHasAGlyphThatTypesItBack) {
-    for (int b = 0x80; b < 0x100; b++) EXPECT_EQ(CP437_BYTE(CP437_GLYPH(uint8_t(b))), b) << b;
-    EXPECT_EQ(CP437_GLYPH(0x1B), U'\u2190');
-    EXPECT_EQ(CP437_GLYPH(0x07), U'\u2022');
-    EXPECT_EQ(CP437_GLYPH(0x00), U' ');
+// Code page 437 as a PC shows it, 16 bytes a row; 00h blank, FFh a no-break space.
+const char *const CP437[16] = {
+    " ☺☻♥♦♣♠•◘○◙♂♀♪♫☼", "►◄↕‼¶§▬↨↑↓→←∟↔▲▼",  " !\"#$%&'()*+,-./", "0123456789:;<=>?",
+    "@ABCDEFGHIJKLMNO", "PQRSTUVWXYZ[\\]^_", "`abcdefghijklmno",  "pqrstuvwxyz{|}~⌂",
+    "ÇüéâäàåçêëèïîìÄÅ", "ÉæÆôöòûùÿÖÜ¢£¥₧ƒ",  "áíóúñÑªº¿⌐¬½¼¡«»",  "░▒▓│┤╡╢╖╕╣║╗╝╜╛┐",
+    "└┴┬├─┼╞╟╚╔╩╦╠═╬╧", "╨╤╥╙╘╒╓╫╪┘┌█▄▌▐▀",  "αßΓπΣσµτΦΘΩδ∞φε∩",  "≡±≥≤⌠⌡÷≈°∙·√ⁿ²■\u00A0",
+};
+
+// The whole table: each byte's glyph, shown as the program writes text (the menu, --list) and
+// typed back as a key. A glyph of the control range, or 7Fh, types no key: it would act as Esc
+// or Enter.
+TEST(KeyDecode, EveryCodePage437ByteHasItsGlyphAndAGlyphTypesItsByteBack) {
+    std::string before = setlocale(LC_ALL, nullptr);
+    ASSERT_NE(setlocale(LC_ALL, "C.UTF-8"), nullptr);
+    std::string all, shown;
+    for (int b = 0; b < 256; b++) all += char(b);
+    for (const char *row : CP437) shown += row;
+    EXPECT_EQ(CP437_TEXT(all), shown);
+    mbstate_t st{};
+    size_t at = 0;
+    for (int b = 0; b < 256; b++) {
+        wchar_t glyph = 0;
+        size_t n = mbrtowc(&glyph, shown.data() + at, shown.size() - at, &st);
+        ASSERT_LE(n, 4u) << b;
+        std::string typed = shown.substr(at, n);
+        at += n;
+        EXPECT_EQ(CP437_GLYPH(uint8_t(b)), char32_t(glyph)) << b;
+        int back = b == 0 ? 0x20 : b; // the blank of 00h is the space's
+        EXPECT_EQ(CP437_BYTE(char32_t(glyph)), back) << b;
+        std::vector<int> key;
+        if (back >= 0x20 && back != 0x7F) key = {back};
+        EXPECT_EQ(DECODE(typed), key) << b << " typed as " << typed;
+    }
+    EXPECT_EQ(at, shown.size());
+    setlocale(LC_ALL, before.c_str());
 }
 
 TEST(KeyDecode, KeysFromATerminalReachGetkeyAndALoneEscComesWithinItsDelay) {

@@ -1,8 +1,10 @@
 // The program's end on a signal, each in a child process of its own: the files it was writing
 // named, and the end as the signal's own, a fault's too.
 #include <csignal>
+#include <cstdlib>
 #include <cstring>
 #include <gtest/gtest.h>
+#include <memory>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -17,15 +19,32 @@ const char *const CUT_LAUNCH =
     "^harvox-setup: LAUNCH.XMI: cut short by a signal; run the setup again to install it whole\n$";
 
 // A machine with LAUNCH.XMI open for writing, or nothing open, and the signals caught.
-void WRITING(const tempdir &c, bool launch) {
-    BOOT_FOR_TEST(c.path);
+void WRITING(const std::string &c, bool launch) {
+    BOOT_FOR_TEST(c);
     if (launch) DOS_CREATE(TESTSTR("LAUNCH.XMI"), 0);
     DOS_OPEN(TESTSTR("LAUNCH.XMI"), 0); // only read: nothing to name
     SIGNALS_CATCH([](int) {});
 }
 
+// A death test's child is the test program run anew, and it ends without removing what it made:
+// it takes the parent's directory, named to it in the environment.
+const char *const PARENTS_DIR = "HARVOX_TEST_DEATH_DIR";
+
 struct SignalsDeathTest : testing::Test {
-    tempdir c;
+    std::unique_ptr<tempdir> own; // the parent's
+    std::string c;
+    SignalsDeathTest() {
+        if (const char *parents = std::getenv(PARENTS_DIR)) {
+            c = parents;
+            return;
+        }
+        own = std::make_unique<tempdir>();
+        c = own->path;
+        setenv(PARENTS_DIR, c.c_str(), 1);
+    }
+    ~SignalsDeathTest() override {
+        if (own) unsetenv(PARENTS_DIR);
+    }
     void SetUp() override { GTEST_FLAG_SET(death_test_style, "threadsafe"); }
 };
 
@@ -53,7 +72,7 @@ TEST_F(SignalsDeathTest, AnEndingSignalNamesTheFileBeingWrittenAndEndsAsThatSign
 
 // 1500 bytes written to LAUNCH.XMI under a limit of 1000 on a file's size, and a byte more: 7
 // when the first write gave what fitted, the second nothing, and the file was named.
-int OUTGROW(const tempdir &c) {
+int OUTGROW(const std::string &c) {
     WRITING(c, true);
     bool before = SIGNALS_OUTGROWN() == nullptr;
     rlimit limit{};
