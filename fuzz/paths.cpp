@@ -103,12 +103,14 @@ void REQUIRE_INSIDE(const char *path, bool pattern, const dospath &out) {
 
 void RESOLVE(FuzzedDataProvider &in) {
     PLACE(in);
-    bool pattern = in.ConsumeBool();
+    lastname last = in.PickValueInArray({LAST_NAME, LAST_PATTERN, LAST_FILE});
+    bool pattern = last == LAST_PATTERN;
     std::string path = in.ConsumeRandomLengthString(160);
     dospath out;
-    uint16_t err = DOS_RESOLVE(path.c_str(), pattern, out);
+    uint16_t err = DOS_RESOLVE(path.c_str(), last, out);
     REQUIRE(err == 0 || err == DOSERR_NOFILE || err == DOSERR_NOPATH,
             "a path resolves, or gives file or path not found");
+    REQUIRE(err != DOSERR_NOFILE || last == LAST_FILE, "only a file's name is no file");
     if (err == 0) REQUIRE_INSIDE(path.c_str(), pattern, out);
 }
 

@@ -456,7 +456,9 @@ const char *UNREADABLE(const char *name) {
 // words. Looked into only after a failure, so that a whole installation costs nothing more: a
 // source that does not read now is what failed, not the destination.
 void MISSEDCOPY(const char *source, const char *destination, int error) {
-    if (error == -1 || error == DOSERR_DISKFULL) {
+    if (error == -1 && DOS_SHORTWRITE() == SHORT_FILESIZE) {
+        MISS(destination, "not installed whole: it reached the limit on a file's size");
+    } else if (error == -1 || error == DOSERR_DISKFULL) {
         MISS(destination, "not installed whole: the disk is full");
     } else if (error == DOSERR_WRITEFAULT) {
         MISS(destination, "not installed whole: the disk failed to write it");

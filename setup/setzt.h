@@ -127,8 +127,8 @@ extern int16_t NFORESEEN;
 // Copies every file that matches `source` (which may hold a drive, a directory and wildcards) to
 // the one file `destination`, in directory order. Gives 0 when every match was copied, else the
 // DOS error of the last copy that failed: file not found when nothing matched, -1 for a short
-// write (the disk is full), disk full or write fault when the copy did not reach the disk at its
-// close.
+// write (the disk is full, or the file at its largest size: DOS_SHORTWRITE), disk full or write
+// fault when the copy did not reach the disk at its close.
 int COPY(const char *source, const char *destination);
 
 // The disk-error prompt over whatever is on the screen: gives 1 for Retry; for Terminate,

@@ -18,10 +18,8 @@ uint8_t DOS_GETDRIVE() {
 
 dosret DOS_CHDIR(farptr path) {
     DOS_FUNCTION(0x3B);
-    std::string s = FARSTR(path);
-    if (s.empty()) return dosret{true, DOSERR_NOPATH, 0};
     dospath dp;
-    uint16_t err = DOS_RESOLVE(s.c_str(), false, dp);
+    uint16_t err = DOS_RESOLVE(FARSTR(path).c_str(), LAST_NAME, dp);
     std::string dir = dp.dir;
     if (!err && !dp.name.empty()) {
         hostentry e;

@@ -77,8 +77,15 @@ dosret DOS_CLOSE(uint16_t handle);
 const char *DOS_WRITING(int nth);
 dosret DOS_READ(uint16_t handle, farptr buffer, uint16_t count); // 3Fh: ax = bytes read
 // 40h: ax = bytes written; 0 bytes cuts the file at the current position (or extends it up to
-// there). A full disk is no error, but fewer bytes written.
+// there). A full disk is no error, but fewer bytes written; so is a file at the largest size
+// the host lets it have.
 dosret DOS_WRITE(uint16_t handle, farptr buffer, uint16_t count);
+// Not DOS's: what stopped the last write that wrote fewer bytes than asked, so that a program
+// can tell the user what to mend: no room left on the disk (or in the user's quota on it), or
+// the largest size the host lets a file have (the user's limit, or the file system's own),
+// which room on the disk does not lift.
+enum dosshort : uint8_t { SHORT_DISKFULL, SHORT_FILESIZE };
+dosshort DOS_SHORTWRITE();
 dosret DOS_DELETE(farptr name); // 41h
 // 42h: method 0 from the start, 1 from the current position, 2 from the end; dx:ax = the new
 // position.

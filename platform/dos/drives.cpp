@@ -91,7 +91,7 @@ hostdir ENTER(const hostdir &at, hostentry &e) {
 
 } // namespace
 
-uint16_t DOS_RESOLVE(const char *path, bool pattern, dospath &out) {
+uint16_t DOS_RESOLVE(const char *path, lastname last, dospath &out) {
     std::string p = path;
     int drive = CURDRIVE;
     bool lettered = p.size() >= 2 && p[1] == ':';
@@ -104,8 +104,10 @@ uint16_t DOS_RESOLVE(const char *path, bool pattern, dospath &out) {
     if (!DRIVE_MAPPED(drive)) return DOSERR_NOPATH;
     // A network name, \\SERVER\SHARE, names no drive of ours.
     if (!lettered && p.size() >= 2 && SEPARATOR(p[0]) && SEPARATOR(p[1])) return DOSERR_NOPATH;
+    uint16_t badlast = last == LAST_FILE ? DOSERR_NOFILE : DOSERR_NOPATH;
+    if (p.empty()) return badlast; // no name at all, nor a directory
 
-    bool absolute = !p.empty() && SEPARATOR(p[0]);
+    bool absolute = SEPARATOR(p[0]);
     std::vector<std::string> dirs;
     if (!absolute && !CWDS[drive].empty()) dirs = SPLIT(CWDS[drive]);
     std::vector<std::string> parts = SPLIT(p);
@@ -113,7 +115,7 @@ uint16_t DOS_RESOLVE(const char *path, bool pattern, dospath &out) {
     std::string name;
     for (size_t i = 0; i < parts.size(); i++) {
         const std::string &c = parts[i];
-        bool last = i + 1 == parts.size();
+        bool end = i + 1 == parts.size();
         // Repeated backslashes stand for one, as DOS skips them; a trailing one names the
         // directory itself.
         if (c.empty() || c == ".") continue;
@@ -122,10 +124,11 @@ uint16_t DOS_RESOLVE(const char *path, bool pattern, dospath &out) {
             dirs.pop_back();
             continue;
         }
-        // A name DOS cannot take is a malformed path, wherever it stands.
-        std::string dosname = DOS_COMPONENT(c, pattern && last);
-        if (dosname.empty()) return DOSERR_NOPATH;
-        if (last)
+        // A name DOS cannot take before a separator is a malformed path; at the end, what the
+        // service makes of it.
+        std::string dosname = DOS_COMPONENT(c, last == LAST_PATTERN && end);
+        if (dosname.empty()) return end ? badlast : uint16_t(DOSERR_NOPATH);
+        if (end)
             name = dosname;
         else
             dirs.push_back(dosname);
@@ -136,7 +139,6 @@ uint16_t DOS_RESOLVE(const char *path, bool pattern, dospath &out) {
 
     out.drive = drive;
     out.dir.clear();
-    out.blank = p.empty();
     const hosttree &tree = TREES[drive];
     if (tree.root.fd < 0) return DOSERR_NOPATH; // the root was not there when mapped
     out.host = hostdir{drive, &tree, "", hostfd(), tree.root.fd, ROOTS[drive], tree.st};

@@ -22,17 +22,22 @@ void SET_DRIVE_CWD(int drive, const std::string &dir);
 
 struct dospath {
     int drive = 0;
-    std::string dir;    // below the root: "" or "DEMO\MUSIC"
-    hostdir host;       // that directory, held
-    std::string name;   // the last component in DOS form; "" when the path names `dir` itself
-    bool blank = false; // nothing stood after the drive: no name, nor a directory
+    std::string dir;  // below the root: "" or "DEMO\MUSIC"
+    hostdir host;     // that directory, held
+    std::string name; // the last component in DOS form; "" when the path names `dir` itself
 };
+
+// How a service takes its path's last name, and what it answers for one DOS cannot take (no
+// name at all, a bad one, or wildcards where none may stand), decided before any directory is
+// looked up: as a name, a malformed path (03h); as a pattern, where wildcards may stand, the
+// same (find first); as a file to open or create, no file (02h).
+enum lastname : uint8_t { LAST_NAME, LAST_PATTERN, LAST_FILE };
 
 // Resolves a DOS path: a drive, then names from the root or from the drive's current
 // directory; repeated backslashes stand for one, and a path that ends in . or .. names that
 // directory in its parent. Each directory is opened from the one before, through links that stay
 // within the drive's tree (within the inner one of two drives, one within the other). Gives 0,
-// or the DOS error: path not found for a missing or bad directory, a name DOS cannot take
-// (wildcards where `pattern` allows none), a network name, a path that would leave the drive's
-// root or a drive not mapped.
-uint16_t DOS_RESOLVE(const char *path, bool pattern, dospath &out);
+// or the DOS error: path not found for a missing or bad directory, a network name, a path that
+// would leave the drive's root or a drive not mapped; for a last name DOS cannot take, the
+// error `last` says.
+uint16_t DOS_RESOLVE(const char *path, lastname last, dospath &out);

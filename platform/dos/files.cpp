@@ -28,13 +28,15 @@ struct dosfile {
     dev_t dev = 0; // the host file a file handle holds
     ino_t ino = 0;
     std::string path; // where the host opened it, or the device's name, for an error's report
-    // A position the host's file cannot hold: a device's, or one before a file's start, as DOS
-    // keeps them, 32 bits wide; the host holds a file's other positions.
+    // A position the host's file cannot hold: a device's, moved by its seeks, reads and writes,
+    // or one before a file's start, as DOS keeps them, 32 bits wide; the host holds a file's
+    // other positions.
     bool own = false;
     uint32_t pos = 0;
     int drive = 0; // of the file, for a critical error's report
 };
 dosfile FILES[NHANDLES];
+dosshort SHORTBY = SHORT_DISKFULL; // what stopped the last write that wrote fewer bytes
 
 // The DOS names of the files open for writing, by handle, for a signal handler to read: a name
 // is whole before its slot is marked in use.
@@ -64,9 +66,10 @@ dosfile *HANDLE(uint16_t handle) {
     return handle < NHANDLES && FILES[handle].open ? &FILES[handle] : nullptr;
 }
 
-// What the path's name stands for: a device, or else the entry DOS sees under it.
-uint16_t FIND(farptr name, dospath &dp, hostentry &e, dosdevice &device) {
-    if (uint16_t err = DOS_RESOLVE(FARSTR(name).c_str(), false, dp)) return err;
+// What the path's name, taken as `last` says, stands for: a device, or else the entry DOS sees
+// under it.
+uint16_t FIND(farptr name, lastname last, dospath &dp, hostentry &e, dosdevice &device) {
+    if (uint16_t err = DOS_RESOLVE(FARSTR(name).c_str(), last, dp)) return err;
     if (dp.name.empty()) return DOSERR_NOFILE;
     device = DOS_DEVICE(dp.name);
     if (device != DEV_NONE) return 0;
@@ -75,8 +78,8 @@ uint16_t FIND(farptr name, dospath &dp, hostentry &e, dosdevice &device) {
 }
 
 // A file the DOS side may open: a device, or a regular file DOS sees.
-uint16_t LOCATE(farptr name, dospath &dp, hostentry &e, dosdevice &device) {
-    uint16_t err = FIND(name, dp, e, device);
+uint16_t LOCATE(farptr name, lastname last, dospath &dp, hostentry &e, dosdevice &device) {
+    uint16_t err = FIND(name, last, dp, e, device);
     return !err && device == DEV_NONE && S_ISDIR(e.st.st_mode) ? uint16_t(DOSERR_ACCESS) : err;
 }
 
@@ -114,10 +117,14 @@ dosret TAKE(int handle, long fd, uint8_t access, bool written, const std::string
     return OK(uint16_t(handle));
 }
 
+// Disk space or a file size the host cannot give: DOS writes what fits.
+bool FULL(int err) {
+    return err == ENOSPC || err == EDQUOT || err == EFBIG;
+}
+
 // The DOS error of a written file whose data did not reach the disk, for the host's error `err`.
 uint16_t WRITE_FAILURE(int err) {
-    bool full = err == ENOSPC || err == EDQUOT || err == EFBIG;
-    return full ? DOSERR_DISKFULL : DOSERR_WRITEFAULT;
+    return FULL(err) ? DOSERR_DISKFULL : DOSERR_WRITEFAULT;
 }
 
 // Puts a device under a free handle: opening a device never fails while one is free.
@@ -152,7 +159,8 @@ dosret SEEK_TO(dosfile *f, int64_t to) {
 dosunseen DOS_UNSEEN(farptr name) {
     DOS_FUNCTION(0); // no DOS function's: its look at the host is none of the last one's
     dospath dp;
-    if (DOS_RESOLVE(FARSTR(name).c_str(), false, dp) != 0 || dp.name.empty()) return UNSEEN_NONE;
+    if (DOS_RESOLVE(FARSTR(name).c_str(), LAST_NAME, dp) != 0 || dp.name.empty())
+        return UNSEEN_NONE;
     return HOST_UNSEEN(dp.host, dp.name);
 }
 
@@ -162,6 +170,7 @@ void DOSFILE_RESET() {
         FILES[h] = dosfile{};
         WRITING[h].used = 0;
     }
+    SHORTBY = SHORT_DISKFULL;
     const char *const standard[NSTANDARD] = {"CON", "CON", "CON", "AUX", "PRN"};
     for (int h = 0; h < NSTANDARD; h++)
         FILES[h] = dosfile{-1, true, 2, false, DOS_DEVICE(standard[h]), 0, 0, standard[h], true};
@@ -174,7 +183,7 @@ dosret DOS_OPEN(farptr name, uint8_t mode) {
     dospath dp;
     hostentry e;
     dosdevice device = DEV_NONE;
-    if (uint16_t err = LOCATE(name, dp, e, device)) return FAIL(err);
+    if (uint16_t err = LOCATE(name, LAST_FILE, dp, e, device)) return FAIL(err);
     if (device != DEV_NONE) return TAKE_DEVICE(device, access, dp.name);
     bool writing = access != 0;
     if (writing && (e.attrib & FA_RDONLY)) return FAIL(DOSERR_ACCESS);
@@ -194,9 +203,8 @@ dosret DOS_CREATE(farptr name, uint16_t attrib) {
     DOS_FUNCTION(0x3C);
     if (attrib & (FA_LABEL | FA_DIREC)) return FAIL(DOSERR_ACCESS);
     dospath dp;
-    if (uint16_t err = DOS_RESOLVE(FARSTR(name).c_str(), false, dp)) return FAIL(err);
-    // No name at all is no file; a directory's path with no name after it is a path.
-    if (dp.name.empty()) return FAIL(dp.blank ? DOSERR_NOFILE : DOSERR_NOPATH);
+    if (uint16_t err = DOS_RESOLVE(FARSTR(name).c_str(), LAST_FILE, dp)) return FAIL(err);
+    if (dp.name.empty()) return FAIL(DOSERR_NOPATH); // a directory's path, no file's
     if (dosdevice device = DOS_DEVICE(dp.name)) return TAKE_DEVICE(device, 2, dp.name);
     hostentry e;
     bool exists = HOST_LOOKUP(dp.host, dp.name, e);
@@ -260,6 +268,10 @@ dosret DOS_CLOSE(uint16_t handle) {
     return FAIL(err == EFAIL24 ? uint16_t(DOSERR_FAIL24) : WRITE_FAILURE(failed));
 }
 
+dosshort DOS_SHORTWRITE() {
+    return SHORTBY;
+}
+
 const char *DOS_WRITING(int nth) {
     for (const writingslot &w : WRITING)
         if (w.used && nth-- == 0) return w.name;
@@ -278,6 +290,7 @@ dosret DOS_READ(uint16_t handle, farptr buffer, uint16_t count) {
                        : HOST_CALL(false, f->drive, f->path,
                                    [&]() -> long { return HOSTFILE_READ(fd, dst, count); });
     if (n < 0) return FAIL(DOS_ERROR_OF(errno));
+    if (f->device) f->pos += uint32_t(n); // as on a file, and round at 4 GB
     TRANSFER_NOTE(0x3F, count, uint16_t(n));
     return OK(uint16_t(n));
 }
@@ -302,8 +315,13 @@ dosret DOS_WRITE(uint16_t handle, farptr buffer, uint16_t count) {
         size_t put = 0;
         n = HOST_CALL(true, f->drive, f->path,
                       [&]() -> long { return HOSTFILE_WRITE(fd, src, count, put); });
+        if (n < 0 && FULL(errno)) {
+            SHORTBY = errno == EFBIG ? SHORT_FILESIZE : SHORT_DISKFULL;
+            n = long(put);
+        }
     }
     if (n < 0) return FAIL(DOS_ERROR_OF(errno));
+    if (f->device) f->pos += uint32_t(n);
     f->written = f->written || !f->device;
     TRANSFER_NOTE(0x40, count, uint16_t(n));
     return OK(uint16_t(n));
@@ -340,7 +358,7 @@ dosret DOS_DELETE(farptr name) {
     dospath dp;
     hostentry e;
     dosdevice device = DEV_NONE;
-    if (uint16_t err = LOCATE(name, dp, e, device)) return FAIL(err);
+    if (uint16_t err = LOCATE(name, LAST_NAME, dp, e, device)) return FAIL(err);
     if (device != DEV_NONE || (e.attrib & FA_RDONLY)) return FAIL(DOSERR_ACCESS);
     long r = HOST_CALL(true, dp.drive, HOST_JOIN(dp.host.shown, e.host), [&]() -> long {
         return DIRECTORY_CHANGE(HOSTFILE_DELETE(dp.host, e.host), dp.host);
@@ -356,9 +374,9 @@ dosret DOS_RENAME(farptr oldname, farptr newname) {
     hostentry e;
     dosdevice device = DEV_NONE;
     // Read-only keeps a file's contents and the file itself, not its name.
-    if (uint16_t err = FIND(oldname, from, e, device)) return FAIL(err);
+    if (uint16_t err = FIND(oldname, LAST_NAME, from, e, device)) return FAIL(err);
     if (device != DEV_NONE) return FAIL(DOSERR_ACCESS);
-    if (uint16_t err = DOS_RESOLVE(FARSTR(newname).c_str(), false, to)) return FAIL(err);
+    if (uint16_t err = DOS_RESOLVE(FARSTR(newname).c_str(), LAST_NAME, to)) return FAIL(err);
     if (to.name.empty()) return FAIL(DOSERR_NOPATH);
     if (DOS_DEVICE(to.name) != DEV_NONE) return FAIL(DOSERR_ACCESS);
     if (to.drive != from.drive) return FAIL(DOSERR_NOTSAMEDEVICE);

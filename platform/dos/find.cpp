@@ -86,8 +86,8 @@ farptr DOS_GETDTA() {
 dosret DOS_FINDFIRST(farptr pattern, uint16_t attrib) {
     DOS_FUNCTION(0x4E);
     dospath dp;
-    if (uint16_t err = DOS_RESOLVE(FARSTR(pattern).c_str(), true, dp)) return dosret{true, err, 0};
-    if (dp.blank) return dosret{true, DOSERR_NOPATH, 0}; // a search for nothing
+    if (uint16_t err = DOS_RESOLVE(FARSTR(pattern).c_str(), LAST_PATTERN, dp))
+        return dosret{true, err, 0};
     std::vector<hostentry> found;
     if (dp.name.empty() || LABELSEARCH(attrib)) return dosret{true, DOSERR_NOMOREFILES, 0};
     if (DOS_DEVICE(dp.name) != DEV_NONE)

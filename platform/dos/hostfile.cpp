@@ -39,11 +39,6 @@ namespace {
 bool BYNAMES = false;   // the test switch
 bool NOOPENAT2 = false; // the kernel has none
 
-// Disk space or a file size the host cannot give: DOS writes what fits.
-bool FULL(int err) {
-    return err == ENOSPC || err == EDQUOT || err == EFBIG;
-}
-
 // Closes `fd` and gives `result`, with the errno it came with.
 long CLOSED(int fd, long result) {
     int err = errno;
@@ -379,7 +374,6 @@ long HOSTFILE_WRITE(int fd, const uint8_t *src, size_t count, size_t &put) {
     while (put < count) {
         ssize_t r = write(fd, src + put, count - put);
         if (r < 0 && errno == EINTR) continue;
-        if (r < 0 && FULL(errno)) break;
         if (r < 0) return -1;
         put += size_t(r);
     }

@@ -88,7 +88,7 @@ long long HOSTFILE_SEEK(int fd, long long offset, int whence);
 // none.
 long HOSTFILE_READ(int fd, uint8_t *dst, size_t count);
 // Writes `count` bytes of `src` from `put` on, moving `put` on as they go, so that a retry goes
-// on where a disk error stopped it; a full disk ends it short without an error.
+// on where a disk error stopped it, and a write stopped by a full disk keeps what fitted.
 long HOSTFILE_WRITE(int fd, const uint8_t *src, size_t count, size_t &put);
 // Cuts the file at the current position, or extends it up to there.
 long HOSTFILE_CUT(int fd);

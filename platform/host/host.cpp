@@ -178,15 +178,16 @@ void SAY_UNANSWERED(const hostoption *option) {
                      option->name);
 }
 
-// A file stopped by the limit on a file's size, which running the setup again would meet again.
+// The limit on a file's size that stopped a file, after the program's own word on that file:
+// running the setup again would meet it again.
 void SAY_OUTGROWN() {
     const char *name = SIGNALS_OUTGROWN();
     if (!name) return;
     rlimit limit{};
     getrlimit(RLIMIT_FSIZE, &limit);
     std::fprintf(stderr,
-                 "harvox-setup: %s: stopped at the limit on a file's size, %llu bytes (ulimit -f), "
-                 "not by a full disk: lift it (ulimit -f unlimited), then run the setup again\n",
+                 "harvox-setup: %s: the limit on a file's size is %llu bytes (ulimit -f): lift it "
+                 "(ulimit -f unlimited), then run the setup again\n",
                  HOST_SHOWN(name).c_str(), static_cast<unsigned long long>(limit.rlim_cur));
 }
 

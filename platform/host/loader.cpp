@@ -62,7 +62,7 @@ bool DOSPATH_UNDER(const std::string &root, const std::string &dir, std::string 
         start = slash + 1;
     }
     dospath dp;
-    if (DOS_RESOLVE((dos + "\\").c_str(), false, dp) != 0 || dp.host.shown != dir) return false;
+    if (DOS_RESOLVE((dos + "\\").c_str(), LAST_NAME, dp) != 0 || dp.host.shown != dir) return false;
     out = dp.dir;
     return out.size() <= DOS_MAXDIR;
 }

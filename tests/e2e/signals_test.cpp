@@ -210,6 +210,13 @@ struct biglaunch {
         EXPECT_EQ(dir.read("ZT.XMI"), "old music");
         EXPECT_LT(launchsize(), off_t(SIZE));
     }
+    // The installation gone on past LAUNCH.XMI, which holds what fitted under the limit.
+    void expect_outgrown() const {
+        EXPECT_EQ(launchsize(), 32768);
+        EXPECT_EQ(dir.read("HARVOX.ADV"), "TONEA");
+        EXPECT_EQ(dir.read("TITLE.XMI"), "ZTA-MT32");
+        EXPECT_EQ(dir.read("ZT.XMI"), "ZT2-MT32");
+    }
 };
 
 // Each write of the copy held back a tenth of a second: the signal comes while it copies.
@@ -278,6 +285,13 @@ TEST(EndingSignals, AtThePromptOfACopyNameTheFileCutShort) {
     EXPECT_EQ(g.launchsize(), 0);
 }
 
+// LAUNCH.XMI stopped by a limit of 64 blocks on a file's size (sh's blocks are of 512 bytes):
+// said as that, not as a full disk, with the limit and the way to lift it.
+const std::string OUTGROWN_LINES =
+    "harvox-setup: LAUNCH.XMI: not installed whole: it reached the limit on a file's size\n"
+    "harvox-setup: LAUNCH.XMI: the limit on a file's size is 32768 bytes (ulimit -f): lift it "
+    "(ulimit -f unlimited), then run the setup again";
+
 // The kernel's own signal, when a write would pass the user's limit on the size of a file, ends
 // nothing: that file is named with the limit, the installation goes on, and the next setup
 // will meet the limit again unless it is lifted. The same signal sent by another process ends
@@ -292,14 +306,17 @@ TEST(EndingSignals, AFileThatOutgrowsTheSizeLimitIsNamedWithTheLimit) {
     std::vector<std::string> lines = pane->lines();
     ASSERT_GE(lines.size(), 4u) << JOIN_ROWS(lines);
     EXPECT_EQ(lines[1], "Installation incomplete!");
-    EXPECT_EQ(lines[2], "harvox-setup: LAUNCH.XMI: not installed whole: the disk is full");
-    EXPECT_EQ(lines[3], "harvox-setup: LAUNCH.XMI: stopped at the limit on a file's size, 32768 "
-                        "bytes (ulimit -f), not by a full disk: lift it (ulimit -f unlimited), "
-                        "then run the setup again");
-    EXPECT_EQ(g.launchsize(), 32768); // sh's blocks are of 512 bytes
-    EXPECT_EQ(g.dir.read("HARVOX.ADV"), "TONEA");
-    EXPECT_EQ(g.dir.read("TITLE.XMI"), "ZTA-MT32");
-    EXPECT_EQ(g.dir.read("ZT.XMI"), "ZT2-MT32");
+    EXPECT_EQ(lines[2] + "\n" + lines[3], OUTGROWN_LINES);
+    g.expect_outgrown();
+    // A script's installation says the same.
+    biglaunch s;
+    runresult out =
+        RUN_PROGRAM({.exe = "sh",
+                     .cwd = s.dir.path,
+                     .args = {"-c", "ulimit -f 64 && exec ./harvox-setup --install TONEA"}});
+    EXPECT_EQ(out.status, 6) << out.err;
+    EXPECT_EQ(out.err, OUTGROWN_LINES + "\n");
+    s.expect_outgrown();
 }
 
 } // namespace

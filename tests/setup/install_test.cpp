@@ -459,6 +459,14 @@ TEST(Install, EachCauseOfAFailedCopyIsNamed) {
         {"the active driver's creation refused", "TONEA.ADV",
          [](const tempdir &) { FAULT_INJECT(0x3C, 1, EACCES); },
          "HARVOX.ADV: not installed: the file cannot be written\n"},
+        // A copy's write that fits no more: the disk full, or the file at its largest size,
+        // which a disk with room left meets all the same.
+        {"the driver's write finds the disk full", "TONEA.ADV",
+         [](const tempdir &) { FAULT_INJECT(0x40, 1, ENOSPC); },
+         "HARVOX.ADV: not installed whole: the disk is full\n"},
+        {"the driver's write meets the limit on a file's size", "TONEA.ADV",
+         [](const tempdir &) { FAULT_INJECT(0x40, 1, EFBIG); },
+         "HARVOX.ADV: not installed whole: it reached the limit on a file's size\n"},
         // The default handler of the critical error fails the call.
         {"a disk error reading the driver", "TONEA.ADV",
          [](const tempdir &) { FAULT_INJECT(0x3F, 1, EIO); },

@@ -121,6 +121,45 @@ TEST_F(DosDevices, SeekOnADeviceKeepsAPositionPerHandle) {
     }
 }
 
+// A read or write moves a device's position on by the bytes it moved, as on a file, round at
+// 4 GB; what a device refuses moves nothing.
+TEST_F(DosDevices, ReadsAndWritesMoveADevicesPosition) {
+    BOOT_FOR_TEST(c.path, "ab\r");
+    uint16_t nul = DOS_OPEN(TESTSTR("NUL"), 2).ax, con = DOS_OPEN(TESTSTR("CON"), 2).ax,
+             clock = DOS_OPEN(TESTSTR("CLOCK$"), 2).ax, aux = DOS_OPEN(TESTSTR("AUX"), 2).ax;
+    ASSERT_EQ(std::vector<uint16_t>({nul, con, clock, aux}), std::vector<uint16_t>({5, 6, 7, 8}));
+    enum op { SEEK, READ, WRITTEN };
+    struct {
+        uint16_t handle;
+        op what;
+        uint32_t count, position;
+    } steps[] = {
+        {nul, WRITTEN, 3, 3},
+        {nul, READ, 4, 3}, // NUL reads nothing
+        {nul, SEEK, 0x10, 0x10},
+        {nul, WRITTEN, 2, 0x12},
+        {nul, SEEK, 0xFFFFFFFF, 0xFFFFFFFF},
+        {nul, WRITTEN, 2, 1},
+        {con, WRITTEN, 5, 5},
+        {con, READ, 10, 9}, // the line typed, CR and LF
+        {1, WRITTEN, 3, 3},
+        {clock, READ, 4, 4},
+        {clock, READ, 100, 10},
+        {clock, WRITTEN, 6, 10}, // refused
+        {aux, WRITTEN, 1, 0},    // not ready, and failed
+        {aux, READ, 1, 0},
+    };
+    farptr buf = TESTSTR("", 2);
+    for (const auto &t : steps) {
+        if (t.what == SEEK) DOS_SEEK(t.handle, 0, t.count);
+        if (t.what == READ) DOS_READ(t.handle, buf, uint16_t(t.count));
+        if (t.what == WRITTEN) WRITE(t.handle, std::string(t.count, 'x'));
+        dosret r = DOS_SEEK(t.handle, 1, 0);
+        EXPECT_EQ(uint32_t(r.dx) << 16 | r.ax, t.position)
+            << "handle " << t.handle << " after " << int(t.what) << " of " << t.count;
+    }
+}
+
 TEST_F(DosDevices, DevicesAreNeitherDeletedNorRenamed) {
     c.write("a.txt", "a");
     before = c.state();

@@ -128,7 +128,8 @@ TEST_F(DosDrives, FailedChdirKeepsTheDirectory) {
     c.mkdir("Sub");
     c.write("file.txt", "x");
     ASSERT_FALSE(DOS_CHDIR(TESTSTR("SUB")).cf);
-    for (const char *bad : {"", "..\\..", "\\..", "NOSUCH", "\\FILE.TXT", "Q:\\", "A B", "*"}) {
+    for (const char *bad :
+         {"", "C:", "c:", "..\\..", "\\..", "NOSUCH", "\\FILE.TXT", "Q:\\", "A B", "*"}) {
         dosret r = DOS_CHDIR(TESTSTR(bad));
         EXPECT_TRUE(r.cf) << bad;
         EXPECT_EQ(r.ax, DOSERR_NOPATH) << bad;
@@ -174,6 +175,8 @@ TEST(DosPathServices, EveryServiceTakesRepeatedBackslashesButNoNetworkName) {
         {P_RENAME_FROM, 0, "SUB\\\\A.TXT", "NEW.TXT", "sub/a.txt"},
         {P_RENAME_TO, 0, "SUB\\\\DEEP\\\\B.TXT", "sub/deep/B.TXT", "a.txt"},
         {P_CHDIR, 0, "SUB\\\\DEEP\\\\", nullptr, nullptr},
+        {P_OPEN, 0, "C:\\\\SUB\\A.TXT", "sub/a.txt", nullptr}, // no network name after a drive
+        {P_CHDIR, 0, "C:\\\\SUB", nullptr, nullptr},
         {P_OPEN, DOSERR_NOPATH, "\\\\\\\\SUB\\\\A.TXT", nullptr, nullptr},
         {P_CREATE, DOSERR_NOPATH, "\\\\\\\\NEW.TXT", nullptr, "NEW.TXT"},
         {P_DELETE, DOSERR_NOPATH, "\\\\\\\\A.TXT", "a.txt", nullptr},

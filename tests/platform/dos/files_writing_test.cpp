@@ -391,6 +391,33 @@ TEST_F(WritingFiles, DiskErrorsInCreateAndWriteGoToTheCriticalError) {
     EXPECT_EQ(c.read("a.txt"), "abc");
 }
 
+// A write that finds no room writes what fits, with no error, as on a full disk, and what
+// stopped it is known: the disk, or the file at the largest size the host lets it have. Each
+// short write tells its own, in turn, from the last.
+TEST_F(WritingFiles, AWriteThatFindsNoRoomWritesWhatFitsAndTellsWhy) {
+    struct {
+        int err;
+        dosshort why;
+    } const shorts[] = {
+        {EFBIG, SHORT_FILESIZE},
+        {ENOSPC, SHORT_DISKFULL},
+        {EFBIG, SHORT_FILESIZE},
+        {EDQUOT, SHORT_DISKFULL},
+    };
+    dosret h = CREATE("A.TXT");
+    ASSERT_FALSE(h.cf);
+    for (const auto &s : shorts) {
+        FAULT_INJECT(0x40, 1, s.err);
+        dosret w = WRITE(h.ax, "lost");
+        EXPECT_FALSE(w.cf) << s.err;
+        EXPECT_EQ(w.ax, 0) << s.err;
+        EXPECT_EQ(DOS_SHORTWRITE(), s.why) << s.err;
+        EXPECT_EQ(WRITE(h.ax, "x").ax, 1) << "the next write goes on";
+    }
+    EXPECT_FALSE(DOS_CLOSE(h.ax).cf);
+    EXPECT_EQ(c.read("A.TXT"), "xxxx");
+}
+
 // A handler that asks through DOS itself, as a prompt reads its keys, and meets a disk error
 // there too before it answers retry.
 int NESTED_CALLS = 0;

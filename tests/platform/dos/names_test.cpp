@@ -126,52 +126,53 @@ TEST_F(NameLookup, HostNamesWithoutA83FormAreInvisible) {
     EXPECT_EQ(READ_DOS("TOOLONGN.TXT").err, DOSERR_NOFILE);
 }
 
-// A name DOS cannot take is a malformed path (03h) in every service; no name at all is no file
-// (02h), except to find first and as rename's new name, which check it as a path.
-TEST_F(NameLookup, MalformedNamesGetOneAnswerInEveryService) {
+// A name DOS cannot take, by service and by where it stands: open and create take a bad last
+// name as no file (02h), before they look at any directory; the other services, and a bad name
+// before a separator everywhere, as a malformed path (03h). No name at all goes the same way.
+TEST_F(NameLookup, MalformedNamesAnsweredByServiceAndPlace) {
     c.write("a.txt", "a");
     c.mkdir("sub/deep");
     std::string before = c.state();
+    constexpr uint16_t F = DOSERR_NOFILE, P = DOSERR_NOPATH, N = DOSERR_NOMOREFILES;
     struct {
-        pathcall call;
-        uint16_t err;
         const char *path;
+        uint16_t err[7]; // by pathcall: open, create, delete, find first, rename from, to, chdir
     } cases[] = {
-        {P_OPEN, DOSERR_NOFILE, ""},
-        {P_CREATE, DOSERR_NOFILE, ""},
-        {P_CREATE, DOSERR_NOFILE, "C:"},
-        {P_DELETE, DOSERR_NOFILE, ""},
-        {P_RENAME_FROM, DOSERR_NOFILE, ""},
-        {P_FIND, DOSERR_NOPATH, ""},
-        {P_FIND, DOSERR_NOPATH, "C:"},
-        {P_RENAME_TO, DOSERR_NOPATH, ""},
-        {P_CHDIR, DOSERR_NOPATH, ""},
-        {P_OPEN, DOSERR_NOFILE, "SUB\\"},
-        {P_CREATE, DOSERR_NOPATH, "SUB\\"},
-        {P_RENAME_TO, DOSERR_NOPATH, "SUB\\"},
-        {P_FIND, DOSERR_NOMOREFILES, "SUB\\"},
-        {P_FIND, DOSERR_NOPATH, ".ADD"},
-        {P_OPEN, DOSERR_NOPATH, ".ADD"},
-        {P_CREATE, DOSERR_NOPATH, "SUB\\.ADD"},
-        {P_OPEN, DOSERR_NOPATH, "A.B.C"},
-        {P_OPEN, DOSERR_NOPATH, "A B"},
-        {P_CREATE, DOSERR_NOPATH, "A+B.TXT"},
-        {P_DELETE, DOSERR_NOPATH, "*.TXT"},
-        {P_DELETE, DOSERR_NOPATH, "SUB\\A?.TXT"},
-        {P_OPEN, DOSERR_NOPATH, "*.TXT"},
-        {P_CREATE, DOSERR_NOPATH, "A?.TXT"},
-        {P_RENAME_FROM, DOSERR_NOPATH, "A*.TXT"},
-        {P_RENAME_TO, DOSERR_NOPATH, "*.TXT"},
-        {P_RENAME_TO, DOSERR_NOPATH, "SUB\\B?.TXT"},
-        {P_FIND, DOSERR_NOPATH, "S*\\*.*"}, // wildcards stand in the last name only
-        {P_CHDIR, DOSERR_NOPATH, "SUB\\DEEP\\*"},
+        {"", {F, F, P, P, P, P, P}},
+        {"C:", {F, F, P, P, P, P, P}},
+        {"SUB\\", {F, P, F, N, F, P, 0}},
+        {"A?.TXT", {F, F, P, 0, P, P, P}},
+        {"*.TXT", {F, F, P, 0, P, P, P}},
+        {"SUB\\DEEP\\*", {F, F, P, 0, P, P, P}}, // find first finds its . and ..
+        {"NODIR\\Q?.TXT", {F, F, P, P, P, P, P}},
+        {"NODIR\\A+B.TXT", {F, F, P, P, P, P, P}},
+        {"NODIR\\X.TXT", {P, P, P, P, P, P, P}}, // a good name: the missing directory tells
+        {"A.TXT.", {F, F, P, P, P, P, P}},
+        {".ADD", {F, F, P, P, P, P, P}},
+        {"A+B.TXT", {F, F, P, P, P, P, P}},
+        {"X.Y.Z", {F, F, P, P, P, P, P}},
+        {"SUB\\.ADD", {F, F, P, P, P, P, P}},
+        {"A[B].TXT", {F, F, P, P, P, P, P}},
+        {"A|B", {F, F, P, P, P, P, P}},
+        {"A B", {F, F, P, P, P, P, P}},
+        {"A+B\\X.TXT", {P, P, P, P, P, P, P}},
+        {"Q?\\X.TXT", {P, P, P, P, P, P, P}},
+        {"S*\\*.*", {P, P, P, P, P, P, P}},
+        {"SUB\\A?.TXT\\", {P, P, P, P, P, P, P}},
+        {"..\\A?.TXT", {P, P, P, P, P, P, P}}, // above the root, which comes first
+        {"E:A?.TXT", {P, P, P, P, P, P, P}},   // a drive not mapped
     };
     for (const auto &t : cases) {
-        EXPECT_EQ(PATH_CALL(t.call, t.path), t.err) << CALLNAME(t.call) << " " << t.path;
-        int rtl = PATH_CALL(t.call, t.path, true);
-        if (rtl >= 0) {
-            EXPECT_EQ(rtl, t.err) << "runtime's " << CALLNAME(t.call) << " " << t.path;
+        for (pathcall call :
+             {P_OPEN, P_CREATE, P_DELETE, P_FIND, P_RENAME_FROM, P_RENAME_TO, P_CHDIR}) {
+            std::string row = std::string(CALLNAME(call)) + " \"" + t.path + "\"";
+            EXPECT_EQ(PATH_CALL(call, t.path), t.err[call]) << row;
+            int rtl = PATH_CALL(call, t.path, true);
+            if (rtl >= 0) {
+                EXPECT_EQ(rtl, t.err[call]) << "runtime's " << row;
+            }
         }
+        DOS_CHDIR(TESTSTR("\\"));
     }
     EXPECT_EQ(c.state(), before);
 }

@@ -71,7 +71,8 @@ TEST_F(SignalsDeathTest, AnEndingSignalNamesTheFileBeingWrittenAndEndsAsThatSign
 }
 
 // 1500 bytes written to LAUNCH.XMI under a limit of 1000 on a file's size, and a byte more: 7
-// when the first write gave what fitted, the second nothing, and the file was named.
+// when the first write gave what fitted, the second nothing, the file was named, and the DOS
+// side tells the size, not the disk, as what stopped it.
 int OUTGROW(const std::string &c) {
     WRITING(c, true);
     bool before = SIGNALS_OUTGROWN() == nullptr;
@@ -83,7 +84,8 @@ int OUTGROW(const std::string &c) {
     const char *named = SIGNALS_OUTGROWN();
     dosret again = DOS_WRITE(5, TESTSTR("y"), 1);
     bool said = before && named && std::strcmp(named, "LAUNCH.XMI") == 0;
-    return said && !w.cf && w.ax == 1000 && !again.cf && again.ax == 0 ? 7 : 1;
+    bool why = DOS_SHORTWRITE() == SHORT_FILESIZE;
+    return said && why && !w.cf && w.ax == 1000 && !again.cf && again.ax == 0 ? 7 : 1;
 }
 
 // A write past the limit on a file's size fails and names its file; the program goes on. The
