@@ -399,11 +399,9 @@ void TERMINAL_MOUSEON() {
     if (MOUSEON || !SCR) return;
     MOUSEON = true;
     // The signals' way out switches the reports off from before they are on.
-    sigset_t all, old;
-    sigfillset(&all);
-    pthread_sigmask(SIG_BLOCK, &all, &old);
+    sigset_t held = SIGNALS_HOLD();
     SIGNALS_ARM(TTYFD, SAVED, LEAVEMOUSE);
-    pthread_sigmask(SIG_SETMASK, &old, nullptr);
+    SIGNALS_RELEASE(held);
     SEND(MOUSEON_SEQ);
 }
 
