@@ -56,6 +56,11 @@ std::string JOIN(const std::string &dir, const std::string &name) {
     return dir.empty() ? name : dir + "/" + name;
 }
 
+// The name under /proc that reaches the very file `fd` holds, whatever its own names are now.
+std::string SELF(int fd) {
+    return "/proc/self/fd/" + std::to_string(fd);
+}
+
 bool SAMEFILE(const struct stat &a, const struct stat &b) {
     return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
@@ -225,10 +230,11 @@ void WALK_BY_NAMES(bool on) {
 long HOSTFILE_TREE(const std::string &path, hosttree &out) {
     out = hosttree{};
     out.path = path;
-    char real[PATH_MAX];
-    if (realpath(path.c_str(), real)) out.real = real;
     out.root = hostfd(open(path.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
     if (out.root.fd < 0) return -1;
+    // The real path of the directory opened, not of whatever the name leads to by now.
+    char real[PATH_MAX];
+    if (realpath(SELF(out.root.fd).c_str(), real)) out.real = real;
     return fstat(out.root.fd, &out.st) == 0 ? 0 : -1;
 }
 
@@ -254,9 +260,8 @@ long HOSTFILE_ENTRY(const hostdir &dir, const std::string &name, struct stat &st
     // The attribute of the very file opened: fgetxattr takes no O_PATH descriptor, but its
     // name under /proc reaches that file, with no right to read it needed.
     bits = 0;
-    char path[32], buf[32];
-    std::snprintf(path, sizeof path, "/proc/self/fd/%d", fd.fd);
-    ssize_t n = getxattr(path, "user.DOSATTRIB", buf, sizeof buf - 1);
+    char buf[32];
+    ssize_t n = getxattr(SELF(fd.fd).c_str(), "user.DOSATTRIB", buf, sizeof buf - 1);
     if (n > 0) {
         buf[n] = 0;
         char *end = nullptr;
