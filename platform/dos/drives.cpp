@@ -82,7 +82,7 @@ hostdir ENTER(const hostdir &at, hostentry &e) {
                  e.st};
     next.fd = next.held.fd;
     for (const hosttree &t : TREES)
-        if (t.root.fd >= 0 && t.st.st_dev == next.st.st_dev && t.st.st_ino == next.st.st_ino) {
+        if (t.root.fd >= 0 && HOSTFILE_SAME(t.st, next.st)) {
             next.tree = &t;
             next.rel.clear();
         }

@@ -382,9 +382,7 @@ dosret DOS_RENAME(farptr oldname, farptr newname) {
     if (to.drive != from.drive) return FAIL(DOSERR_NOTSAMEDEVICE);
     if (S_ISDIR(e.st.st_mode)) {
         if (uint16_t err = CWD_REFUSAL(from, e.dos)) return FAIL(err);
-        bool samedir =
-            to.host.st.st_dev == from.host.st.st_dev && to.host.st.st_ino == from.host.st.st_ino;
-        if (!samedir) return FAIL(DOSERR_ACCESS);
+        if (!HOSTFILE_SAME(to.host.st, from.host.st)) return FAIL(DOSERR_ACCESS);
     }
     hostentry there;
     if (HOST_LOOKUP(to.host, to.name, there)) return FAIL(DOSERR_ACCESS);

@@ -61,10 +61,6 @@ std::string SELF(int fd) {
     return "/proc/self/fd/" + std::to_string(fd);
 }
 
-bool SAMEFILE(const struct stat &a, const struct stat &b) {
-    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
-}
-
 // Pushes the names of a host path on `todo`, the first on top.
 void PUSHNAMES(const std::string &path, std::vector<std::string> &todo) {
     size_t end = path.size();
@@ -103,7 +99,7 @@ long LAST(int at, const std::string &name, hostfd look, const struct stat &st, i
     hostfd fd(openat(at, name.c_str(), flags | O_NOFOLLOW | O_CLOEXEC));
     struct stat now {};
     if (fd.fd < 0 || fstat(fd.fd, &now) != 0) return -1;
-    if (!SAMEFILE(st, now)) return FAILS(ENOENT); // renamed meanwhile: not the file looked at
+    if (!HOSTFILE_SAME(st, now)) return FAILS(ENOENT); // renamed meanwhile: not the file looked at
     return fd.release();
 }
 
@@ -222,6 +218,10 @@ template <class F> long UNTOUCHED(int flags, F open) {
 }
 
 } // namespace
+
+bool HOSTFILE_SAME(const struct stat &a, const struct stat &b) {
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
 
 void WALK_BY_NAMES(bool on) {
     BYNAMES = on;

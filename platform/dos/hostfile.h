@@ -43,6 +43,9 @@ struct hostdir {
     struct stat st {}; // as it was reached
 };
 
+// Whether two stats are of one file.
+bool HOSTFILE_SAME(const struct stat &a, const struct stat &b);
+
 // Opens the directory `path` as the root of a tree, following its links: the directory it names
 // now is the one held, whatever is renamed around it later.
 long HOSTFILE_TREE(const std::string &path, hosttree &out);

@@ -99,13 +99,9 @@ long long STEP(int dirfd, const struct stat &st) {
 }
 
 bool SAMEDIR(const struct stat &a, const struct stat &b) {
-    return a.st_dev == b.st_dev && a.st_ino == b.st_ino && a.st_mtim.tv_sec == b.st_mtim.tv_sec &&
+    return HOSTFILE_SAME(a, b) && a.st_mtim.tv_sec == b.st_mtim.tv_sec &&
            a.st_mtim.tv_nsec == b.st_mtim.tv_nsec && a.st_ctim.tv_sec == b.st_ctim.tv_sec &&
            a.st_ctim.tv_nsec == b.st_ctim.tv_nsec;
-}
-
-bool SAMEFILE(const struct stat &a, const struct stat &b) {
-    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
 
 // Reads the names of `dir`, of stat `st`, at time `now` into `out`; -1, with errno, when it
@@ -133,7 +129,7 @@ long READ(const hostdir &dir, const struct stat &st, long long now, listing &out
 // The listing kept of the directory of stat `st`, or a slot for it, which a retry finds again.
 listing &SLOT(const struct stat &st) {
     listing *l = std::find_if(std::begin(LISTINGS), std::end(LISTINGS),
-                              [&](const listing &k) { return SAMEFILE(k.st, st); });
+                              [&](const listing &k) { return HOSTFILE_SAME(k.st, st); });
     if (l != std::end(LISTINGS)) return *l;
     l = &LISTINGS[NEXTLISTING];
     NEXTLISTING = (NEXTLISTING + 1) % NLISTINGS;
@@ -170,7 +166,7 @@ listing *CHANGED(const hostdir &dir) {
     struct stat st {};
     if (DIRSTAT(dir, st) != 0) return nullptr; // bookkeeping, no operation of DOS's
     for (listing &l : LISTINGS) {
-        if (!l.used || !SAMEFILE(l.st, st)) continue;
+        if (!l.used || !HOSTFILE_SAME(l.st, st)) continue;
         l.st = st;
         l.trusted = LASTCHANGE(st) + l.step;
         return &l;
@@ -221,7 +217,7 @@ long DIRECTORY_CHANGE(long result, const hostdir &dir) {
     struct stat st {};
     if (result >= 0 && DIRSTAT(dir, st) == 0 &&
         std::none_of(CHANGEDDIRS.begin(), CHANGEDDIRS.end(),
-                     [&](const changed &c) { return SAMEFILE(c.st, st); }))
+                     [&](const changed &c) { return HOSTFILE_SAME(c.st, st); }))
         CHANGEDDIRS.push_back(changed{st, hostfd(HOSTFILE_DUP(dir.fd)), dir.shown});
     if (result >= 0 || (errno != EACCES && errno != EPERM)) return result;
     errno = HOSTFILE_WRITABLE(dir.fd) ? errno : EDIRDENIED;
