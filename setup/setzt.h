@@ -149,7 +149,7 @@ int16_t CHOOSEBYKEYS(const char *word, int16_t count);
 
 // The whole run; gives the exit status: 0 installed, 1 no driver selected, 2 none found, 6 an
 // installation that left files as they should not be (each said on standard error; in a dry
-// run, that would). A disk error
-// ends it with DOS's terminate when the user asks for it. Where SCRIPTCHOICE chose, the entry is
-// installed only when the menu's bar ended on it: else nothing changes, status 1.
+// run, that would). A disk error ends it with DOS's terminate when the user asks for it. Where
+// SCRIPTCHOICE chose, the entry is installed only when the menu's bar ended on it: else nothing
+// changes, status 1.
 int MAIN();
