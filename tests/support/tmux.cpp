@@ -166,7 +166,7 @@ tmuxpane::tmuxpane(const paneopts &o)
     if (made.status != 0)
         END_TEST(testing::TestPartResult::kFatalFailure, "tmux cannot start a pane: " + made.err);
     // The shell leads the session tmux made for the pane, and a group the programs stay in.
-    watch.group(std::stoi(tmux({"display-message", "-p", "-t", "0", "#{pane_pid}"})));
+    watch.group(std::stoi(format("#{pane_pid}")));
 }
 
 tmuxpane::~tmuxpane() {
@@ -390,12 +390,11 @@ void tmuxpane::resize(int newcols, int newrows) {
 }
 
 bool tmuxpane::cursorvisible() const {
-    return tmux({"display-message", "-p", "-t", "0", "#{cursor_flag}"}) == "1\n";
+    return format("#{cursor_flag}") == "1";
 }
 
 std::string tmuxpane::cursor() const {
-    std::string xy = tmux({"display-message", "-p", "-t", "0", "#{cursor_x},#{cursor_y}"});
-    return xy.substr(0, xy.find('\n'));
+    return format("#{cursor_x},#{cursor_y}");
 }
 
 std::string CELLTEXT(const std::vector<panecell> &row, size_t from, size_t n) {
