@@ -250,7 +250,8 @@ struct SmallDisk : FileCopy {
         mounted = true;
     }
     void TearDown() override {
-        if (mounted) umount(disk.path.c_str());
+        // Detached, as the drives still hold its root open; then its mount point can go.
+        if (mounted) EXPECT_EQ(umount2(disk.path.c_str(), MNT_DETACH), 0) << std::strerror(errno);
         FileCopy::TearDown();
     }
 };

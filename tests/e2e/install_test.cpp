@@ -129,7 +129,8 @@ struct WholeSecondStamps : testing::Test {
         ASSERT_EQ(st.st_mtim.tv_nsec, 0) << "the time stamps are finer than whole seconds";
     }
     void TearDown() override {
-        if (mounted) umount(dir.path.c_str());
+        // Detached, as the drives still hold its root open; then its mount point can go.
+        if (mounted) EXPECT_EQ(umount2(dir.path.c_str(), MNT_DETACH), 0) << std::strerror(errno);
     }
 };
 

@@ -51,6 +51,22 @@ bool OPEN_TO_ALL(const std::filesystem::path &program) {
     return true;
 }
 
+// Why nobody cannot reach `dir` through the directories above it, which the test may not open as
+// it does `dir` itself; "" when it can.
+std::string CLOSED_ABOVE(const std::string &dir) {
+    std::error_code ec;
+    std::filesystem::path real = std::filesystem::canonical(dir, ec);
+    if (ec) return "";
+    struct stat st {};
+    for (std::filesystem::path p = real.parent_path(); !p.empty(); p = p.parent_path()) {
+        if (stat(p.c_str(), &st) == 0 && (st.st_mode & S_IXOTH) == 0)
+            return "nobody may not reach the test's directory " + dir + " (" + p.string() +
+                   " is closed to others)";
+        if (p == p.root_path()) break;
+    }
+    return "";
+}
+
 } // namespace
 
 std::string REACHABLE(const std::string &program) {
@@ -157,6 +173,12 @@ std::string UNPRIVILEGED(runspec &run) {
         std::filesystem::canonical(std::filesystem::path(run.cwd) / exe, ec);
     if (exe.find('/') != std::string::npos && (ec || !OPEN_TO_ALL(real)))
         return "nobody cannot reach " + exe + " here (the temporary directory is closed to others)";
+    // The test's own working directory is entered already; any other it names must be reached.
+    if (run.cwd != ".")
+        if (std::string why = CLOSED_ABOVE(run.cwd); !why.empty()) return why;
+    for (const std::string &arg : run.args)
+        if (arg.starts_with('/'))
+            if (std::string why = CLOSED_ABOVE(arg); !why.empty()) return why;
     std::vector<std::string> args = nobody;
     args.push_back(exe);
     args.insert(args.end(), run.args.begin(), run.args.end());

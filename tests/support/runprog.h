@@ -23,7 +23,8 @@ struct runresult {
 runresult RUN_PROGRAM(const runspec &run);
 
 // `run` made as a user who owns nothing the test made: as root, through setpriv as nobody;
-// otherwise as it stands. "" when the machine allows it, else why not. An absolute `exe` that
+// otherwise as it stands. "" when the machine allows it and such a user may reach the
+// directories it names (its `cwd`, its absolute arguments), else why not. An absolute `exe` that
 // such a user cannot reach becomes its REACHABLE copy.
 std::string UNPRIVILEGED(runspec &run);
 
