@@ -251,7 +251,9 @@ struct SmallDisk : FileCopy {
     }
     void TearDown() override {
         // Detached, as the drives still hold its root open; then its mount point can go.
-        if (mounted) EXPECT_EQ(umount2(disk.path.c_str(), MNT_DETACH), 0) << std::strerror(errno);
+        if (mounted) {
+            EXPECT_EQ(umount2(disk.path.c_str(), MNT_DETACH), 0) << std::strerror(errno);
+        }
         FileCopy::TearDown();
     }
 };

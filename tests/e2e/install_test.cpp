@@ -130,7 +130,9 @@ struct WholeSecondStamps : testing::Test {
     }
     void TearDown() override {
         // Detached, as the drives still hold its root open; then its mount point can go.
-        if (mounted) EXPECT_EQ(umount2(dir.path.c_str(), MNT_DETACH), 0) << std::strerror(errno);
+        if (mounted) {
+            EXPECT_EQ(umount2(dir.path.c_str(), MNT_DETACH), 0) << std::strerror(errno);
+        }
     }
 };
 
