@@ -209,12 +209,12 @@ long REPLACE(const hostdir &dir, const std::string &name, int old, const struct 
     return result;
 }
 
-// An open for reading through `open`, which takes the flags: the access time stays as it was
+// An open for reading through `opener`, which takes the flags: the access time stays as it was
 // where the kernel lets us (a file of our own, or with CAP_FOWNER), so that a look changes
 // nothing; elsewhere the read is made all the same.
-template <class F> long UNTOUCHED(int flags, F open) {
-    long fd = open(flags | O_NOATIME);
-    return fd < 0 && errno == EPERM ? open(flags) : fd;
+template <class F> long UNTOUCHED(int flags, F opener) {
+    long fd = opener(flags | O_NOATIME);
+    return fd < 0 && errno == EPERM ? opener(flags) : fd;
 }
 
 } // namespace
