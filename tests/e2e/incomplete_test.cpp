@@ -108,9 +108,7 @@ TEST(Incomplete, EachFileNotInstalledIsNamed) {
          "harvox-setup: LAUNCH.XMI: not installed: ZT1-MT32.XMI is missing\n",
          false, false},
     };
-    tempdir probe;
-    probe.write("probe", "");
-    bool xattrs = setxattr(probe.at("probe").c_str(), "user.DOSATTRIB", "0", 1, 0) == 0;
+    bool xattrs = USER_XATTRS();
     for (const row &r : rows) {
         if (r.xattrs && !xattrs) {
             std::cout << "[ SKIPPED  ] " << r.what << ": no user xattrs on this file system\n";

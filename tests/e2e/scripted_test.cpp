@@ -369,9 +369,7 @@ TEST(Status, AnActiveDriverThatCannotBeReadIsSaid) {
 // file copied by hand is that driver, a name in a form DOS does not take is named, and a game
 // never set up is said in one line.
 TEST(Status, SeesTheFilesAsTheInstallationDoes) {
-    tempdir probe;
-    probe.write("probe", "");
-    bool xattrs = setxattr(probe.at("probe").c_str(), "user.DOSATTRIB", "0", 1, 0) == 0;
+    bool xattrs = USER_XATTRS();
     struct row {
         const char *what;
         void (*change)(const tempdir &);

@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <sstream>
+#include <sys/xattr.h>
 
 #include "tests/support/runprog.h"
 
@@ -111,4 +112,10 @@ gamefiles PLAN_APPLIED(gamefiles files, const std::string &plan) {
         files["(plan) " + line] = "no such step here";
     }
     return files;
+}
+
+bool USER_XATTRS() {
+    tempdir probe;
+    probe.write("probe", "");
+    return setxattr(probe.at("probe").c_str(), "user.DOSATTRIB", "0", 1, 0) == 0;
 }

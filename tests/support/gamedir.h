@@ -20,6 +20,10 @@ struct gamechoice {
 };
 extern const gamechoice GAME_CHOICES[7];
 
+// Whether the temporary directories' file system keeps user.DOSATTRIB, the hidden and system
+// bits.
+bool USER_XATTRS();
+
 // The built program (REACHABLE) linked into `dir` as ./harvox-setup, as a user places it in a
 // game.
 void LINK_PROGRAM(const tempdir &dir);
