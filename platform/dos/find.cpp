@@ -17,7 +17,7 @@ farptr DTA;
 struct search {
     uint32_t serial = 0; // 0: a free slot
     uint64_t used = 0;
-    std::vector<hostentry> matches;
+    std::vector<hostmatch> matches;
 };
 constexpr int NSEARCHES = 16;
 search SEARCHES[NSEARCHES];
@@ -38,16 +38,15 @@ dosret REPORT(search &s, uint32_t index) {
         s.used = 0;
         return dosret{true, DOSERR_NOMOREFILES, 0};
     }
-    const hostentry &e = s.matches[index];
+    const hostmatch &e = s.matches[index];
     s.used = ++CLOCK;
     std::memset(FARADDR(DTA), 0, DTA_ATTRIB);
     pokel(AT(DTA_SERIAL), s.serial);
     pokel(AT(DTA_INDEX), index + 1);
     pokeb(DTA.seg, uint16_t(DTA.off + DTA_ATTRIB), e.attrib);
-    poke(DTA.seg, uint16_t(DTA.off + DTA_TIME), DOS_TIME(e.st.st_mtime));
-    poke(DTA.seg, uint16_t(DTA.off + DTA_DATE), DOS_DATE(e.st.st_mtime));
-    uint64_t size = e.attrib & FA_DIREC ? 0 : uint64_t(e.st.st_size);
-    pokel(AT(DTA_SIZEFIELD), size > 0xFFFFFFFFu ? 0xFFFFFFFFu : uint32_t(size));
+    poke(DTA.seg, uint16_t(DTA.off + DTA_TIME), DOS_TIME(e.mtime));
+    poke(DTA.seg, uint16_t(DTA.off + DTA_DATE), DOS_DATE(e.mtime));
+    pokel(AT(DTA_SIZEFIELD), e.size);
     FARSTRCPY(AT(DTA_NAME), e.dos);
     return dosret{false, 0, 0};
 }
@@ -58,12 +57,12 @@ bool LABELSEARCH(uint16_t attrib) {
 }
 
 // What find first reports for a device's name: the name without its extension, stamped now.
-hostentry DEVICE_ENTRY(const std::string &dosname) {
+hostmatch DEVICE_ENTRY(const std::string &dosname) {
     hostentry e;
     e.dos = DOS_BASE(dosname);
     e.st.st_mtime = time(nullptr);
     e.attrib = FA_DEVICE;
-    return e;
+    return HOST_MATCH(e);
 }
 
 } // namespace
@@ -88,8 +87,8 @@ dosret DOS_FINDFIRST(farptr pattern, uint16_t attrib) {
     dospath dp;
     if (uint16_t err = DOS_RESOLVE(FARSTR(pattern).c_str(), LAST_PATTERN, dp))
         return dosret{true, err, 0};
-    std::vector<hostentry> found;
     if (dp.name.empty() || LABELSEARCH(attrib)) return dosret{true, DOSERR_NOMOREFILES, 0};
+    std::vector<hostmatch> found;
     if (DOS_DEVICE(dp.name) != DEV_NONE)
         found.push_back(DEVICE_ENTRY(dp.name));
     else if (!HOST_MATCHES(dp.host, dp.name, !dp.dir.empty(), found))
@@ -97,12 +96,12 @@ dosret DOS_FINDFIRST(farptr pattern, uint16_t attrib) {
 
     // Normal files always match; hidden, system and directory entries only when asked for.
     uint8_t special = FA_HIDDEN | FA_SYSTEM | FA_DIREC;
+    std::erase_if(found, [&](const hostmatch &e) { return (e.attrib & special & ~attrib) != 0; });
     search *slot = &SEARCHES[0];
     for (search &s : SEARCHES)
         if (s.used < slot->used) slot = &s;
     *slot = search{};
-    for (hostentry &e : found)
-        if ((e.attrib & special & ~attrib) == 0) slot->matches.push_back(std::move(e));
+    slot->matches = std::move(found);
     if (slot->matches.empty()) return dosret{true, DOSERR_NOMOREFILES, 0};
     slot->serial = NEXTSERIAL++;
     if (NEXTSERIAL == 0) NEXTSERIAL = 1;

@@ -16,6 +16,7 @@ struct hostentry {
     std::string dos;    // DOS name
     struct stat st {};  // after symbolic links
     uint8_t attrib = 0; // DOS attributes
+    uint8_t type = 0;   // as its directory shows it (DT_UNKNOWN where it shows none)
     hostfd fd;          // the entry opened O_PATH, by HOST_LOOKUP: what `st` was read from
 };
 
@@ -39,17 +40,33 @@ dosunseen HOST_UNSEEN(const hostdir &dir, const std::string &name);
 // or the host's error of the first that failed, named in `dir`. None is left to sync after it.
 int DIRECTORIES_SYNC(std::string &dir);
 
-// The DOS side made the host name `hostname` in `dir`, or removed it from there: the directory's
+// The DOS side made the host name `hostname` in `dir`, an entry of `type` as readdir shows it
+// (DT_REG, DT_UNKNOWN), or removed it from there: the directory's
 // listing follows at once, since a change within one step of the file system's time stamps
 // leaves them as they were.
-void LISTING_ADDED(const hostdir &dir, const std::string &hostname);
+void LISTING_ADDED(const hostdir &dir, const std::string &hostname, uint8_t type);
 void LISTING_REMOVED(const hostdir &dir, const std::string &hostname);
+
+// The host name of the file DOS sees under `name` in a held directory where the directory shows
+// it as a regular file, found with no host call but the listing's: what it is, the open of it
+// tells. false, with errno, for none (ENOENT), or for one to be looked up first (EAGAIN: a link,
+// a directory, or an entry whose type the directory does not show).
+bool HOST_PLAINFILE(const hostdir &dir, const std::string &name, std::string &host);
+
+// What find first reports of an entry, packed: a directory of many matches is kept whole.
+struct hostmatch {
+    time_t mtime = 0;
+    uint32_t size = 0; // of a file; a larger one's is given as 4 GB less a byte
+    uint8_t attrib = 0;
+    char dos[13] = {};
+};
+hostmatch HOST_MATCH(const hostentry &e);
 
 // Every entry DOS sees in a held directory whose name matches `pattern`, in directory order; in
 // a `subdirectory` "." and ".." come first, directories stamped as the directory itself. false,
 // with errno, when the directory cannot be read.
 bool HOST_MATCHES(const hostdir &dir, const std::string &pattern, bool subdirectory,
-                  std::vector<hostentry> &out);
+                  std::vector<hostmatch> &out);
 
 // No directory's names kept, none to sync.
 void LISTINGS_RESET();

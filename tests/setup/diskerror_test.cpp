@@ -260,10 +260,12 @@ TEST_F(Faults, ARunMakesTheSameHostOperationsWhetherListingsAreKeptOrNot) {
     unsigned keptreads = 0, unkeptreads = 0;
     EXPECT_EQ(RUN_COUNTED(kept, keptreads), ops);
     // Stamps of whole days: every reading lies within the step of the directory's last change,
-    // so that each look-up before the run's first change reads the directory again.
+    // so that no listing is settled and each search of a pattern reads the directory again.
     DIRSTAMPS_ROUNDED(std::chrono::days(1));
     EXPECT_EQ(RUN_COUNTED(unkept, unkeptreads), ops);
-    EXPECT_GT(unkeptreads, keptreads) << "the two runs read the directory as often";
+    MATCHES_IN(unkept.path, "*.*");
+    EXPECT_GT(DIRECTORY_READS(), unkeptreads) << "the listing was taken as settled";
+    EXPECT_EQ(unkeptreads, keptreads) << "a look-up read the unsettled directory again";
     EXPECT_EQ(ENTRIES(kept), installed);
     EXPECT_EQ(ENTRIES(unkept), installed);
 }
