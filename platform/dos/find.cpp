@@ -14,10 +14,15 @@ namespace {
 
 farptr DTA;
 
+// A search: the names find first found, and the directory they are looked at in as each is
+// reported, held by the search itself.
 struct search {
     uint32_t serial = 0; // 0: a free slot
     uint64_t used = 0;
-    std::vector<hostmatch> matches;
+    uint8_t attrib = 0; // the search's attributes
+    std::string device; // what a search of a device's name reports; empty for files
+    hostdir dir;
+    hostfound found;
 };
 constexpr int NSEARCHES = 16;
 search SEARCHES[NSEARCHES];
@@ -31,22 +36,54 @@ farptr AT(uint16_t field) {
     return MK_FP(DTA.seg, uint16_t(DTA.off + field));
 }
 
-// Fills the DTA with match `index` of a search and moves the search on.
+// What find first reports for a device's name: the name without its extension, stamped now.
+hostentry DEVICE_ENTRY(const std::string &dosname) {
+    hostentry e;
+    e.dos = DOS_BASE(dosname);
+    e.st.st_mtime = time(nullptr);
+    e.attrib = FA_DEVICE;
+    return e;
+}
+
+// The `index`th name of a search that DOS sees now and the search takes, or a later one, into
+// `e`, its place in `index`; false, with errno, for none (ENOENT) or a host fault the handler
+// failed.
+bool NEXTFOUND(search &s, uint32_t &index, hostentry &e) {
+    if (!s.device.empty()) {
+        e = DEVICE_ENTRY(s.device);
+        return index == 0;
+    }
+    // Normal files always match; hidden, system and directory entries only when asked for.
+    uint8_t special = FA_HIDDEN | FA_SYSTEM | FA_DIREC;
+    for (; index < s.found.at.size(); index++) {
+        if (!HOST_FOUND(s.dir, s.found, index, e)) {
+            if (errno == EFAIL24) return false;
+            continue; // gone since find first
+        }
+        if ((e.attrib & special & ~s.attrib) == 0) return true;
+    }
+    errno = ENOENT;
+    return false;
+}
+
+// Fills the DTA with the match of a search from `index` on and moves the search on.
 dosret REPORT(search &s, uint32_t index) {
-    if (index >= s.matches.size()) {
+    hostentry e;
+    if (!NEXTFOUND(s, index, e)) {
+        if (errno == EFAIL24) return dosret{true, DOS_ERROR_OF(errno), 0};
         // Kept for a copy of the DTA that stands earlier, but the first slot to be reused.
         s.used = 0;
         return dosret{true, DOSERR_NOMOREFILES, 0};
     }
-    const hostmatch &e = s.matches[index];
     s.used = ++CLOCK;
     std::memset(FARADDR(DTA), 0, DTA_ATTRIB);
     pokel(AT(DTA_SERIAL), s.serial);
     pokel(AT(DTA_INDEX), index + 1);
     pokeb(DTA.seg, uint16_t(DTA.off + DTA_ATTRIB), e.attrib);
-    poke(DTA.seg, uint16_t(DTA.off + DTA_TIME), DOS_TIME(e.mtime));
-    poke(DTA.seg, uint16_t(DTA.off + DTA_DATE), DOS_DATE(e.mtime));
-    pokel(AT(DTA_SIZEFIELD), e.size);
+    poke(DTA.seg, uint16_t(DTA.off + DTA_TIME), DOS_TIME(e.st.st_mtime));
+    poke(DTA.seg, uint16_t(DTA.off + DTA_DATE), DOS_DATE(e.st.st_mtime));
+    uint64_t size = e.attrib & FA_DIREC ? 0 : uint64_t(e.st.st_size);
+    pokel(AT(DTA_SIZEFIELD), size > 0xFFFFFFFFu ? 0xFFFFFFFFu : uint32_t(size));
     FARSTRCPY(AT(DTA_NAME), e.dos);
     return dosret{false, 0, 0};
 }
@@ -56,13 +93,11 @@ bool LABELSEARCH(uint16_t attrib) {
     return (attrib & (FA_HIDDEN | FA_SYSTEM | FA_LABEL | FA_DIREC)) == FA_LABEL;
 }
 
-// What find first reports for a device's name: the name without its extension, stamped now.
-hostmatch DEVICE_ENTRY(const std::string &dosname) {
-    hostentry e;
-    e.dos = DOS_BASE(dosname);
-    e.st.st_mtime = time(nullptr);
-    e.attrib = FA_DEVICE;
-    return HOST_MATCH(e);
+// The directory `d`, held by a descriptor of its own.
+long HOLD(const hostdir &d, hostdir &out) {
+    out = hostdir{d.drive, d.tree, d.rel, hostfd(HOSTFILE_DUP(d.fd)), -1, d.shown, d.st};
+    out.fd = out.held.fd;
+    return out.fd;
 }
 
 } // namespace
@@ -88,21 +123,17 @@ dosret DOS_FINDFIRST(farptr pattern, uint16_t attrib) {
     if (uint16_t err = DOS_RESOLVE(FARSTR(pattern).c_str(), LAST_PATTERN, dp))
         return dosret{true, err, 0};
     if (dp.name.empty() || LABELSEARCH(attrib)) return dosret{true, DOSERR_NOMOREFILES, 0};
-    std::vector<hostmatch> found;
+    search found;
+    found.attrib = uint8_t(attrib);
     if (DOS_DEVICE(dp.name) != DEV_NONE)
-        found.push_back(DEVICE_ENTRY(dp.name));
-    else if (!HOST_MATCHES(dp.host, dp.name, !dp.dir.empty(), found))
+        found.device = dp.name;
+    else if (!HOST_MATCHES(dp.host, dp.name, !dp.dir.empty(), found.found) ||
+             HOLD(dp.host, found.dir) < 0)
         return dosret{true, DOS_ERROR_OF(errno), 0};
-
-    // Normal files always match; hidden, system and directory entries only when asked for.
-    uint8_t special = FA_HIDDEN | FA_SYSTEM | FA_DIREC;
-    std::erase_if(found, [&](const hostmatch &e) { return (e.attrib & special & ~attrib) != 0; });
     search *slot = &SEARCHES[0];
     for (search &s : SEARCHES)
         if (s.used < slot->used) slot = &s;
-    *slot = search{};
-    slot->matches = std::move(found);
-    if (slot->matches.empty()) return dosret{true, DOSERR_NOMOREFILES, 0};
+    *slot = std::move(found);
     slot->serial = NEXTSERIAL++;
     if (NEXTSERIAL == 0) NEXTSERIAL = 1;
     return REPORT(*slot, 0);

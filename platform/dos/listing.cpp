@@ -8,6 +8,7 @@
 #include <limits>
 #include <linux/magic.h>
 #include <sys/statfs.h>
+#include <unordered_map>
 
 #include "platform/dos/critical.h"
 #include "platform/dos/dos.h"
@@ -266,11 +267,9 @@ uint8_t ATTRIB(const struct stat &st, uint8_t bits) {
 // A host entry is visible when it is (or links, within its drive, to) a regular file or a
 // directory: a link out of the drive is not there, as for a share that keeps to its tree. With
 // `keep`, the entry stays open in `out`; else it is looked at without a descriptor of its own.
-bool VISIBLE(const hostdir &dir, const listing &l, uint32_t k, hostentry &out, bool keep) {
+bool LOOKAT(const hostdir &dir, const std::string &host, bool xattrs, hostentry &out, bool keep) {
     struct stat st {};
     uint8_t bits = 0;
-    std::string host = HOSTNAME(l, k);
-    bool xattrs = l.xattrs;
     long fd = HOST_CALL(false, dir.drive, HOST_JOIN(dir.shown, host), [&]() -> long {
         long r =
             keep ? HOSTFILE_ENTRY(dir, host, st, bits) : HOSTFILE_LOOK(dir, host, xattrs, st, bits);
@@ -283,12 +282,17 @@ bool VISIBLE(const hostdir &dir, const listing &l, uint32_t k, hostentry &out, b
         errno = ENOENT;
         return false;
     }
-    out.host = std::move(host);
-    out.dos = DOSNAMEAT(l, k);
+    out.host = host;
+    out.dos = DOSNAME_OF(host);
     out.st = st;
     out.attrib = ATTRIB(st, bits);
-    out.type = l.names[k].type;
     if (keep) out.fd = std::move(held);
+    return true;
+}
+
+bool VISIBLE(const hostdir &dir, const listing &l, uint32_t k, hostentry &out, bool keep) {
+    if (!LOOKAT(dir, HOSTNAME(l, k), l.xattrs, out, keep)) return false;
+    out.type = l.names[k].type;
     return true;
 }
 
@@ -340,41 +344,51 @@ bool HOST_PLAINFILE(const hostdir &dir, const std::string &name, std::string &ho
     return true;
 }
 
-hostmatch HOST_MATCH(const hostentry &e) {
-    hostmatch m;
-    m.mtime = e.st.st_mtime;
-    uint64_t size = e.attrib & FA_DIREC ? 0 : uint64_t(e.st.st_size);
-    m.size = size > 0xFFFFFFFFu ? 0xFFFFFFFFu : uint32_t(size);
-    m.attrib = e.attrib;
-    std::snprintf(m.dos, sizeof m.dos, "%s", e.dos.c_str());
-    return m;
+bool HOST_MATCHES(const hostdir &dir, const std::string &pattern, bool subdirectory,
+                  hostfound &out) {
+    out = hostfound{};
+    bool wild = pattern.find_first_of("?*") != std::string::npos;
+    const listing *l = READNAMES(dir, wild);
+    if (!l) return false;
+    out.dirst = l->st;
+    out.xattrs = l->xattrs;
+    auto add = [&](const char *host) {
+        out.at.push_back(uint32_t(out.text.size()));
+        out.text.append(host).push_back(0);
+    };
+    for (const char *dots : {".", ".."})
+        if (subdirectory && DOS_MATCH(pattern, dots)) add(dots);
+    // Of two names that differ in case, DOS sees the first that is there for it: for each such
+    // pair, which that is is looked at now.
+    std::unordered_map<uint32_t, uint32_t> seen; // the first name of a DOS name -> the one seen
+    // A name without wildcards matches the names of its own DOS name alone.
+    uint32_t only = wild ? NONE : PRESENT(*l, FIRSTOF(*l, pattern));
+    for (uint32_t k = wild ? 0 : only; k < l->names.size();
+         k = wild ? k + 1 : PRESENT(*l, l->names[k].next)) {
+        if (l->names[k].gone || !DOS_MATCH(pattern, DOSNAMEAT(*l, k))) continue;
+        uint32_t first = PRESENT(*l, FIRSTOF(*l, DOSNAMEAT(*l, k)));
+        if (first == k && PRESENT(*l, l->names[k].next) == NONE) {
+            add(HOSTNAME(*l, k));
+            continue;
+        }
+        auto [at, fresh] = seen.try_emplace(first, NONE);
+        for (uint32_t j = first; fresh && j != NONE; j = PRESENT(*l, l->names[j].next)) {
+            hostentry e;
+            if (VISIBLE(dir, *l, j, e, false)) {
+                at->second = j;
+                break;
+            }
+            if (errno == EFAIL24) return false; // the handler failed the call
+        }
+        if (at->second == k) add(HOSTNAME(*l, k));
+    }
+    return true;
 }
 
-bool HOST_MATCHES(const hostdir &dir, const std::string &pattern, bool subdirectory,
-                  std::vector<hostmatch> &out) {
-    out.clear();
-    const listing *l = READNAMES(dir, pattern.find_first_of("?*") != std::string::npos);
-    if (!l) return false;
-    for (const char *dots : {".", ".."})
-        if (subdirectory && DOS_MATCH(pattern, dots))
-            out.push_back(HOST_MATCH(hostentry{dots, dots, l->st, FA_DIREC, DT_DIR, hostfd()}));
-    // Of two names that differ in case, DOS sees the first that is there for it.
-    std::vector<bool> shown(l->names.size());
-    for (uint32_t k = 0; k < l->names.size(); k++) {
-        if (l->names[k].gone || !DOS_MATCH(pattern, DOSNAMEAT(*l, k))) continue;
-        uint32_t first = FIRSTOF(*l, DOSNAMEAT(*l, k));
-        bool before = false;
-        for (uint32_t j = first; j != k && j != NONE && !before; j = l->names[j].next)
-            before = shown[j];
-        if (before) continue;
-        hostentry e;
-        if (VISIBLE(dir, *l, k, e, false)) {
-            shown[k] = true;
-            out.push_back(HOST_MATCH(e));
-        } else if (errno == EFAIL24) {
-            return false; // the handler failed the call: no answer with an entry left out
-        }
-    }
+bool HOST_FOUND(const hostdir &dir, const hostfound &found, size_t i, hostentry &out) {
+    std::string host = found.text.c_str() + found.at[i];
+    if (host != "." && host != "..") return LOOKAT(dir, host, found.xattrs, out, false);
+    out = hostentry{host, host, found.dirst, FA_DIREC, DT_DIR, hostfd()};
     return true;
 }
 

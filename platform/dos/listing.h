@@ -53,20 +53,23 @@ void LISTING_REMOVED(const hostdir &dir, const std::string &hostname);
 // a directory, or an entry whose type the directory does not show).
 bool HOST_PLAINFILE(const hostdir &dir, const std::string &name, std::string &host);
 
-// What find first reports of an entry, packed: a directory of many matches is kept whole.
-struct hostmatch {
-    time_t mtime = 0;
-    uint32_t size = 0; // of a file; a larger one's is given as 4 GB less a byte
-    uint8_t attrib = 0;
-    char dos[13] = {};
+// The names a search found in a directory, packed, to be looked at as each is reported: a
+// directory of many matches costs a few bytes a name.
+struct hostfound {
+    std::string text;         // the host names, each ended by a NUL
+    std::vector<uint32_t> at; // where each begins in `text`, in directory order
+    struct stat dirst {};     // of the directory, as "." and ".." are stamped
+    bool xattrs = true;       // its file system keeps user attributes
 };
-hostmatch HOST_MATCH(const hostentry &e);
 
-// Every entry DOS sees in a held directory whose name matches `pattern`, in directory order; in
-// a `subdirectory` "." and ".." come first, directories stamped as the directory itself. false,
-// with errno, when the directory cannot be read.
+// The names of the entries DOS sees in a held directory whose DOS names match `pattern`, in
+// directory order (of two names that differ in case, the first DOS sees); in a `subdirectory`
+// "." and ".." come first. false, with errno, when the directory cannot be read.
 bool HOST_MATCHES(const hostdir &dir, const std::string &pattern, bool subdirectory,
-                  std::vector<hostmatch> &out);
+                  hostfound &out);
+// What DOS sees now of the `i`th name `found` holds, a directory's "." and ".." stamped as the
+// directory itself; false, with errno, when it is no longer there for DOS.
+bool HOST_FOUND(const hostdir &dir, const hostfound &found, size_t i, hostentry &out);
 
 // No directory's names kept, none to sync.
 void LISTINGS_RESET();

@@ -126,14 +126,13 @@ inline bool LOOKUP_IN(const std::string &dir, const std::string &name, hostentry
     return HOST_LOOKUP(held, name, e);
 }
 
-// What a search of `pattern` finds in the host directory `dir`, held as a drive's root is held.
-inline std::vector<hostmatch> MATCHES_IN(const std::string &dir, const std::string &pattern) {
+// Searches the host directory `dir`, held as a drive's root is held, for `pattern`.
+inline void MATCHES_IN(const std::string &dir, const std::string &pattern) {
     hosttree t;
-    std::vector<hostmatch> found;
-    if (HOSTFILE_TREE(dir, t) != 0) return found;
+    hostfound found;
+    if (HOSTFILE_TREE(dir, t) != 0) return;
     hostdir held{2, &t, "", hostfd(), t.root.fd, dir, t.st};
     HOST_MATCHES(held, pattern, false, found);
-    return found;
 }
 
 // Waits until DOS keeps the listing of the host directory `dir` it reads for every look, a
