@@ -1,6 +1,15 @@
 #include "bench/benchlib.h"
 
 #include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include "platform/host/loader.h"
 
@@ -15,4 +24,38 @@ void BENCH_BOOT(const std::string &dir) {
 figures SUMMARY(std::vector<double> v) {
     std::sort(v.begin(), v.end());
     return figures{v[v.size() / 2], v.front(), v.back()};
+}
+
+double BENCH_RUN(const std::vector<std::string> &args, int &lines, int &status, long *maxrss) {
+    int out[2];
+    if (pipe(out) != 0) std::abort();
+    posix_spawn_file_actions_t fa;
+    posix_spawn_file_actions_init(&fa);
+    posix_spawn_file_actions_addopen(&fa, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_adddup2(&fa, out[1], 1);
+    posix_spawn_file_actions_addopen(&fa, 2, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addclose(&fa, out[0]);
+    std::vector<char *> argv;
+    argv.reserve(args.size() + 1);
+    for (const std::string &a : args) argv.push_back(const_cast<char *>(a.c_str()));
+    argv.push_back(nullptr);
+    auto start = std::chrono::steady_clock::now();
+    pid_t pid;
+    if (int err = posix_spawnp(&pid, argv[0], &fa, nullptr, argv.data(), environ)) {
+        std::fprintf(stderr, "bench: %s: %s\n", args[0].c_str(), std::strerror(err));
+        std::exit(2);
+    }
+    posix_spawn_file_actions_destroy(&fa);
+    close(out[1]);
+    lines = 0;
+    char buf[4096];
+    for (ssize_t n; (n = read(out[0], buf, sizeof buf)) > 0;)
+        lines += int(std::count(buf, buf + n, '\n'));
+    close(out[0]);
+    rusage use{};
+    wait4(pid, &status, 0, &use);
+    double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    if (maxrss) *maxrss = use.ru_maxrss;
+    return s;
 }

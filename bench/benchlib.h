@@ -10,3 +10,10 @@ struct figures {
     double median, min, max;
 };
 figures SUMMARY(std::vector<double> v);
+
+// Seconds from a program's start to its exit, standard input empty, standard error dropped and
+// standard output read through a pipe: the lines it wrote in `lines`, its exit status in `status`,
+// and its peak resident memory in KiB in `maxrss` where given. A program that cannot be started
+// ends the benchmark.
+double BENCH_RUN(const std::vector<std::string> &args, int &lines, int &status,
+                 long *maxrss = nullptr);

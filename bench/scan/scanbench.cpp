@@ -86,37 +86,9 @@ double SINCE(std::chrono::steady_clock::time_point start) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
-// Seconds from a program's start to its exit, its output read through a pipe; the lines it
-// wrote in `lines`, and its exit status in `status`.
-double RUNTIMED(const std::vector<std::string> &args, int &lines, int &status) {
-    int out[2];
-    if (pipe(out) != 0) DIE("pipe");
-    posix_spawn_file_actions_t fa;
-    posix_spawn_file_actions_init(&fa);
-    posix_spawn_file_actions_addopen(&fa, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_adddup2(&fa, out[1], 1);
-    posix_spawn_file_actions_addclose(&fa, out[0]);
-    std::vector<char *> argv;
-    argv.reserve(args.size() + 1);
-    for (const std::string &a : args) argv.push_back(const_cast<char *>(a.c_str()));
-    argv.push_back(nullptr);
-    auto start = std::chrono::steady_clock::now();
-    pid_t pid;
-    if (posix_spawnp(&pid, argv[0], &fa, nullptr, argv.data(), environ) != 0) DIE(args[0]);
-    posix_spawn_file_actions_destroy(&fa);
-    close(out[1]);
-    lines = 0;
-    char buf[4096];
-    for (ssize_t n; (n = read(out[0], buf, sizeof buf)) > 0;)
-        lines += int(std::count(buf, buf + n, '\n'));
-    close(out[0]);
-    waitpid(pid, &status, 0);
-    return SINCE(start);
-}
-
 double BYFIND(const std::string &dir, int) {
     int lines = 0, status = 0;
-    double s = RUNTIMED({"find", dir, "-maxdepth", "1", "-iname", "*.add"}, lines, status);
+    double s = BENCH_RUN({"find", dir, "-maxdepth", "1", "-iname", "*.add"}, lines, status);
     if (status != 0 || lines != DESCRIPTORS) DIE("find found " + std::to_string(lines));
     return s;
 }
@@ -124,7 +96,7 @@ double BYFIND(const std::string &dir, int) {
 // The bare reading of the directory, for scale: find spends most of its time past it.
 double BYLS(const std::string &dir, int count) {
     int lines = 0, status = 0;
-    double s = RUNTIMED({"ls", "-f", dir}, lines, status);
+    double s = BENCH_RUN({"ls", "-f", dir}, lines, status);
     if (status != 0 || lines != count + 2) DIE("ls listed " + std::to_string(lines));
     return s;
 }
@@ -140,7 +112,7 @@ double BYSCAN(const std::string &dir, int) {
 
 double BYPROCESS(const std::string &dir, int) {
     int lines = 0, status = 0;
-    double s = RUNTIMED({"/proc/self/exe", "--scan", dir}, lines, status);
+    double s = BENCH_RUN({"/proc/self/exe", "--scan", dir}, lines, status);
     if (status != 0) DIE("the scanning process failed");
     return s;
 }
