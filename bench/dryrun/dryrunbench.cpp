@@ -130,7 +130,6 @@ void RATIO(const char *what, const figures &a, const figures &b) {
     std::printf("  %-40s %6.2f\n", what, a.median / b.median);
 }
 
-
 // The runtime's reads of a whole file against the plain loop, `len` bytes a call.
 double BYREAD(const std::string &path, unsigned len) {
     static std::vector<char> buf(1 << 20);
@@ -195,8 +194,7 @@ int main(int argc, char **argv) {
     RUNTIMED({program, "--game", installed, "--install", "TONEA"}, 0);
 
     auto dryrun = [&](const std::string &game) {
-        return std::vector<std::string>{program, "--game", game, "--dry-run", "--install",
-                                        "TONEA"};
+        return std::vector<std::string>{program, "--game", game, "--dry-run", "--install", "TONEA"};
     };
     std::vector<std::string> cat = {"cat"};
     for (const char *s : SOURCES) cat.push_back(fresh + "/" + s);
