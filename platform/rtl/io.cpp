@@ -25,8 +25,8 @@ farptr SCRATCHPATH2 = FARDATA(128); // for a call that takes two paths
 // allows: past 65,535 bytes in halves of 64 KiB, so that 64 KiB takes two reads, not 65,535
 // bytes and one. Text, which is made from the raw bytes, is read a piece at a time.
 constexpr uint16_t TEXTCHUNK = 512;
-uint16_t WANTED(const rtlfile &f, unsigned left) {
-    if (f.text) return uint16_t(left < TEXTCHUNK ? left : TEXTCHUNK);
+uint16_t WANTED(bool text, unsigned left) {
+    if (text) return uint16_t(left < TEXTCHUNK ? left : TEXTCHUNK);
     return uint16_t(left > 0xFFFF ? 0x8000 : left);
 }
 
@@ -96,15 +96,16 @@ int _read(int handle, void *buf, unsigned len) {
     if (handle < 0 || handle >= NHANDLES) return RTL_FAIL(DOSERR_BADHANDLE);
     rtlfile &f = FILES[handle];
     auto *out = static_cast<uint8_t *>(buf);
+    const bool text = f.text;
     unsigned got = 0;
     // Every raw byte gives at most one byte of text, so no read runs past `len`.
     while (got < len && !f.ended) {
         uint8_t raw[TEXTCHUNK];
-        uint16_t want = WANTED(f, len - got);
-        dosret r = DOS_READHOST(uint16_t(handle), f.text ? raw : out + got, want);
+        uint16_t want = WANTED(text, len - got);
+        dosret r = DOS_READHOST(uint16_t(handle), text ? raw : out + got, want);
         if (r.cf) return got > 0 ? int(got) : RTL_FAIL(r.ax);
         if (r.ax == 0) break;
-        got += f.text ? TEXTOF(f, raw, r.ax, out + got) : r.ax;
+        got += text ? TEXTOF(f, raw, r.ax, out + got) : r.ax;
         if (r.ax < want) break; // the end of the file, or all a device had
     }
     return int(got);
