@@ -1,15 +1,16 @@
 // What previewing and checking an installation costs against reading the files: the program's
 // `--dry-run --install TONEA`, `--install TONEA` and `--status` on a game whose three music
-// sources are large, against `cmp` of each installed file with its source, or on a fresh game
-// (nothing to compare yet) against `cat` of the sources, the one read a preview could need.
-// Then the runtime's `_read` against a plain read(2) loop on one source, in the same buffers.
+// sources are large, against `cmp` of each installed file with its source: with TONEA
+// installed, and with its music files then changed in their first byte, where a comparison may
+// stop at once. On a fresh game, where nothing is there to compare, against `cat` of the
+// sources, the one read a preview could need. Then the runtime's `_read` against a plain
+// read(2) loop on one source, in the same buffers.
 //
 //   harvox_dryrunbench WORKDIR MIB REPS GAMEDIR PROGRAM
 //
-// WORKDIR receives two copies of GAMEDIR, a fresh one and an installed one, their music
-// sources of MIB MiB each; PROGRAM is the built install program. Every command runs once
-// untimed, so that each timed run finds the files in the cache, then REPS times, each time in
-// another order; the medians are compared.
+// WORKDIR receives three copies of GAMEDIR, their music sources of MIB MiB each; PROGRAM is the
+// built install program. Every command runs once untimed, so that each timed run finds the
+// files in the cache, then REPS times, each time in another order; the medians are compared.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -84,6 +85,7 @@ struct command {
     const char *name;
     std::vector<std::string> args;
     void (*before)(const std::string &game) = nullptr; // untimed, before each run
+    int want = 0;                                      // its exit status
 };
 
 // A fresh game again after an installation: no installed file, the title sound on.
@@ -103,7 +105,7 @@ std::vector<figures> MEASURE(const std::vector<command> &commands, const std::st
     std::vector<std::vector<double>> times(commands.size());
     auto run = [&](size_t m) {
         if (commands[m].before) commands[m].before(game);
-        return RUNTIMED(commands[m].args, 0);
+        return RUNTIMED(commands[m].args, commands[m].want);
     };
     for (size_t m = 0; m < commands.size(); m++) run(m);
     for (int r = 0; r < reps; r++)
@@ -123,6 +125,41 @@ void PRINT(const char *what, const figures &f) {
 
 void RATIO(const char *what, const figures &a, const figures &b) {
     std::printf("  %-40s %6.2f\n", what, a.median / b.median);
+}
+
+// One cmp of each installed file with its source, as the program compares them; `differ`: the
+// music files differ from theirs.
+void ADDCMPS(std::vector<command> &commands, const std::string &game, bool differ) {
+    for (const auto &pair : INSTALLED)
+        commands.push_back({pair[0],
+                            {"cmp", "-s", game + "/" + pair[0], game + "/" + pair[1]},
+                            SYNCED,
+                            differ && std::strcmp(pair[0], "HARVOX.ADV") != 0 ? 1 : 0});
+}
+
+// The cmps' times, from the command `from` on, summed.
+figures CMPSUM(const std::vector<figures> &f, size_t from) {
+    figures sum{0, 0, 0};
+    for (size_t m = from; m < f.size(); m++) {
+        sum.median += f[m].median;
+        sum.min += f[m].min;
+        sum.max += f[m].max;
+    }
+    return sum;
+}
+
+// The installed music files changed in their first byte, their sizes kept: a comparison can
+// stop at once.
+void CHANGEFIRSTBYTES(const std::string &game) {
+    for (const auto &pair : INSTALLED) {
+        if (std::strcmp(pair[0], "HARVOX.ADV") == 0) continue;
+        int fd = open((game + "/" + pair[0]).c_str(), O_RDWR);
+        char first = 0;
+        if (fd < 0 || pread(fd, &first, 1, 0) != 1) DIE(pair[0]);
+        first = char(~first);
+        if (pwrite(fd, &first, 1, 0) != 1) DIE(pair[0]);
+        close(fd);
+    }
 }
 
 // The runtime's reads of a whole file against the plain loop, `len` bytes a call.
@@ -181,30 +218,37 @@ int main(int argc, char **argv) {
         std::fprintf(stderr, "dryrunbench: MIB and REPS must be at least 1\n");
         return 2;
     }
-    std::string fresh = work + "/fresh", installed = work + "/installed";
-    for (const std::string &game : {fresh, installed}) {
+    std::string fresh = work + "/fresh", installed = work + "/installed",
+                changed = work + "/changed";
+    for (const std::string &game : {fresh, installed, changed}) {
         std::filesystem::copy(gamesrc, game);
         for (unsigned i = 0; i < 3; i++) MAKESOURCE(game + "/" + SOURCES[i], mib, i);
     }
-    RUNTIMED({program, "--game", installed, "--install", "TONEA"}, 0);
+    for (const std::string &game : {installed, changed})
+        RUNTIMED({program, "--game", game, "--install", "TONEA"}, 0);
+    CHANGEFIRSTBYTES(changed);
 
     auto dryrun = [&](const std::string &game) {
         return std::vector<std::string>{program, "--game", game, "--dry-run", "--install", "TONEA"};
     };
+    auto install = [&](const std::string &game) {
+        return std::vector<std::string>{program, "--game", game, "--install", "TONEA"};
+    };
+    auto status = [&](const std::string &game) {
+        return std::vector<std::string>{program, "--game", game, "--status"};
+    };
     std::vector<std::string> cat = {"cat"};
     for (const char *s : SOURCES) cat.push_back(fresh + "/" + s);
-    std::vector<command> onfresh = {
-        {"--dry-run --install TONEA", dryrun(fresh), UNINSTALL},
-        {"--install TONEA", {program, "--game", fresh, "--install", "TONEA"}, UNINSTALL},
-        {"cat of the three sources", cat, UNINSTALL}};
-    // One cmp a file, as the files are compared; their times summed below.
-    std::vector<command> oninstalled = {
-        {"--dry-run --install TONEA", dryrun(installed), SYNCED},
-        {"--install TONEA", {program, "--game", installed, "--install", "TONEA"}, SYNCED},
-        {"--status", {program, "--game", installed, "--status"}, SYNCED}};
-    for (const auto &pair : INSTALLED)
-        oninstalled.push_back(
-            {pair[0], {"cmp", installed + "/" + pair[0], installed + "/" + pair[1]}, SYNCED});
+    std::vector<command> onfresh = {{"--dry-run --install TONEA", dryrun(fresh), UNINSTALL},
+                                    {"--install TONEA", install(fresh), UNINSTALL},
+                                    {"cat of the three sources", cat, UNINSTALL}};
+    std::vector<command> oninstalled = {{"--dry-run --install TONEA", dryrun(installed), SYNCED},
+                                        {"--install TONEA", install(installed), SYNCED},
+                                        {"--status", status(installed), SYNCED}};
+    ADDCMPS(oninstalled, installed, false);
+    std::vector<command> onchanged = {{"--dry-run --install TONEA", dryrun(changed), SYNCED},
+                                      {"--status", status(changed), SYNCED, 6}};
+    ADDCMPS(onchanged, changed, true);
 
     std::printf("three music sources of %zu MiB each, %d repetitions, warm cache\n", mib, reps);
     std::vector<figures> f = MEASURE(onfresh, fresh, reps);
@@ -214,18 +258,21 @@ int main(int argc, char **argv) {
     RATIO("dry run / cat", f[0], f[2]);
 
     std::vector<figures> g = MEASURE(oninstalled, installed, reps);
-    figures cmp{0, 0, 0};
-    for (size_t m = 3; m < g.size(); m++) {
-        cmp.median += g[m].median;
-        cmp.min += g[m].min;
-        cmp.max += g[m].max;
-    }
+    figures cmp = CMPSUM(g, 3);
     std::printf("the game with TONEA installed:\n");
     for (size_t m = 0; m < 3; m++) PRINT(oninstalled[m].name, g[m]);
     PRINT("cmp of each installed file, summed", cmp);
     RATIO("dry run / installation", g[0], g[1]);
     RATIO("dry run / cmp", g[0], cmp);
     RATIO("--status / cmp", g[2], cmp);
+
+    std::vector<figures> h = MEASURE(onchanged, changed, reps);
+    cmp = CMPSUM(h, 2);
+    std::printf("the same, its music files changed in their first byte:\n");
+    for (size_t m = 0; m < 2; m++) PRINT(onchanged[m].name, h[m]);
+    PRINT("cmp of each installed file, summed", cmp);
+    RATIO("dry run / cmp", h[0], cmp);
+    RATIO("--status / cmp", h[1], cmp);
 
     READS(installed, reps, mib);
     return 0;
