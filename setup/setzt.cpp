@@ -790,7 +790,7 @@ int MAIN() {
     } else {
         MENU(numsounds);
         int16_t Roland = ABORTED == 0 ? CLASSIFY() : 0;
-        // The cursor comes back once the files are in place: until then a disk-error prompt
+        // The cursor comes back at the end: while the files are installed a disk-error prompt
         // may come, which waits with it hidden, as the menu does, for a screen reader to read
         // it from its first line.
         PUTBACKSCREEN();
