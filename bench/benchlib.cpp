@@ -1,12 +1,12 @@
 #include "bench/benchlib.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
-#include <spawn.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -26,6 +26,19 @@ figures SUMMARY(std::vector<double> v) {
     return figures{v[v.size() / 2], v.front(), v.back()};
 }
 
+pid_t BENCH_SPAWN(const std::vector<std::string> &args, posix_spawn_file_actions_t *fa) {
+    std::vector<char *> argv;
+    argv.reserve(args.size() + 1);
+    for (const std::string &a : args) argv.push_back(const_cast<char *>(a.c_str()));
+    argv.push_back(nullptr);
+    pid_t pid;
+    int failed = posix_spawnp(&pid, argv[0], fa, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(fa);
+    if (failed == 0) return pid;
+    errno = failed;
+    return -1;
+}
+
 double BENCH_RUN(const std::vector<std::string> &args, int &lines, int &status, long *maxrss) {
     int out[2];
     if (pipe(out) != 0) std::abort();
@@ -35,17 +48,12 @@ double BENCH_RUN(const std::vector<std::string> &args, int &lines, int &status, 
     posix_spawn_file_actions_adddup2(&fa, out[1], 1);
     posix_spawn_file_actions_addopen(&fa, 2, "/dev/null", O_WRONLY, 0);
     posix_spawn_file_actions_addclose(&fa, out[0]);
-    std::vector<char *> argv;
-    argv.reserve(args.size() + 1);
-    for (const std::string &a : args) argv.push_back(const_cast<char *>(a.c_str()));
-    argv.push_back(nullptr);
     auto start = std::chrono::steady_clock::now();
-    pid_t pid;
-    if (int err = posix_spawnp(&pid, argv[0], &fa, nullptr, argv.data(), environ)) {
-        std::fprintf(stderr, "bench: %s: %s\n", args[0].c_str(), std::strerror(err));
+    pid_t pid = BENCH_SPAWN(args, &fa);
+    if (pid < 0) {
+        std::fprintf(stderr, "bench: %s: %s\n", args[0].c_str(), std::strerror(errno));
         std::exit(2);
     }
-    posix_spawn_file_actions_destroy(&fa);
     close(out[1]);
     lines = 0;
     char buf[4096];
