@@ -67,3 +67,12 @@ double BENCH_RUN(const std::vector<std::string> &args, int &lines, int &status, 
     if (maxrss) *maxrss = use.ru_maxrss;
     return s;
 }
+
+void BENCH_PUT(const std::string &path, const std::string &content) {
+    int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (fd < 0 || write(fd, content.data(), content.size()) != ssize_t(content.size())) {
+        std::fprintf(stderr, "bench: %s: %s\n", path.c_str(), std::strerror(errno));
+        std::exit(2);
+    }
+    close(fd);
+}

@@ -22,3 +22,7 @@ double BENCH_RUN(const std::vector<std::string> &args, int &lines, int &status,
 // Starts `args`, its first word looked up in PATH as a shell does, with the file actions `fa`,
 // which it then destroys: the child's process id, or -1 with errno set.
 pid_t BENCH_SPAWN(const std::vector<std::string> &args, posix_spawn_file_actions_t *fa);
+
+// Writes `content` to the file `path`, made or emptied; a file that cannot be written ends the
+// benchmark.
+void BENCH_PUT(const std::string &path, const std::string &content);

@@ -39,13 +39,6 @@ constexpr int BIG_FILES = 100000;
     std::exit(2);
 }
 
-void PUT(const std::string &path, const std::string &content) {
-    int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    if (fd < 0) DIE(path);
-    if (write(fd, content.data(), content.size()) != ssize_t(content.size())) DIE(path);
-    close(fd);
-}
-
 // A game of `drivers` descriptors, each beside its driver, and `others` other files; the
 // descriptors' names in the order a shell expands *.ADD.
 std::vector<std::string> MAKEGAME(const std::string &dir, int drivers, int others = 0) {
@@ -56,14 +49,14 @@ std::vector<std::string> MAKEGAME(const std::string &dir, int drivers, int other
         std::snprintf(name, sizeof name, "DRV%05d", i);
         std::snprintf(title, sizeof title, "Sound device %05d, model %03d\r\n", i * 37 % drivers,
                       i % 1000);
-        PUT(dir + "/" + name + ".ADD", title);
-        PUT(dir + "/" + name + ".ADV", "driver");
+        BENCH_PUT(dir + "/" + name + ".ADD", title);
+        BENCH_PUT(dir + "/" + name + ".ADV", "driver");
         descriptors.push_back(dir + "/" + name + ".ADD");
     }
     for (int i = 0; i < others; i++) {
         char name[32];
         std::snprintf(name, sizeof name, "/F%07d.DAT", i);
-        PUT(dir + name, "");
+        BENCH_PUT(dir + name, "");
     }
     std::sort(descriptors.begin(), descriptors.end());
     return descriptors;
@@ -118,6 +111,7 @@ std::vector<figures> MEASURE(const game &g, const std::vector<method> &methods, 
             times[m].push_back(methods[m].run(g, methods[m].program));
         }
     std::vector<figures> out;
+    out.reserve(times.size());
     for (const std::vector<double> &t : times) out.push_back(SUMMARY(t));
     return out;
 }
@@ -194,7 +188,7 @@ std::string WHOLESECONDS(const std::string &image, const std::string &mountpoint
 void CHANGE(const game &g) {
     static int saves = 0;
     if (saves > 0) unlink((g.dir + "/SAVE" + std::to_string(saves - 1) + ".DAT").c_str());
-    PUT(g.dir + "/SAVE" + std::to_string(saves++) + ".DAT", "saved");
+    BENCH_PUT(g.dir + "/SAVE" + std::to_string(saves++) + ".DAT", "saved");
 }
 
 void AFTER_A_CHANGE(const std::string &work, const std::string &program,

@@ -34,13 +34,6 @@ constexpr int DESCRIPTORS = 100;
     std::exit(2);
 }
 
-void PUT(const std::string &path, const std::string &content) {
-    int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    if (fd < 0) DIE(path);
-    if (write(fd, content.data(), content.size()) != ssize_t(content.size())) DIE(path);
-    close(fd);
-}
-
 // The ordinary files' names, in turn: 8.3 names in every case, names DOS cannot see, and names
 // that come close to a descriptor's.
 std::string ORDINARY(int i) {
@@ -70,10 +63,10 @@ void MAKEDIR(const std::string &dir, int count) {
         std::snprintf(add, sizeof add, cases[i % 3], i, exts[i % 3][0]);
         std::snprintf(adv, sizeof adv, cases[i % 3], i, exts[i % 3][1]);
         std::snprintf(title, sizeof title, "Sound device %02d, model %03d\r\n", i * 37 % 100, i);
-        PUT(dir + "/" + add, title);
-        PUT(dir + "/" + adv, "driver");
+        BENCH_PUT(dir + "/" + add, title);
+        BENCH_PUT(dir + "/" + adv, "driver");
     }
-    for (int i = 2 * DESCRIPTORS; i < count; i++) PUT(dir + "/" + ORDINARY(i), "");
+    for (int i = 2 * DESCRIPTORS; i < count; i++) BENCH_PUT(dir + "/" + ORDINARY(i), "");
 }
 
 bool SCANNED_ALL() {

@@ -75,6 +75,7 @@ pid_t START(const std::string &dir, const std::vector<std::string> &args, int &m
         setenv("LC_ALL", "C.UTF-8", 1);
         if (chdir(dir.c_str()) != 0) _exit(127);
         std::vector<char *> argv;
+        argv.reserve(args.size() + 1);
         for (const std::string &a : args) argv.push_back(const_cast<char *>(a.c_str()));
         argv.push_back(nullptr);
         execvp(argv[0], argv.data());

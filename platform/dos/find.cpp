@@ -17,12 +17,12 @@ farptr DTA;
 // A search: the names find first found, and the directory they are looked at in as each is
 // reported, held by the search itself.
 struct search {
-    uint32_t serial = 0; // 0: a free slot
-    uint64_t used = 0;
-    uint8_t attrib = 0; // the search's attributes
     std::string device; // what a search of a device's name reports; empty for files
     hostdir dir;
     hostfound found;
+    uint64_t used = 0;
+    uint32_t serial = 0; // 0: a free slot
+    uint8_t attrib = 0;  // the search's attributes
 };
 constexpr int NSEARCHES = 16;
 search SEARCHES[NSEARCHES];

@@ -36,16 +36,16 @@ struct dirname {
 // one text, and found by DOS name through a table of the first name of each, so that a
 // directory of many files costs a few bytes more than its names.
 struct listing {
-    bool used = false;
     struct stat st {};     // of the directory, as the names stand; the key of the listing
     long long step = 0;    // of the directory's time stamps, in ns
     long long trusted = 0; // the names stand until this time, in ns, while the stamps stay
-    bool settled = false;  // read a step past the last change: the stamps show any change since
-    bool xattrs = true;    // its file system keeps user attributes
     std::string text;
     std::vector<dirname> names;   // in directory order
     std::vector<uint32_t> firsts; // open addressing by DOS name: the first name of each, or NONE
     size_t distinct = 0;          // DOS names in `firsts`
+    bool used = false;
+    bool settled = false; // read a step past the last change: the stamps show any change since
+    bool xattrs = true;   // its file system keeps user attributes
 };
 constexpr int NLISTINGS = 4;
 listing LISTINGS[NLISTINGS];
