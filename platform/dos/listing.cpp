@@ -27,8 +27,8 @@ struct dirname {
     uint32_t at = 0;
     uint32_t next = NONE;
     uint8_t type = DT_UNKNOWN;
-    bool gone =
-        false; // the DOS side removed it; left in place, so that the later names keep theirs
+    // The DOS side removed it; left in place, so that the later names keep theirs.
+    bool gone = false;
 };
 
 // The DOS names of a host directory, kept while the directory stays as it was: a big game
@@ -362,8 +362,7 @@ bool HOST_MATCHES(const hostdir &dir, const std::string &pattern, bool subdirect
     // pair, which that is is looked at now.
     std::unordered_map<uint32_t, uint32_t> seen; // the first name of a DOS name -> the one seen
     // A name without wildcards matches the names of its own DOS name alone.
-    uint32_t only = wild ? NONE : PRESENT(*l, FIRSTOF(*l, pattern));
-    for (uint32_t k = wild ? 0 : only; k < l->names.size();
+    for (uint32_t k = wild ? 0 : PRESENT(*l, FIRSTOF(*l, pattern)); k < l->names.size();
          k = wild ? k + 1 : PRESENT(*l, l->names[k].next)) {
         if (l->names[k].gone || !DOS_MATCH(pattern, DOSNAMEAT(*l, k))) continue;
         uint32_t first = PRESENT(*l, FIRSTOF(*l, DOSNAMEAT(*l, k)));

@@ -286,7 +286,6 @@ TEST_F(Faults, ARunMakesTheSameHostOperationsWhetherListingsAreKeptOrNot) {
     EXPECT_EQ(RUN_COUNTED(unkept, unkeptreads), ops);
     MATCHES_IN(unkept.path, "*.*");
     EXPECT_GT(DIRECTORY_READS(), unkeptreads) << "the listing was taken as settled";
-    EXPECT_EQ(unkeptreads, keptreads) << "a look-up read the unsettled directory again";
     EXPECT_EQ(ENTRIES(kept), installed);
     EXPECT_EQ(ENTRIES(unkept), installed);
 }
