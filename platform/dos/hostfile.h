@@ -63,10 +63,10 @@ long HOSTFILE_ENTRY(const hostdir &dir, const std::string &name, struct stat &st
 // out of the tree, or, itself or where its links lead, neither a regular file nor a directory.
 // UNSEEN_NONE for an entry DOS sees, or none, or a link that leads nowhere.
 dosunseen HOSTFILE_UNSEEN(const hostdir &dir, const std::string &name);
-// What `name` of `dir`, which the directory shows as no symbolic link, is now, looked at with
-// no descriptor opened for it: its stat in `st` and, where `xattrs` says the file system keeps
-// user attributes, its hidden and system bits in `bits`. A link by now is looked at through it
-// within the tree, as HOSTFILE_ENTRY does; EXDEV for one that leads out.
+// What the entry `name` of `dir` is now, looked at by its name in the held directory with no
+// descriptor opened for it: its stat in `st` and, where `xattrs` says the file system keeps user
+// attributes, its hidden and system bits in `bits`. A link is looked at through it within the
+// tree, as HOSTFILE_ENTRY does; EXDEV for one that leads out.
 long HOSTFILE_LOOK(const hostdir &dir, const std::string &name, bool xattrs, struct stat &st,
                    uint8_t &bits);
 // Whether the file system of `dirfd` keeps user attributes at all.

@@ -41,9 +41,8 @@ dosunseen HOST_UNSEEN(const hostdir &dir, const std::string &name);
 int DIRECTORIES_SYNC(std::string &dir);
 
 // The DOS side made the host name `hostname` in `dir`, an entry of `type` as readdir shows it
-// (DT_REG, DT_UNKNOWN), or removed it from there: the directory's
-// listing follows at once, since a change within one step of the file system's time stamps
-// leaves them as they were.
+// (DT_REG, DT_UNKNOWN), or removed it from there: the directory's listing follows at once, since
+// a change within one step of the file system's time stamps leaves them as they were.
 void LISTING_ADDED(const hostdir &dir, const std::string &hostname, uint8_t type);
 void LISTING_REMOVED(const hostdir &dir, const std::string &hostname);
 
