@@ -277,7 +277,8 @@ bool LOOKAT(const hostdir &dir, const std::string &host, bool xattrs, hostentry 
         return r;
     });
     if (fd < 0) return false;
-    hostfd held(keep ? fd : -1);
+    hostfd held; // a look without a descriptor gave none
+    if (keep) held = hostfd(fd);
     if (!S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode)) {
         errno = ENOENT;
         return false;
