@@ -9,6 +9,8 @@
 #include <regex>
 #include <set>
 #include <sstream>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "tests/support/gamedir.h"
 #include "tests/support/runprog.h"
@@ -81,7 +83,7 @@ TEST(Package, BashCompletionLoadsTheInstalledCompletion) {
                          "COMP_WORDS=(harvox-setup --ver); COMP_CWORD=1\n"
                          "$(complete -p harvox-setup | sed 's/.*-F \\([^ ]*\\).*/\\1/')\n"
                          "printf '%s\\n' \"${COMPREPLY[@]}\"\n";
-    runresult r = RUN_PROGRAM({.exe = "/bin/bash",
+    runresult r = RUN_PROGRAM({.exe = "bash",
                                .args = {"--norc", "-c", script},
                                .env = {"XDG_DATA_DIRS=" + p.prefix.at("share")}});
     EXPECT_EQ(r.out, "--version\n") << r.err;
@@ -212,35 +214,66 @@ runresult CTEST(const tempdir &where, const std::string &tests,
          .seconds = 280});
 }
 
-// A packager's build root has GoogleTest but maybe none of the tools some tests use: those are
-// skipped, each saying why, and the run passes.
-TEST(Package, ABuildRootWithGoogleTestAloneSkipsWhatNeedsTheToolsItLacks) {
+// What one test printed, from a CTest log.
+std::string OUTPUT_OF(const std::string &log, const std::string &test) {
+    size_t at = log.find(" Test: " + test + "\n");
+    if (at == std::string::npos) return "";
+    return log.substr(at, log.find("<end of output>", at) - at);
+}
+
+// A packager's build root has GoogleTest but maybe none of the tools some tests use, no mount
+// namespaces (root without the right to make them, or no root at all), and no merged /usr: a
+// sample of the tests, of each kind, run with a PATH of only the tools it has, unshare and
+// nsenter failing as there. What needs what is missing is skipped, saying why; the rest passes.
+TEST(Package, ABuildRootSkipsWhatNeedsTheToolsAndNamespacesItLacks) {
     tempdir bin, run;
-    std::string path = std::getenv("PATH");
-    for (size_t start = 0; start <= path.size();) {
-        size_t colon = std::min(path.find(':', start), path.size());
-        std::error_code ec;
-        for (const auto &e :
-             std::filesystem::directory_iterator(path.substr(start, colon - start), ec)) {
+    const char *refused = "unshare failed: Operation not permitted";
+    for (const char *tool : {"unshare", "nsenter"}) {
+        bin.write(tool, std::string("#!/bin/sh\necho \"$0: ") + refused + "\" >&2\nexit 1\n");
+        chmod(bin.at(tool).c_str(), 0755);
+    }
+    std::error_code ec;
+    for (const std::string &dir : PATH_DIRS())
+        for (const auto &e : std::filesystem::directory_iterator(dir, ec)) {
             std::string name = e.path().filename();
             if (name != "tmux" && name != "strace" && name != "man" && !bin.exists(name))
                 std::filesystem::create_symlink(e.path(), bin.at(name));
         }
-        start = colon + 1;
-    }
-    runresult r = CTEST(run, "^e2e\\.", {"PATH=" + bin.path});
-    EXPECT_EQ(r.status, 0) << r.out << r.err;
-    for (const char *skipped :
-         {"e2e.Menu.EscLeavesEveryFileAsItWasAndSaysNoDriverWasSelected",
-          "e2e.Synced.EachWrittenFileBeforeItsCloseAndTheDirectoryBeforeTheEnd",
-          "e2e.Package.TheInstalledManualPageRendersAndNamesTheProgram"})
-        EXPECT_NE(r.out.find(std::string(skipped) + " (Skipped)"), std::string::npos)
-            << skipped << "\n"
-            << r.out;
+    std::string mounts = geteuid() == 0
+                             ? std::string("(unshare -m: ") + bin.at("unshare") + ": " + refused
+                             : "mounting needs root";
+    struct row {
+        const char *test, *skipped; // why, or nullptr where it runs and passes
+    } rows[] = {
+        {"Menu.EscLeavesEveryFileAsItWasAndSaysNoDriverWasSelected", "tmux is not installed"},
+        {"Synced.EachWrittenFileBeforeItsCloseAndTheDirectoryBeforeTheEnd",
+         "strace is not installed"},
+        {"Package.TheInstalledManualPageRendersAndNamesTheProgram", "man is not installed"},
+        {"DryRun.ASourceThatCannotBeReadIsForetold", mounts.c_str()},
+        {"Start.WhereNothingTellsWhereItLiesItSaysSo", mounts.c_str()},
+        {"ReadOnlyGame.RetryOnceTheDiskIsWritableCompletesTheInstallation", mounts.c_str()},
+        {"Start.WithoutAnyTraceOfItsDirectoryItSaysSoAndEndsWithStatus4", nullptr},
+        {"Completion.OffersTheOptions", nullptr},
+        {"Deps.NothingIsInstalledWhenAllIsPresent", nullptr},
+        {"Install.EachFormOfAnEntrysNameInstallsWhatTheMenuDoes", nullptr},
+    };
+    std::string pick;
+    for (const row &r : rows) pick += std::string(pick.empty() ? "" : "|") + r.test;
+    runresult ran = CTEST(run, "^e2e\\.(" + pick + ")$", {"PATH=" + bin.path});
+    EXPECT_EQ(ran.status, 0) << ran.out << ran.err;
     std::string log = run.read("Testing/Temporary/LastTest.log");
-    for (const char *why :
-         {"tmux is not installed", "strace is not installed", "man is not installed"})
-        EXPECT_NE(log.find(why), std::string::npos) << why;
+    for (const row &r : rows) {
+        std::string name = std::string("e2e.") + r.test, output = OUTPUT_OF(log, name);
+        ASSERT_NE(output, "") << name << " did not run\n" << ran.out;
+        if (r.skipped) {
+            EXPECT_NE(ran.out.find(name + " (Skipped)"), std::string::npos) << name;
+            EXPECT_NE(output.find(r.skipped), std::string::npos) << r.skipped << "\n" << output;
+        } else {
+            EXPECT_TRUE(std::regex_search(ran.out, std::regex(name + " \\.* +Passed")))
+                << name << "\n"
+                << output;
+        }
+    }
 }
 
 // A socket's address holds 108 bytes: the tests that make one (tmux's among them) hold under a
