@@ -122,6 +122,9 @@ TEST(Package, TheInstalledManualPageRendersAndNamesTheProgram) {
     if (man.status == 127) GTEST_SKIP() << "man is not installed (Debian's man-db)";
     EXPECT_EQ(man.status, 0);
     EXPECT_EQ(man.err, "") << "warnings while rendering";
+    // Within a terminal's 80 columns, as the examples' lines are not filled.
+    std::istringstream rendered(man.out);
+    for (std::string line; std::getline(rendered, line);) EXPECT_LE(line.size(), 80u) << line;
     for (const char *section : {"NAME", "SYNOPSIS", "DESCRIPTION", "OPTIONS", "MENU", "DISK ERRORS",
                                 "KEYS ON STANDARD INPUT", "FILES", "ENVIRONMENT", "EXIT STATUS",
                                 "BUGS", "EXAMPLES", "AUTHORS", "COPYRIGHT", "SEE ALSO"})
@@ -198,6 +201,51 @@ TEST(Package, APackagersBuildNeedsNoGoogleTest) {
                               "-DCMAKE_DISABLE_FIND_PACKAGE_GTest=ON", "-DHARVOX_TESTS=ON"}});
     EXPECT_NE(asked.status, 0);
     EXPECT_NE(asked.err.find("GTest"), std::string::npos) << asked.err;
+}
+
+// A release's source archive, made from two clones of the commit at other times and under
+// another umask: the same bytes, named after the version, one directory of that name that
+// configures as the checkout does.
+TEST(Package, TheSourceArchiveIsTheSameFromEveryCloneOfTheCommit) {
+    runresult head =
+        RUN_PROGRAM({.exe = "git", .args = {"-C", HARVOX_SOURCE_DIR, "rev-parse", "HEAD"}});
+    if (head.status == 127 && head.err.empty()) GTEST_SKIP() << "git is not installed";
+    if (head.status != 0)
+        GTEST_SKIP() << "the sources are no git checkout of this user's (git: "
+                     << head.err.substr(0, head.err.find('\n')) << ")";
+    std::string name = std::string("harvox-setup-") + HARVOX_VERSION;
+    tempdir work;
+    std::string archives[2];
+    for (int i = 0; i < 2; i++) {
+        std::string clone = work.at("clone" + std::to_string(i)),
+                    build = work.at("build" + std::to_string(i));
+        std::string script = "umask " + std::string(i ? "077" : "022") +
+                             " && git clone -q --no-hardlinks \"$0\" \"$1\" && touch -d @" +
+                             std::to_string(1000000000 + i) + " \"$1/CMakeLists.txt\"";
+        runresult cloned =
+            RUN_PROGRAM({.exe = "/bin/sh", .args = {"-c", script, HARVOX_SOURCE_DIR, clone}});
+        ASSERT_EQ(cloned.status, 0) << cloned.err;
+        runresult configure =
+            RUN_PROGRAM({.exe = "cmake", .args = {"-S", clone, "-B", build, "-DHARVOX_TESTS=OFF"}});
+        ASSERT_EQ(configure.status, 0) << configure.err;
+        runresult dist =
+            RUN_PROGRAM({.exe = "cmake", .args = {"--build", build, "--target", "dist"}});
+        ASSERT_EQ(dist.status, 0) << dist.out << dist.err;
+        archives[i] = work.read("build" + std::to_string(i) + "/" + name + ".tar.gz");
+    }
+    EXPECT_FALSE(archives[0].empty());
+    EXPECT_TRUE(archives[0] == archives[1]) << "the two clones' archives differ";
+    runresult unpack = RUN_PROGRAM(
+        {.exe = "tar", .cwd = work.path, .args = {"-xzf", "build0/" + name + ".tar.gz"}});
+    ASSERT_EQ(unpack.status, 0) << unpack.err;
+    std::set<std::string> top;
+    for (const auto &e : std::filesystem::directory_iterator(work.path))
+        top.insert(e.path().filename().string());
+    EXPECT_EQ(top, (std::set<std::string>{"build0", "build1", "clone0", "clone1", name}));
+    runresult configure = RUN_PROGRAM(
+        {.exe = "cmake",
+         .args = {"-S", work.at(name), "-B", work.at("unpacked"), "-DHARVOX_TESTS=OFF"}});
+    EXPECT_EQ(configure.status, 0) << configure.err;
 }
 
 // The tests run by CTest from a directory of their own, so that its records are not the outer

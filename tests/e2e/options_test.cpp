@@ -75,12 +75,13 @@ TEST(Options, HelpAndVersionAnswerWithoutTheMenu) {
     EXPECT_EQ(help.status, 0);
     EXPECT_EQ(help.err, "");
     for (const char *part :
-         {"Usage: harvox-setup [--game DIR] [--no-mouse] [--list | --install ENTRY | --status]\n",
+         {"Usage: harvox-setup [--game DIR] [--no-mouse] [--list | --install ENTRY | --status]\n"
+          "  or:  harvox-setup [--game DIR] --dry-run --install ENTRY\n"
+          "  or:  harvox-setup --help | --version\n",
           "the directory the program\nlies in", "Esc leaves every file", "--list", "--no-mouse",
           "a double click installs it", "--install ENTRY", "--status", "--game DIR",
           "music NAME SOURCE ok|differs|missing|unknown", "Exit status: 0 installed",
-          "7 standard output\ncould not be written", "man 6 harvox-setup",
-          "harvox-setup [--game DIR] --dry-run --install ENTRY\n", "keep NAME"})
+          "7 standard output\ncould not be written", "man 6 harvox-setup", "keep NAME"})
         EXPECT_NE(help.out.find(part), std::string::npos) << part << "\n" << help.out;
     runresult version = RUN(dir, {"ignored", "--version", "--help"});
     EXPECT_EQ(version.status, 0);
