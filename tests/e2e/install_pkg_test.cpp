@@ -19,7 +19,8 @@
 
 namespace {
 
-const char *const PROGRAM = "bin/harvox-setup";
+// Where the build installs it: bin/, or games/ for a distribution that keeps games apart.
+const std::string PROGRAM = HARVOX_INSTALL_BINDIR "/harvox-setup";
 const char *const MANPAGE = "share/man/man6/harvox-setup.6";
 const char *const COMPLETION = "share/bash-completion/completions/harvox-setup";
 const char *const DOCS[] = {"LICENSE", "NEWS", "README.md"}; // in share/doc/harvox-setup/
