@@ -12,50 +12,37 @@
 namespace {
 
 TEST(Play, SetsUpWhenAskedThenStartsTheEmulator) {
+    const char *usage = "usage: EMULATOR=COMMAND examples/play [--setup] GAME-DIR [ARGUMENT...]\n";
     struct row {
         const char *what;
         std::vector<std::string> args; // after the script's name; GAME stands for the game
         std::string keys;
-        bool emulator;      // an emulator command is given
-        int status;         // the emulator's 0, or the script's own
         const char *active; // what HARVOX.ADV then holds
+        const char *err;    // nullptr: the setup's own lines
+        int status;         // the emulator's 0, or the script's own
+        bool emulator;      // an emulator command is given
         bool started;
-        const char *err;
     } rows[] = {
-        {"no setup asked", {"GAME", "-conf", "my game.conf"}, "", true, 0, "old driver", true, ""},
+        {"no setup asked", {"GAME", "-conf", "my game.conf"}, "", "old driver", "", 0, true, true},
         {"the setup, the second entry",
          {"--setup", "GAME", "-c", "x"},
          std::string("\0P\r", 3),
-         true,
-         0,
          "CARDA",
+         "",
+         0,
          true,
-         ""},
-        {"the setup left with Esc", {"--setup", "GAME"}, "\x1B", true, 0, "old driver", true, ""},
+         true},
+        {"the setup left with Esc", {"--setup", "GAME"}, "\x1B", "old driver", "", 0, true, true},
         {"a setup that cannot install",
          {"--setup", "GAME"},
          "\r",
-         true,
+         "old driver",
+         nullptr,
          6,
-         "old driver",
-         false,
-         nullptr},
-        {"no emulator named",
-         {"GAME"},
-         "",
-         false,
-         2,
-         "old driver",
-         false,
-         "usage: EMULATOR=COMMAND examples/play [--setup] GAME-DIR [ARGUMENT...]\n"},
-        {"no game named",
-         {"--setup"},
-         "",
          true,
-         2,
-         "old driver",
-         false,
-         "usage: EMULATOR=COMMAND examples/play [--setup] GAME-DIR [ARGUMENT...]\n"},
+         false},
+        {"no emulator named", {"GAME"}, "", "old driver", usage, 2, false, false},
+        {"no game named", {"--setup"}, "", "old driver", usage, 2, true, false},
     };
     for (const row &r : rows) {
         tempdir game, bin;

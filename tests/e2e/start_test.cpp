@@ -154,10 +154,9 @@ TEST(Start, WhereNothingTellsWhereItLiesItSaysSo) {
     GTEST_SKIP() << "the sanitizers' runtime in the program needs the /proc this hides";
 #endif
     auto hidden = [&](const std::vector<std::string> &args) {
-        std::vector<std::string> all = {"-m", "bash", "-c",
-                                        "mount -t tmpfs tmpfs /proc && PATH=/nonexistent exec -a "
-                                        "no-such-program \"$0\" \"$@\"",
-                                        g.dir.at("harvox-setup")};
+        std::string script = "mount -t tmpfs tmpfs /proc && PATH=/nonexistent exec -a "
+                             "no-such-program \"$0\" \"$@\"";
+        std::vector<std::string> all = {"-m", "bash", "-c", script, g.dir.at("harvox-setup")};
         all.insert(all.end(), args.begin(), args.end());
         return RUN_PROGRAM({.exe = "unshare", .args = all});
     };
