@@ -60,8 +60,8 @@ std::string LAST_TITLE(const std::string &gamedir) {
     return *std::max_element(titles.begin(), titles.end());
 }
 
-// A program (a bare name from PATH) on a new pseudo-terminal of 80x25; its side of the terminal
-// in `master`.
+// A program (a path, or a bare name from PATH) on a new pseudo-terminal of 80x25; its side of
+// the terminal in `master`.
 pid_t START(const std::string &dir, const char *path, const char *arg, int &master) {
     winsize ws{25, 80, 0, 0};
     pid_t pid = forkpty(&master, nullptr, nullptr, &ws);
