@@ -263,11 +263,13 @@ runresult CTEST(const tempdir &where, const std::string &tests,
          .seconds = 280});
 }
 
-// What one test printed, from a CTest log.
+// What one test printed, from a CTest log, its skip marks defused: shown in a failure of this
+// test, they would have CTest count the failure as a skip.
 std::string OUTPUT_OF(const std::string &log, const std::string &test) {
     size_t at = log.find(" Test: " + test + "\n");
     if (at == std::string::npos) return "";
-    return log.substr(at, log.find("<end of output>", at) - at);
+    std::string output = log.substr(at, log.find("<end of output>", at) - at);
+    return std::regex_replace(output, std::regex("\\[  SKIPPED \\]"), "[ skipped ]");
 }
 
 // A packager's build root has GoogleTest but maybe none of the tools some tests use, no mount
@@ -299,7 +301,7 @@ TEST(Package, ABuildRootSkipsWhatNeedsTheToolsAndNamespacesItLacks) {
          "strace is not installed"},
         {"Package.TheInstalledManualPageRendersAndNamesTheProgram", "man is not installed"},
         {"DryRun.ASourceThatCannotBeReadIsForetold", mounts.c_str()},
-        {"Start.WhereNothingTellsWhereItLiesItSaysSo", mounts.c_str()},
+        {"Incomplete.AFullDiskIsNamed", mounts.c_str()},
         {"ReadOnlyGame.RetryOnceTheDiskIsWritableCompletesTheInstallation", mounts.c_str()},
         {"Start.WithoutAnyTraceOfItsDirectoryItSaysSoAndEndsWithStatus4", nullptr},
         {"Completion.OffersTheOptions", nullptr},
