@@ -280,15 +280,20 @@ TEST_F(HandleFiles, HandleTableHoldsTwentyOfWhichFiveAreDevices) {
 
 TEST_F(HandleFiles, AccessCodeIsChecked) {
     c.write("a.txt", "a");
-    // Codes 0 to 2 only, whatever the sharing bits above them say.
-    for (uint8_t mode : {3, 4, 5, 6, 7, 0x43, 0x47}) {
-        dosret r = OPEN("A.TXT", mode);
-        EXPECT_TRUE(r.cf) << int(mode);
-        EXPECT_EQ(r.ax, DOSERR_BADACCESS) << int(mode);
+    // Access codes 0 to 2 and sharing modes 00h to 40h only, refused before the name is looked
+    // at; bit 7, the inheritance flag, goes with any of them.
+    for (uint8_t mode : {3, 4, 5, 6, 7, 0x43, 0x47, 0x50, 0x60, 0x70, 0x52, 0xD0, 0xF0}) {
+        for (const char *name : {"A.TXT", "MISSING.TXT", "NODIR\\A.TXT"}) {
+            dosret r = OPEN(name, mode);
+            EXPECT_TRUE(r.cf) << int(mode) << " " << name;
+            EXPECT_EQ(r.ax, DOSERR_BADACCESS) << int(mode) << " " << name;
+        }
     }
-    dosret shared = OPEN("A.TXT", 0x40);
-    ASSERT_FALSE(shared.cf);
-    EXPECT_FALSE(DOS_CLOSE(shared.ax).cf);
+    for (uint8_t mode : {0x10, 0x20, 0x30, 0x40, 0x42, 0x80, 0xC2}) {
+        dosret shared = OPEN("A.TXT", mode);
+        ASSERT_FALSE(shared.cf) << int(mode);
+        EXPECT_FALSE(DOS_CLOSE(shared.ax).cf);
+    }
 
     dosret w = OPEN("A.TXT", 1);
     ASSERT_FALSE(w.cf);
