@@ -14,8 +14,6 @@
 #include <unistd.h>
 #include <utility>
 
-#include "platform/dos/testswitch.h"
-
 hostfd::hostfd(hostfd &&o) noexcept : fd(std::exchange(o.fd, -1)) {}
 
 hostfd &hostfd::operator=(hostfd &&o) noexcept {

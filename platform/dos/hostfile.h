@@ -105,3 +105,7 @@ long HOSTFILE_MTIME(int fd, time_t &t);
 long HOSTFILE_SET_MTIME(int fd, time_t t);
 // The hidden and system bits of a new file, kept where the host keeps them.
 void HOSTFILE_SETATTRIB(int fd, uint8_t bits);
+
+// Test switch: paths walked one name at a time, as on a kernel without openat2, while on; the
+// kernel's property, it stays as set across boots.
+void WALK_BY_NAMES(bool on);

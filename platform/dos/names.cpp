@@ -5,7 +5,6 @@
 #include <cstring>
 #include <string_view>
 
-#include "platform/dos/critical.h"
 #include "platform/dos/dos.h"
 
 namespace {

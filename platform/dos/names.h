@@ -1,5 +1,6 @@
 // DOS's rules for names, wildcards, time stamps and error codes, apart from any directory.
 #pragma once
+#include <cerrno>
 #include <cstdint>
 #include <ctime>
 #include <string>
@@ -28,6 +29,13 @@ dosdevice DOS_DEVICE(const std::string &dosname);
 // DOS's wildcard rule: ? matches any character (or none at the end of the name or extension),
 // * the rest of the name or of the extension; the two are matched separately.
 bool DOS_MATCH(const std::string &pattern, const std::string &dosname);
+
+// The errno a host operation gives when the critical-error handler failed the call.
+constexpr int EFAIL24 = ECANCELED;
+
+// The errno of a change to a directory the user may not change: to DOS a write-protected disk,
+// which the user can mend and retry; to the user, permission denied. No host call gives it.
+constexpr int EDIRDENIED = -EACCES;
 
 // The DOS error code for a host error.
 uint16_t DOS_ERROR_OF(int err);
