@@ -5,13 +5,16 @@
 #include <ctime>
 #include <string>
 
-// The DOS form of a host name ("tonea.add" -> "TONEA.ADD"), or "" when it is no DOS name; a
-// device's name is none, since DOS takes it for the device.
+// The DOS form of a host name ("tonea.add" -> "TONEA.ADD", "a b.txt" -> "A B.TXT"), or "" when
+// it is no DOS name, or one DOS would read as another ("a .txt"); a device's name is none, since
+// DOS takes it for the device.
 std::string DOSNAME_OF(const std::string &hostname);
 
 // A name as a program gives it, in DOS's form: upper case, the name cut to 8 characters and the
-// extension to 3 as DOS cuts them; "" when it holds a character no DOS name may hold. With
-// `pattern`, the wildcards ? and * may stand in it.
+// extension to 3 as DOS cuts them, the spaces that pad either dropped ("A .TXT ", "A.TXT"); a
+// space after the name's first character stands in it ("A B.TXT"). "" when it holds a character
+// no DOS name may hold, begins with a space or has one in its extension. With `pattern`, the
+// wildcards ? and * may stand in it.
 std::string DOS_COMPONENT(const std::string &s, bool pattern);
 
 // A name's part before its dot: "CON.TXT" -> "CON".
