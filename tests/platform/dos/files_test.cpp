@@ -107,6 +107,8 @@ TEST_P(Links, ALinkOutOfTheDriveIsNotThere) {
     outside.write("dir/x.txt", "beyond");
     c.mkdir("sub/deep");
     c.write("sub/in.txt", "inside");
+    c.mkdir("s");
+    c.write("s/in.txt", "inside");
     std::string up = "../" + outside.path.substr(outside.path.rfind('/') + 1) + "/secret";
     struct link {
         std::string name, target;
@@ -116,6 +118,7 @@ TEST_P(Links, ALinkOutOfTheDriveIsNotThere) {
         {"REL.TXT", up, true},
         {"OUTDIR", outside.at("dir"), true},
         {"IN.TXT", "sub/in.txt", false},
+        {"L.TXT", "s/in.txt", false}, // a first name of one character
         {"ROUND.TXT", "sub/../sub/in.txt", false},
         {"ABS.TXT", c.at("sub/in.txt"), false},
         {"INDIR", "sub", false},
@@ -137,13 +140,13 @@ TEST_P(Links, ALinkOutOfTheDriveIsNotThere) {
 
     std::vector<std::string> seen = LIST_DOS("*.*", FA_DIREC);
     std::sort(seen.begin(), seen.end());
-    EXPECT_EQ(seen, (std::vector<std::string>{"ABS.TXT", "ABSSELF", "IN.TXT", "INDIR", "ROUND.TXT",
-                                              "SELF", "SUB"}));
+    EXPECT_EQ(seen, (std::vector<std::string>{"ABS.TXT", "ABSSELF", "IN.TXT", "INDIR", "L.TXT",
+                                              "ROUND.TXT", "S", "SELF", "SUB"}));
     for (const link &l : links)
         EXPECT_EQ(DOS_UNSEEN(TESTSTR(l.name, 1)), l.out ? UNSEEN_LINKOUT : UNSEEN_NONE) << l.name;
     EXPECT_EQ(DOS_UNSEEN(TESTSTR("NOSUCH.TXT", 1)), UNSEEN_NONE);
     for (const char *name :
-         {"IN.TXT", "ROUND.TXT", "ABS.TXT", "INDIR\\IN.TXT", "SELF\\SUB\\IN.TXT",
+         {"IN.TXT", "L.TXT", "ROUND.TXT", "ABS.TXT", "INDIR\\IN.TXT", "SELF\\SUB\\IN.TXT",
           "ABSSELF\\INDIR\\IN.TXT", "SUB\\UP.TXT", "SUB\\DEEP\\UPUP.TXT", "INDIR\\DEEP\\UPUP.TXT"})
         EXPECT_EQ(READ_DOS(name).data, "inside") << name;
     for (const char *name : {"OUT.TXT", "REL.TXT", "SUB\\DEEP\\OVER.TXT"}) {
