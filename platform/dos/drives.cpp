@@ -24,6 +24,7 @@ void DRIVES_RESET() {
         CWDS[i].clear();
     }
     CURDRIVE = 0;
+    HOSTFILE_RESET();
 }
 
 void DRIVE_MAP(int drive, const std::string &hostroot) {
@@ -70,21 +71,18 @@ std::vector<std::string> SPLIT(const std::string &s) {
     return parts;
 }
 
-// The directory `e` of `at`, held from the descriptor its look-up opened. Within the root of
-// another drive, its links keep to that drive's tree.
+// The directory `e` of `at`, held from the descriptor its look-up opened, at the end of the way
+// its links led. The root of a drive, this one's or another's, starts the way afresh: its links
+// keep to that drive's tree.
 hostdir ENTER(const hostdir &at, hostentry &e) {
-    hostdir next{at.drive,
-                 at.tree,
-                 at.rel.empty() ? e.host : at.rel + "/" + e.host,
-                 std::move(e.fd),
-                 -1,
-                 HOST_JOIN(at.shown, e.host),
-                 e.st};
-    next.fd = next.held.fd;
+    hostdir next{at.drive, at.tree, std::move(e.way), -1, HOST_JOIN(at.shown, e.host), e.st};
+    next.way.push_back(std::make_shared<const hostfd>(std::move(e.fd)));
+    next.fd = next.way.back()->fd;
     for (const hosttree &t : TREES)
         if (t.root.fd >= 0 && HOSTFILE_SAME(t.st, next.st)) {
             next.tree = &t;
-            next.rel.clear();
+            next.way.clear();
+            next.fd = t.root.fd;
         }
     return next;
 }
@@ -144,15 +142,14 @@ uint16_t NAMES_OF(const std::string &p, int drive, lastname last, std::vector<st
 uint16_t HOLD(const std::vector<std::string> &dirs, dospath &out, hostdir &parent) {
     const hosttree &tree = TREES[out.drive];
     if (tree.root.fd < 0) return DOSERR_NOPATH; // the root was not there when mapped
-    out.host = hostdir{out.drive, &tree, "", hostfd(), tree.root.fd, ROOTS[out.drive], tree.st};
+    out.host = hostdir{out.drive, &tree, {}, tree.root.fd, ROOTS[out.drive], tree.st};
     out.dir.clear();
     for (const std::string &d : dirs) {
         hostentry e;
         if (!HOST_LOOKUP(out.host, d, e) || !S_ISDIR(e.st.st_mode))
             return errno == EFAIL24 ? DOSERR_FAIL24 : DOSERR_NOPATH;
-        hostdir next = ENTER(out.host, e);
-        parent = std::move(out.host);
-        out.host = std::move(next);
+        parent = out.host;
+        out.host = ENTER(parent, e);
         out.dir += (out.dir.empty() ? "" : "\\") + d;
     }
     return 0;
@@ -176,7 +173,7 @@ uint16_t DOS_RESOLVE(const char *path, lastname last, dospath &out) {
     // resolves it; the root is no entry.
     if (dotted && !dirs.empty()) {
         out.name = dirs.back();
-        out.host = std::move(parent);
+        out.host = parent;
         size_t cut = out.dir.rfind('\\');
         out.dir.resize(cut == std::string::npos ? 0 : cut);
     }

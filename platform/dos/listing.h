@@ -18,6 +18,7 @@ struct hostentry {
     struct stat st {};  // after symbolic links
     uint8_t attrib = 0; // DOS attributes
     hostfd fd;          // the entry opened O_PATH, by HOST_LOOKUP: what `st` was read from
+    hostway way;        // by HOST_LOOKUP: down to the directory it lies in, as its links led
 };
 
 std::string HOST_JOIN(const std::string &dir, const std::string &name);

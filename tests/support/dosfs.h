@@ -123,7 +123,7 @@ inline bool WAIT_FOR(const std::function<bool()> &done) {
 inline bool LOOKUP_IN(const std::string &dir, const std::string &name, hostentry &e) {
     hosttree t;
     if (HOSTFILE_TREE(dir, t) != 0) return false;
-    hostdir held{2, &t, "", hostfd(), t.root.fd, dir, t.st};
+    hostdir held{2, &t, {}, t.root.fd, dir, t.st};
     return HOST_LOOKUP(held, name, e);
 }
 
