@@ -65,7 +65,8 @@ std::string LAST_SHOWN(const std::vector<std::pair<std::string, std::string>> &e
         .second;
 }
 
-// A program on a new pseudo-terminal of 80x25; its side of the terminal in `master`.
+// A program (a path, or a bare name from PATH) with its arguments on a new pseudo-terminal of
+// 80x25; its side of the terminal in `master`.
 pid_t START(const std::string &dir, const std::vector<std::string> &args, int &master) {
     winsize ws{25, 80, 0, 0};
     pid_t pid = forkpty(&master, nullptr, nullptr, &ws);
@@ -139,7 +140,7 @@ double TO_FIRST_FRAME(const std::string &gamedir, const std::vector<std::string>
 double TPUT_CLEAR(const std::string &dir) {
     auto start = clock_type::now();
     int master = -1;
-    pid_t pid = START(dir, {"/usr/bin/tput", "clear"}, master);
+    pid_t pid = START(dir, {"tput", "clear"}, master);
     if (REAP(pid, master) != 0) DIE("tput clear failed");
     return MS(start, clock_type::now());
 }

@@ -18,6 +18,7 @@ farptr DTA;
 // reported, held by the search itself.
 struct search {
     std::string device; // what a search of a device's name reports; empty for files
+    hostfd own;         // the directory's descriptor, for `dir`
     hostdir dir;
     hostfound found;
     uint64_t used = 0;
@@ -93,11 +94,11 @@ bool LABELSEARCH(uint16_t attrib) {
     return (attrib & (FA_HIDDEN | FA_SYSTEM | FA_LABEL | FA_DIREC)) == FA_LABEL;
 }
 
-// The directory `d`, held by a descriptor of its own.
-long HOLD(const hostdir &d, hostdir &out) {
-    out = hostdir{d.drive, d.tree, d.rel, hostfd(HOSTFILE_DUP(d.fd)), -1, d.shown, d.st};
-    out.fd = out.held.fd;
-    return out.fd;
+// The directory `d`, held by the search `s` itself: a descriptor of its own, and the way down.
+long HOLD(const hostdir &d, search &s) {
+    s.own = hostfd(HOSTFILE_DUP(d.fd));
+    s.dir = hostdir{d.drive, d.tree, d.way, s.own.fd, d.shown, d.st};
+    return s.own.fd;
 }
 
 } // namespace
@@ -128,7 +129,7 @@ dosret DOS_FINDFIRST(farptr pattern, uint16_t attrib) {
     if (DOS_DEVICE(dp.name) != DEV_NONE)
         found.device = dp.name;
     else if (!HOST_MATCHES(dp.host, dp.name, !dp.dir.empty(), found.found) ||
-             HOLD(dp.host, found.dir) < 0)
+             HOLD(dp.host, found) < 0)
         return dosret{true, DOS_ERROR_OF(errno), 0};
     search *slot = &SEARCHES[0];
     for (search &s : SEARCHES)

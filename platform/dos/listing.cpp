@@ -270,9 +270,10 @@ uint8_t ATTRIB(const struct stat &st, uint8_t bits) {
 bool LOOKAT(const hostdir &dir, const std::string &host, bool xattrs, hostentry &out, bool keep) {
     struct stat st {};
     uint8_t bits = 0;
+    hostway way;
     long fd = HOST_CALL(false, dir.drive, HOST_JOIN(dir.shown, host), [&]() -> long {
-        long r =
-            keep ? HOSTFILE_ENTRY(dir, host, st, bits) : HOSTFILE_LOOK(dir, host, xattrs, st, bits);
+        long r = keep ? HOSTFILE_ENTRY(dir, host, st, bits, way)
+                      : HOSTFILE_LOOK(dir, host, xattrs, st, bits);
         if (r < 0 && errno == EXDEV) errno = ENOENT;
         return r;
     });
@@ -287,7 +288,10 @@ bool LOOKAT(const hostdir &dir, const std::string &host, bool xattrs, hostentry 
     out.dos = DOSNAME_OF(host);
     out.st = st;
     out.attrib = ATTRIB(st, bits);
-    if (keep) out.fd = std::move(held);
+    if (keep) {
+        out.fd = std::move(held);
+        out.way = std::move(way);
+    }
     return true;
 }
 
@@ -388,7 +392,7 @@ bool HOST_MATCHES(const hostdir &dir, const std::string &pattern, bool subdirect
 bool HOST_FOUND(const hostdir &dir, const hostfound &found, size_t i, hostentry &out) {
     std::string host = found.text.c_str() + found.at[i];
     if (host != "." && host != "..") return LOOKAT(dir, host, found.xattrs, out, false);
-    out = hostentry{host, host, found.dirst, FA_DIREC, DT_DIR, hostfd()};
+    out = hostentry{host, host, found.dirst, FA_DIREC, DT_DIR, hostfd(), {}};
     return true;
 }
 
