@@ -314,6 +314,8 @@ bool HOST_LOAD(int argc, char **argv) {
         return false;
     }
     for (int i = 1; i < argc; i++) boot.args.emplace_back(argv[i]);
+    // An option that only answers neither waits for a key nor counts time.
+    boot.clock = !LINE.option || LINE.option->mode != OPTION_BOOTED;
     MACHINE_BOOT(boot);
     return true;
 }

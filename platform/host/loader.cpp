@@ -94,7 +94,7 @@ std::string DIRNAME(const std::string &path) {
 
 void MACHINE_BOOT(const bootinfo &boot) {
     // Layer by layer from the bottom, so that each finds the one below it fresh.
-    MACHINE_RESET();
+    MACHINE_RESET(boot.clock);
     BIOS_RESET();
     DOS_RESET();
     RTL_RESET();

@@ -9,9 +9,12 @@ struct bootinfo {
     std::string progname; // host file name of the program
     std::string startdir; // host current directory at start ("" when it cannot be known)
     std::vector<std::string> args;
+    // The host timer runs: a run that answers and ends, waiting for nothing and counting no
+    // time, is spared the thread.
+    bool clock = true;
 };
 
-// The timer runs from here on, the BIOS's handler at its vector.
+// The timer runs from here on, where the boot asks for it, the BIOS's handler at its vector.
 void MACHINE_BOOT(const bootinfo &boot);
 
 // Runs the program's entry and gives its exit status, also when the program ends through DOS.

@@ -3,9 +3,9 @@
 #include "platform/machine/memory.h"
 #include "platform/machine/timer.h"
 
-void MACHINE_RESET() {
+void MACHINE_RESET(bool clock) {
     // The timer of the last run calls into memory that is about to be reset.
     TIMER_STOP();
     MEMORY_RESET();
-    TIMER_START();
+    TIMER_START(clock);
 }

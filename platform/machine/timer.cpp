@@ -163,16 +163,18 @@ bool TIMER_HOOKED() {
     return INTVECTOR(0x08) != HANDLER_ADDRESS(BIOS_TIMER);
 }
 
-void TIMER_START() {
+void TIMER_START(bool running) {
     SET_INTVECTOR(0x08, HANDLER_ADDRESS(BIOS_TIMER));
     pokel(MK_FP(BIOS_SEG, BDA_TICKS), TICKS_OF_DAY());
     {
         std::lock_guard<std::mutex> lock(LOCK);
         IFLAG = true;
-        INCALL = HELD = STOP = HIGHNEXT = false;
+        INCALL = HELD = HIGHNEXT = false;
+        STOP = !running;
         REST = {};
         SETDIVISOR(0);
     }
+    if (!running) return;
     // Signals from outside stay the program's thread's: it waits for keys and puts the terminal
     // back. Faults of a handler still reach the handlers that report them.
     sigset_t outside, before;

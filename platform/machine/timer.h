@@ -26,9 +26,10 @@ void hlt();
 bool TIMER_HOOKED();
 
 // A freshly booted machine's timer: the BIOS's handler at the vector of interrupt 08h, counting
-// ticks at 0040:006C from the time of day; divisor 65536; interrupts enabled; the host timer
-// running. The timer must be stopped.
-void TIMER_START();
+// ticks at 0040:006C from the time of day; divisor 65536; interrupts enabled; with `running`,
+// the host timer running, which must be stopped. Without, no call is ever made: the ticks stay
+// as they were at the start, and hlt returns at once.
+void TIMER_START(bool running);
 
 // The host timer stopped, after any handler call under way: when the program ends and before
 // the machine is booted again. Nothing is called any more, whatever the vector holds.
