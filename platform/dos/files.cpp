@@ -124,7 +124,7 @@ bool HELD(const struct stat &st, bool writing) {
 dosret TAKE(int handle, long fd, uint8_t access, bool written, const std::string &path, int drive) {
     struct stat st {};
     uint16_t err = 0;
-    if (HOSTFILE_REGULAR(int(fd), st) != 0)
+    if (HOSTFILE_REGULAR(int(fd), access == 0, st) != 0)
         err = errno == ENOENT ? uint16_t(DOSERR_NOFILE) : DOS_ERROR_OF(errno);
     else if (!written && access != 0 && !(st.st_mode & S_IWUSR))
         err = DOSERR_ACCESS;

@@ -274,6 +274,20 @@ ssize_t NAMEDXATTR(int dirfd, const std::string &name, char *buf, size_t size) {
     return lgetxattr((SELF(dirfd) + "/" + name).c_str(), DOSATTRIB, buf, size);
 }
 
+// The real path of the directory `fd` (of stat `st`) holds, not of whatever its name leads to by
+// now. The kernel's name for it has no links in it: it stands when it still names that very
+// directory, itself no link; else it is resolved one link at a time.
+std::string REALPATH(int fd, const struct stat &st) {
+    char real[PATH_MAX];
+    ssize_t n = readlink(SELF(fd).c_str(), real, sizeof real - 1);
+    struct stat named {};
+    if (n > 0 && real[0] == '/') {
+        real[n] = 0;
+        if (lstat(real, &named) == 0 && HOSTFILE_SAME(named, st)) return real;
+    }
+    return realpath(SELF(fd).c_str(), real) ? real : "";
+}
+
 } // namespace
 
 bool HOSTFILE_SAME(const struct stat &a, const struct stat &b) {
@@ -301,10 +315,9 @@ long HOSTFILE_TREE(const std::string &path, hosttree &out) {
         hostfd self(OPENAT2(out.root.fd, "", O_PATH));
         KERNELWALK = self.fd >= 0;
     }
-    // The real path of the directory opened, not of whatever the name leads to by now.
-    char real[PATH_MAX];
-    if (realpath(SELF(out.root.fd).c_str(), real)) out.real = real;
-    return fstat(out.root.fd, &out.st) == 0 ? 0 : -1;
+    if (fstat(out.root.fd, &out.st) != 0) return -1;
+    out.real = REALPATH(out.root.fd, out.st);
+    return 0;
 }
 
 long HOSTFILE_ENTRY(const hostdir &dir, const std::string &name, struct stat &st, uint8_t &bits,
@@ -409,11 +422,14 @@ long HOSTFILE_CREATE(const hostdir &dir, const std::string &name, bool exists, b
     return CLOSED(fd, fresh);
 }
 
-long HOSTFILE_REGULAR(int fd, struct stat &st) {
+long HOSTFILE_REGULAR(int fd, bool reading, struct stat &st) {
     if (fstat(fd, &st) != 0) return -1;
     if (!S_ISREG(st.st_mode)) return FAILS(ENOENT);
-    int flags = fcntl(fd, F_GETFL);
-    return flags < 0 ? -1 : fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+    // The status flags our opens leave are known: none but O_NONBLOCK, and O_NOATIME on a read
+    // where the kernel took it, which it takes here again on the same terms. No asking first.
+    if (reading && fcntl(fd, F_SETFL, O_NOATIME) == 0) return 0;
+    if (reading && errno != EPERM) return -1;
+    return fcntl(fd, F_SETFL, 0);
 }
 
 long HOSTFILE_CLOSE(int fd) {

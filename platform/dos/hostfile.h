@@ -92,8 +92,9 @@ long HOSTFILE_OPEN(const hostdir &dir, const std::string &name, uint8_t access);
 // of its own, and `replaced` says so.
 long HOSTFILE_CREATE(const hostdir &dir, const std::string &name, bool exists, bool readonly,
                      bool &replaced);
-// Whether an opened descriptor is a regular file, its stat in `st`; from now on it blocks.
-long HOSTFILE_REGULAR(int fd, struct stat &st);
+// Whether an opened descriptor is a regular file, its stat in `st`; from now on it blocks. A
+// descriptor opened by HOSTFILE_OPEN for reading keeps its access time as the open left it.
+long HOSTFILE_REGULAR(int fd, bool reading, struct stat &st);
 
 long HOSTFILE_CLOSE(int fd);
 // Puts what was written to a file, or the entries of a held directory, on the disk.
