@@ -12,7 +12,7 @@ declare -A rank=([machine]=1 [bios]=2 [dos]=3 [rtl]=4 [host]=5)
 # The DOS side's own order: the host calls and the rules, the listing, the drives, the services.
 # dos.h, the services as a program calls them with DOS's constants, is for every module.
 declare -A dosrank=([hostfile]=1 [names]=1 [critical]=1 [testswitch]=1 [listing]=2 [drives]=3
-    [files]=4 [find]=4 [directory]=4 [devices]=4 [console]=4 [memblocks]=4 [process]=4 [dos]=0)
+    [files]=4 [permit]=4 [find]=4 [directory]=4 [devices]=4 [console]=4 [memblocks]=4 [process]=4 [dos]=0)
 system='^(setup|textwin|copyeng|doscalls)/'
 # The one include from the platform into a system folder: the console the windows rest on.
 allowed_up='platform/rtl/conio.cpp textwin/conio.h'

@@ -194,9 +194,10 @@ TEST_F(Faults, RetryAtAnyHostOperationEndsAsARunWithoutFaults) {
         int status = RUN_WITH_FAULT(d, nth, keys, out);
         if (status == 6) {
             EXPECT_EQ(out, "Installation incomplete!\n") << what;
-            ASSERT_EQ(NMISSED, 1) << what;
-            EXPECT_STREQ(MISSED[0].why, "not installed whole: the disk failed to write it") << what;
-            notwhole[MISSED[0].name]++;
+            ASSERT_EQ(MISSEDIN(RUN_PLAN), 1) << what;
+            std::string lines = MISSED_LINES(RUN_PLAN), name = lines.substr(0, lines.find(':'));
+            EXPECT_EQ(lines, name + ": not installed whole: the disk failed to write it\n") << what;
+            notwhole[name]++;
         } else {
             EXPECT_EQ(status, 0) << what;
             EXPECT_EQ(out, "") << what;

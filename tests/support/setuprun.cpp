@@ -8,12 +8,29 @@
 #include "setup/setzt.h"
 #include "tests/support/boot.h"
 
+PLAN RUN_PLAN;
+
 int RUN_SETUP(std::string &out) {
     std::memset(MD, 0, sizeof MD);
     testing::internal::CaptureStdout();
-    int status = MACHINE_RUN(MAIN);
+    int status = MACHINE_RUN([] { return MAIN(false, &RUN_PLAN); });
     out = testing::internal::GetCapturedStdout();
     return status;
+}
+
+void INSTALL_SOUND(PLAN &plan, bool dryrun) {
+    int16_t Roland = CLASSIFY();
+    PLANINSTALL(MD[SOUND].file, Roland, BEEPER, plan);
+    JUDGE(plan);
+    if (!plan.unstarted && !dryrun) INSTALL(plan);
+}
+
+std::string MISSED_LINES(const PLAN &plan) {
+    std::string lines;
+    for (int16_t i = 0; i < plan.n; i++)
+        if (plan.step[i].why[0])
+            lines += std::string(plan.step[i].whose) + ": " + plan.step[i].why + "\n";
+    return lines;
 }
 
 std::string CURRENT_DIR() {
