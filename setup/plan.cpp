@@ -70,6 +70,7 @@ PLANSTEP &ADD(PLAN &p, planact act, const char *name, const char *other, const l
 // installation from starting. Gives whether there was anything to note.
 bool WAYNOTE(PLANSTEP &s, const look &at, const char *name) {
     if (at.state == LOOK_INTHEWAY) NOTE(s, "%s: remove it", at.what, true);
+    s.inway = s.inway || at.state == LOOK_INTHEWAY;
     if (at.state == LOOK_FAILED) NOTE(s, "cannot be looked at: %s", at.what, true);
     if (s.why[0]) s.whose = name;
     return s.why[0] != 0;

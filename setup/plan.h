@@ -22,6 +22,7 @@ struct PLANSTEP {
     char why[128];      // why the name is not left as it should be; "" when it is
     bool blocks;        // the reason keeps the installation from starting
     bool readonly;      // the DOS attribute is the reason: making the files writable mends it
+    bool inway;         // the reason is what is in the way at its name, whatever the driver
 };
 
 constexpr int MAXPLAN = 7;

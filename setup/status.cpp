@@ -106,7 +106,8 @@ int16_t INSPECT(int16_t count, INSTALLED &now) {
         }
         return missed;
     }
-    // No driver known: only what every installation does is told, of any entry's plan.
+    // No driver known: only what every installation does is told, of any entry's plan: the
+    // driver music removed, nothing in the way.
     PLANOF(0, now.plan);
     now.driver = active ? UNKNOWNDRIVER : NODRIVER;
     int handle = active ? _open(ACTIVEDRIVER, _O_RDONLY | _O_BINARY) : -1;
@@ -115,6 +116,9 @@ int16_t INSPECT(int16_t count, INSTALLED &now) {
                       : handle != -1 ? "matches none of the drivers here"
                                      : "cannot be read";
     std::fprintf(stderr, "harvox-setup: %s: %s\n", ACTIVEDRIVER, why);
-    if (const PLANSTEP *s = STEPOF(now.plan, MUSICDRIVER)) SAYSTEP(*s, MD[0].file);
+    for (int16_t i = 0; i < now.plan.n; i++) {
+        const PLANSTEP &s = now.plan.step[i];
+        if (s.inway || (s.name == MUSICDRIVER && CHANGES(s))) SAYSTEP(s, MD[0].file);
+    }
     return 1;
 }
