@@ -7,14 +7,22 @@
 
 #include "doscalls/doscalls.h"
 #include "platform/dos/critical.h"
+#include "platform/dos/dos.h"
 #include "platform/machine/memory.h"
 #include "platform/machine/vectors.h"
 #include "platform/rtl/dir.h"
 #include "platform/rtl/io.h"
+#include "platform/rtl/rtl.h"
 #include "platform/rtl/vectors.h"
 
 MIDIDRIVERS MD[MAXDRIVERS];
 int16_t SOUND = -1;
+
+namespace {
+
+bool DENIED = false; // the last scan's search could not read the directory
+
+} // namespace
 
 int SORTCMP(const void *a, const void *b) {
     return std::strcmp(static_cast<const MIDIDRIVERS *>(a)->title,
@@ -25,6 +33,7 @@ int16_t GETSOUNDFILES() {
     ffblk fb;
     int16_t count = 0;
     int done = findfirst("*.ADD", &fb, 0);
+    DENIED = done && _doserrno == DOSERR_ACCESS;
     while (!done && count < MAXDRIVERS) {
         MIDIDRIVERS &entry = MD[count];
         size_t base = std::strcspn(fb.ff_name, ".");
@@ -44,6 +53,10 @@ int16_t GETSOUNDFILES() {
     }
     std::qsort(MD, size_t(count), sizeof(MIDIDRIVERS), SORTCMP);
     return count;
+}
+
+bool SCANDENIED() {
+    return DENIED;
 }
 
 namespace {

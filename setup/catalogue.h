@@ -17,6 +17,9 @@ extern int16_t SOUND; // index in MD of the chosen driver; -1 after a cancel
 // Scans the current directory's descriptors into MD, sorted by title; gives their count.
 int16_t GETSOUNDFILES();
 int SORTCMP(const void *a, const void *b);
+// Whether the last scan found nothing because the directory could not be read (DOS's access
+// denied: one the user may not read), not because it holds no descriptor.
+bool SCANDENIED();
 
 // The catalogue where nobody can answer the disk-error prompt (--list, --status): GETSOUNDFILES
 // in the program's directory, which it leaves current. A disk error there, and in what the

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include "doscalls/doscalls.h"
+#include "platform/dos/hostfile.h"
 #include "platform/dos/listing.h"
 #include "platform/dos/names.h"
 #include "platform/host/cp437.h"
@@ -43,13 +44,22 @@ std::string UNREADABLE(const std::string &dir) {
     return access(dir.c_str(), X_OK) == 0 ? "" : HOST_ERROR_WORDS(errno);
 }
 
+// Who owns the directory `dir`, where it is another user, for one the user may not read.
+std::string OWNEDBY(const std::string &dir) {
+    struct stat st {};
+    if (stat(dir.c_str(), &st) != 0 || st.st_uid == geteuid()) return "";
+    return " (it belongs to " + HOST_SHOWN(HOSTFILE_USERNAME(st.st_uid)) + ")";
+}
+
 // The program looks for drivers where it lies, not where it was started: say where it looked,
 // and how to bring it to a game it was started in; or that it could not look at all.
 void SAY_WHERE_IT_LOOKED() {
     const bootinfo &boot = HOST_BOOT();
-    if (std::string why = UNREADABLE(boot.progdir); !why.empty()) {
-        std::fprintf(stderr, "harvox-setup: %s: cannot read the directory: %s\n",
-                     HOST_SHOWN(boot.progdir).c_str(), why.c_str());
+    std::string why = UNREADABLE(boot.progdir);
+    if (why.empty() && SCANDENIED()) why = HOST_ERROR_WORDS(EACCES);
+    if (!why.empty()) {
+        std::fprintf(stderr, "harvox-setup: %s: cannot read the directory: %s%s\n",
+                     HOST_SHOWN(boot.progdir).c_str(), why.c_str(), OWNEDBY(boot.progdir).c_str());
         return;
     }
     std::string searched = "harvox-setup: no driver descriptors (*.ADD) in " +

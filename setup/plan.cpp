@@ -61,8 +61,12 @@ look LOOKAT(const char *name) {
 
 PLANSTEP &ADD(PLAN &p, planact act, const char *name, const char *other, const look &at) {
     PLANSTEP &s = p.step[p.n++];
-    s = PLANSTEP{act,       name, other, nullptr, at.state != LOOK_ABSENT,
-                 at.attrib, name, "",    false,   false};
+    s = PLANSTEP{};
+    s.act = act;
+    s.name = s.whose = name;
+    s.other = other;
+    s.there = at.state != LOOK_ABSENT;
+    s.attrib = at.attrib;
     return s;
 }
 

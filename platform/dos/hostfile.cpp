@@ -438,12 +438,17 @@ long HOSTFILE_PERMITS(const hostdir &dir, const std::string &name, uint8_t needs
     if (fstatvfs(dir.fd, &vfs) == 0 && (vfs.f_flag & ST_RDONLY)) return FAILS(EROFS);
     if ((needs & PERMIT_ENTRY) && faccessat(dir.fd, ".", W_OK | X_OK, AT_EACCESS) != 0)
         return FAILS(errno == EACCES || errno == EPERM ? EDIRDENIED : errno);
-    struct stat st {};
-    if (name.empty() || fstatat(dir.fd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return 0;
-    owner = st.st_uid;
-    if (S_ISLNK(st.st_mode)) return (needs & PERMIT_CONTENTS) ? FAILS(ELOOP) : 0;
-    // A file of a mount of its own is neither removed nor renamed, whatever it may be written.
-    if (st.st_dev != dir.st.st_dev && (needs & PERMIT_ENTRY)) return FAILS(EBUSY);
+    struct statx stx {};
+    if (name.empty() ||
+        statx(dir.fd, name.c_str(), AT_SYMLINK_NOFOLLOW, STATX_TYPE | STATX_UID, &stx) != 0)
+        return 0;
+    owner = stx.stx_uid;
+    if (S_ISLNK(stx.stx_mode)) return (needs & PERMIT_CONTENTS) ? FAILS(ELOOP) : 0;
+    // A file a file system is mounted on is neither removed nor renamed, whatever it may be
+    // written.
+    if ((stx.stx_attributes & stx.stx_attributes_mask & STATX_ATTR_MOUNT_ROOT) &&
+        (needs & PERMIT_ENTRY))
+        return FAILS(EBUSY);
     if (faccessat(dir.fd, name.c_str(), W_OK, AT_EACCESS | AT_SYMLINK_NOFOLLOW) == 0) return 0;
     // Immutable refuses every change; a read-only mount of the file alone, its writes; the
     // file's permissions only its writes: a name is the directory's.
