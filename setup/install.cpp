@@ -62,14 +62,14 @@ void MISSEDCOPY(PLANSTEP &s, int error) {
 void CARRYOUT(PLANSTEP &s) {
     switch (s.act) {
     case PLAN_DELETE:
-        if (!MDELETE(FARNAME(s.name)) && s.there) NOTE(s, "not removed");
+        if (!MDELETE(FARNAME(s.name))) NOTE(s, "not removed");
         break;
     case PLAN_REPLACE:
         if (s.name == ACTIVEDRIVER) MDELETE(FARNAME(s.name));
         if (int error = COPY(s.other, s.name)) MISSEDCOPY(s, error);
         break;
     case PLAN_RENAME:
-        if (rtl::rename(s.name, s.other) != 0 && s.there)
+        if (rtl::rename(s.name, s.other) != 0)
             NOTE(s, s.other == TITLEON
                         ? "the title sound is still off: the file could not be renamed"
                         : "the title sound is still on: the file could not be renamed");
@@ -81,7 +81,8 @@ void CARRYOUT(PLANSTEP &s) {
 } // namespace
 
 void INSTALL(PLAN &plan) {
-    for (int16_t i = 0; i < plan.n; i++) CARRYOUT(plan.step[i]);
+    for (int16_t i = 0; i < plan.n; i++)
+        if (CHANGES(plan.step[i])) CARRYOUT(plan.step[i]);
 }
 
 int COPY(const char *source, const char *destination) {

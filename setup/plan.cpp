@@ -41,14 +41,18 @@ look FAILEDLOOK(int error) {
                                    : "the disk could not be read"};
 }
 
+// A name found not there is looked for once more: a search passes over an entry whose own look
+// failed, and one such fault must not make a file absent.
 look LOOKAT(const char *name) {
     ffblk fb;
-    if (findfirst(name, &fb, FA_HIDDEN | FA_SYSTEM | FA_DIREC) == 0) {
-        auto attrib = static_cast<uint8_t>(fb.ff_attrib);
-        if (attrib & FA_DIREC) return {LOOK_INTHEWAY, attrib, "is a directory"};
-        return {LOOK_FILE, attrib, nullptr};
+    for (int tries = 0; tries < 2; tries++) {
+        if (findfirst(name, &fb, FA_HIDDEN | FA_SYSTEM | FA_DIREC) == 0) {
+            auto attrib = static_cast<uint8_t>(fb.ff_attrib);
+            if (attrib & FA_DIREC) return {LOOK_INTHEWAY, attrib, "is a directory"};
+            return {LOOK_FILE, attrib, nullptr};
+        }
+        if (!NOTFOUND(_doserrno)) return FAILEDLOOK(_doserrno);
     }
-    if (!NOTFOUND(_doserrno)) return FAILEDLOOK(_doserrno);
     switch (DOS_UNSEEN(FARNAME(name))) {
     case UNSEEN_LINKOUT: return {LOOK_INTHEWAY, 0, "is a link out of the game directory"};
     case UNSEEN_SPECIAL: return {LOOK_INTHEWAY, 0, "is no file but a FIFO, a socket or a device"};
@@ -88,6 +92,8 @@ const char *UNFOUND(const char *source, bool &failed) {
     failed = false;
     if (findfirst(source, &fb, 0) == 0) return nullptr;
     look at = NOTFOUND(_doserrno) ? LOOKAT(source) : FAILEDLOOK(_doserrno);
+    // An ordinary file the second look finds is there: the first missed it on its way.
+    if (at.state == LOOK_FILE && !(at.attrib & (FA_HIDDEN | FA_SYSTEM))) return nullptr;
     failed = at.state == LOOK_FAILED;
     const char *what = at.state == LOOK_ABSENT   ? "is missing"
                        : at.state != LOOK_FILE   ? at.what
@@ -240,8 +246,7 @@ void PLANINSTALL(const char *F, int16_t Roland, int16_t beeper, PLAN &plan) {
     plan.F = F;
     plan.n = 0;
     plan.unstarted = false;
-    // Every installation deletes the driver music. A delete or rename of a name not there is
-    // made all the same, as DOS's steps make it: a look that found nothing must not leave one.
+    // Every installation deletes the driver music.
     look at = LOOKAT(MUSICDRIVER);
     WAYNOTE(ADD(plan, PLAN_DELETE, MUSICDRIVER, nullptr, at), at, MUSICDRIVER);
     DRIVERSTEP(plan, F, beeper);

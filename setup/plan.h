@@ -46,7 +46,7 @@ void PLANINSTALL(const char *F, int16_t Roland, int16_t beeper, PLAN &plan);
 void JUDGE(PLAN &plan);
 
 // Whether the step changes its name: a delete or a rename of a name not there changes nothing,
-// and is shown as nothing; it is made all the same.
+// and is neither shown nor made.
 bool CHANGES(const PLANSTEP &s);
 // Notes on the step `s` why its name is not left as it should be, `format` taking `what`.
 void NOTE(PLANSTEP &s, const char *format, const char *what = "", bool blocks = false);

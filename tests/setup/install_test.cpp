@@ -22,19 +22,6 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// What a dry run found, as --dry-run prints it.
-std::string FORESEEN_LINES(const PLAN &plan) {
-    std::string lines;
-    for (int16_t i = 0; !plan.unstarted && i < plan.n; i++) {
-        const PLANSTEP &s = plan.step[i];
-        if (!CHANGES(s) && !s.there) continue;
-        bool other = s.act == PLAN_REPLACE || s.act == PLAN_RENAME;
-        lines += std::string(PLANWORDS[s.act]) + "\t" + s.name +
-                 (other ? std::string("\t") + s.other : "") + "\n";
-    }
-    return lines;
-}
-
 // A game directory on C: as an installation finds it.
 struct game {
     tempdir dir;
@@ -60,7 +47,7 @@ struct game {
         std::string before = dir.state();
         gamefiles files = GAME_FILES(dir);
         INSTALL_CHOSEN(file, true);
-        std::string plan = FORESEEN_LINES(done), missed = MISSED();
+        std::string plan = PLAN_LINES(done), missed = MISSED();
         bool unstarted = done.unstarted;
         EXPECT_EQ(dir.state(), before) << what << ": changed by the dry run";
         INSTALL_CHOSEN(file);
@@ -441,7 +428,7 @@ TEST(Install, ADryRunTellsEachChangeAndEachNameKept) {
         game g;
         r.spoil(g);
         g.INSTALL_CHOSEN(r.chosen, true);
-        EXPECT_EQ(FORESEEN_LINES(g.done), r.plan) << r.what;
+        EXPECT_EQ(PLAN_LINES(g.done), r.plan) << r.what;
         EXPECT_EQ(g.MISSED(), r.missed) << r.what;
     }
 }
