@@ -120,8 +120,6 @@ uint32_t SIZEOF(int handle) {
     return end.cf ? 0xFFFFFFFF : uint32_t(end.dx) << 16 | end.ax;
 }
 
-enum sameness : uint8_t { BYTES_DIFFER, BYTES_SAME, SOURCE_UNREADABLE };
-
 // Reads of 64 KiB, the DOS side's largest in two.
 uint8_t ABUF[65536], BBUF[65536];
 
@@ -131,7 +129,7 @@ uint8_t ABUF[65536], BBUF[65536];
 sameness SAMEBYTES(int source, const char *name) {
     int other = name ? _open(name, _O_RDONLY | _O_BINARY) : -1;
     bool alike = other != -1 && SIZEOF(source) == SIZEOF(other);
-    sameness result = alike ? BYTES_SAME : BYTES_DIFFER;
+    sameness result = alike ? BYTES_SAME : name && other == -1 ? OTHER_UNREADABLE : BYTES_DIFFER;
     for (;;) {
         int na = _read(source, ABUF, sizeof ABUF);
         if (na < 0) {
@@ -141,7 +139,7 @@ sameness SAMEBYTES(int source, const char *name) {
         if (!alike) break;
         int nb = _read(other, BBUF, sizeof BBUF);
         if (nb != na || std::memcmp(ABUF, BBUF, size_t(na)) != 0) {
-            result = BYTES_DIFFER;
+            result = nb < 0 ? OTHER_UNREADABLE : BYTES_DIFFER;
             break;
         }
         if (na == 0) break;
@@ -172,6 +170,7 @@ void COPYSTEP(PLAN &p, const char *name, const char *source, bool music) {
     } else {
         sameness same = SAMEBYTES(handle, at.state == LOOK_FILE ? name : nullptr);
         if (same == BYTES_SAME) s.act = PLAN_KEEP;
+        s.unread = same == OTHER_UNREADABLE;
         if (same == SOURCE_UNREADABLE) NOTEUNREADABLE(s, source, _doserrno);
     }
     if (handle != -1) _close(handle);
@@ -305,14 +304,16 @@ const PLANSTEP *STEPOF(const PLAN &plan, const char *name) {
     return nullptr;
 }
 
-bool THERE(const char *name) {
-    return LOOKAT(name).state == LOOK_FILE;
+bool THERE(const char *name, bool &failed) {
+    look at = LOOKAT(name);
+    failed = at.state == LOOK_FAILED;
+    return at.state == LOOK_FILE;
 }
 
-bool SAMEFILE(const char *a, const char *b) {
+sameness SAMEFILE(const char *a, const char *b) {
     int handle = _open(a, _O_RDONLY | _O_BINARY);
-    if (handle == -1) return false;
-    bool same = SAMEBYTES(handle, b) == BYTES_SAME;
+    if (handle == -1) return SOURCE_UNREADABLE;
+    sameness same = SAMEBYTES(handle, b);
     _close(handle);
     return same;
 }

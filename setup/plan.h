@@ -23,6 +23,7 @@ struct PLANSTEP {
     bool blocks;        // the reason keeps the installation from starting
     bool readonly;      // the DOS attribute is the reason: making the files writable mends it
     bool inway;         // the reason is what is in the way at its name, whatever the driver
+    bool unread;        // a replace of a file that could not be read to compare it
 };
 
 constexpr int MAXPLAN = 7;
@@ -61,8 +62,10 @@ void SAYMISSED(const PLAN &plan);
 bool ALLKEPT(const PLAN &plan);
 // The step of the plan that touches `name`; nullptr for none.
 const PLANSTEP *STEPOF(const PLAN &plan, const char *name);
-// Whether a file DOS sees is at `name`, hidden and system ones too.
-bool THERE(const char *name);
+// Whether a file DOS sees is at `name`, hidden and system ones too; `failed` for a look that had
+// no answer.
+bool THERE(const char *name, bool &failed);
 // Whether two files hold the same bytes, read through DOS as the installation copies them, sizes
-// before bytes; false for one that cannot be read.
-bool SAMEFILE(const char *a, const char *b);
+// before bytes, or one of them cannot be read.
+enum sameness : uint8_t { BYTES_DIFFER, BYTES_SAME, SOURCE_UNREADABLE, OTHER_UNREADABLE };
+sameness SAMEFILE(const char *a, const char *b);

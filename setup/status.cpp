@@ -4,7 +4,6 @@
 #include <cstring>
 #include <initializer_list>
 
-#include "platform/rtl/io.h"
 #include "setup/catalogue.h"
 #include "setup/classes.h"
 
@@ -18,9 +17,12 @@ void PLANOF(int16_t entry, PLAN &plan) {
 // Whether installing MD[entry] would leave HARVOX.ADV as it is: a copy of its driver file, or
 // absent for the speaker driver. A copy of any driver file, the speaker driver's too, put there
 // by hand, is that driver.
-bool CANDIDATE(int16_t entry, bool active) {
+bool CANDIDATE(int16_t entry, bool active, const char *&unreadable) {
     if (!active) return SPEAKER(MD[entry].file);
-    return SAMEFILE(MD[entry].file, ACTIVEDRIVER);
+    sameness same = SAMEFILE(MD[entry].file, ACTIVEDRIVER);
+    if (same == SOURCE_UNREADABLE && !unreadable) unreadable = MD[entry].file;
+    if (same == OTHER_UNREADABLE) unreadable = ACTIVEDRIVER;
+    return same == BYTES_SAME;
 }
 
 // A step that changes its name, in the words of what is not as installing leaves it.
@@ -38,6 +40,9 @@ void SAYSTEP(const PLANSTEP &s, const char *F) {
     } else if (s.act == PLAN_RENAME) {
         std::fprintf(stderr, "harvox-setup: %s: the title sound is %s; %s switches it %s\n", s.name,
                      s.name == TITLEON ? "on" : "off", F, s.name == TITLEON ? "off" : "on");
+    } else if (s.act == PLAN_REPLACE && s.there && s.unread) {
+        std::fprintf(stderr, "harvox-setup: %s: cannot be compared with %s: it cannot be read\n",
+                     s.name, s.other);
     } else if (s.act == PLAN_REPLACE && s.there) {
         std::fprintf(stderr, "harvox-setup: %s: differs from %s, which %s calls for\n", s.name,
                      s.other, F);
@@ -74,16 +79,25 @@ const char *MUSICSTATE(const INSTALLED &now, const char *name, const char **sour
     *source = now.driver >= 0 && s ? s->source : nullptr;
     if (!*source) return "unknown";
     if (!s->there) return "missing";
-    if (s->why[0]) return "unknown";
+    if (s->why[0] || s->unread) return "unknown";
     return s->act == PLAN_KEEP ? "ok" : "differs";
 }
 
 int16_t INSPECT(int16_t count, INSTALLED &now) {
     now.neverinstalled = false;
-    bool active = THERE(ACTIVEDRIVER);
+    bool failed;
+    bool active = THERE(ACTIVEDRIVER, failed);
+    if (failed) {
+        // Whether there is a driver at all is not known: nothing is held against it.
+        now.driver = UNKNOWNDRIVER;
+        now.plan.n = 0;
+        std::fprintf(stderr, "harvox-setup: %s: cannot be looked at\n", ACTIVEDRIVER);
+        return 1;
+    }
     int16_t first = -1;
+    const char *unreadable = nullptr; // a driver file, or the active one, that could not be read
     for (int16_t i = 0; i < count; i++) {
-        if (!CANDIDATE(i, active)) continue;
+        if (!CANDIDATE(i, active, unreadable)) continue;
         PLANOF(i, now.plan);
         now.driver = i;
         if (ALLKEPT(now.plan)) return 0;
@@ -110,12 +124,15 @@ int16_t INSPECT(int16_t count, INSTALLED &now) {
     // driver music removed, nothing in the way.
     PLANOF(0, now.plan);
     now.driver = active ? UNKNOWNDRIVER : NODRIVER;
-    int handle = active ? _open(ACTIVEDRIVER, _O_RDONLY | _O_BINARY) : -1;
-    if (handle != -1) _close(handle);
-    const char *why = !active        ? "missing: no driver is installed"
-                      : handle != -1 ? "matches none of the drivers here"
-                                     : "cannot be read";
-    std::fprintf(stderr, "harvox-setup: %s: %s\n", ACTIVEDRIVER, why);
+    if (!active)
+        std::fprintf(stderr, "harvox-setup: %s: missing: no driver is installed\n", ACTIVEDRIVER);
+    else if (unreadable == ACTIVEDRIVER)
+        std::fprintf(stderr, "harvox-setup: %s: cannot be read\n", ACTIVEDRIVER);
+    else if (unreadable)
+        std::fprintf(stderr, "harvox-setup: %s: cannot be compared: %s cannot be read\n",
+                     ACTIVEDRIVER, unreadable);
+    else
+        std::fprintf(stderr, "harvox-setup: %s: matches none of the drivers here\n", ACTIVEDRIVER);
     for (int16_t i = 0; i < now.plan.n; i++) {
         const PLANSTEP &s = now.plan.step[i];
         if (s.inway || (s.name == MUSICDRIVER && CHANGES(s))) SAYSTEP(s, MD[0].file);

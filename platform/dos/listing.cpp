@@ -207,6 +207,13 @@ bool VISIBLE(const hostdir &dir, const dirname &name, hostentry &out, bool keep)
     return true;
 }
 
+// Whether an entry whose look failed with `err` is none DOS sees (gone, no file, a link that
+// leads out, nowhere or round), to be passed by; any other failure, the handler's among them,
+// leaves the answer unknown.
+bool PASSED(int err) {
+    return err == ENOENT || err == ELOOP || err == ENOTDIR;
+}
+
 } // namespace
 
 std::string HOST_JOIN(const std::string &dir, const std::string &name) {
@@ -231,7 +238,7 @@ bool HOST_LOOKUP(const hostdir &dir, const std::string &name, hostentry &out) {
     if (found != l->bydos.end()) {
         for (size_t i : found->second) {
             if (VISIBLE(dir, l->names[i], out, true)) return true;
-            if (errno == EFAIL24) return false;
+            if (!PASSED(errno)) return false;
         }
     }
     errno = ENOENT;
@@ -253,8 +260,8 @@ bool HOST_MATCHES(const hostdir &dir, const std::string &pattern, bool subdirect
         if (VISIBLE(dir, n, e, false)) {
             seen.insert(n.dos);
             out.push_back(std::move(e));
-        } else if (errno == EFAIL24) {
-            return false; // the handler failed the call: no answer with an entry left out
+        } else if (!PASSED(errno)) {
+            return false; // no answer with an entry left out that may be there
         }
     }
     return true;
