@@ -188,6 +188,26 @@ TEST(DryRun, ASourceThatCannotBeReadIsForetold) {
     EXPECT_EQ(GAME_FILES(dir), files);
 }
 
+// The plan is the dry run's output: one that cannot be written is a failed dry run, whatever the
+// installation would end with.
+TEST(DryRun, APlanThatCannotBeWrittenEndsWithSeven) {
+    tempdir dir;
+    GAME_FILL(dir);
+    LINK_PROGRAM(dir);
+    std::string before = dir.state();
+    for (const char *redirect : {">/dev/full", ">&-"}) {
+        SCOPED_TRACE(redirect);
+        runresult r = RUN_PROGRAM(
+            {.exe = "/bin/sh",
+             .cwd = dir.path,
+             .args = {"-c", std::string("./harvox-setup --dry-run --install TONEA ") + redirect},
+             .env = {"TERM="}});
+        EXPECT_EQ(r.status, 7);
+        EXPECT_TRUE(r.err.starts_with("harvox-setup: cannot write to standard output: ")) << r.err;
+    }
+    EXPECT_EQ(dir.state(), before);
+}
+
 // Wherever --dry-run stands, it is seen: never an installation. Without --install there is none
 // to tell of.
 TEST(DryRun, IsTakenWhereverItStandsAndOnlyWithAnInstallation) {
