@@ -13,12 +13,6 @@
 
 namespace {
 
-farptr FARNAME(const char *name) {
-    static farptr scratch = FARDATA(13);
-    std::snprintf(reinterpret_cast<char *>(FARADDR(scratch)), 13, "%s", name);
-    return scratch;
-}
-
 // Why `name` cannot be read to its end, in the player's words; nullptr when it can.
 const char *UNREADABLE(const char *name) {
     static char buf[65536];
@@ -28,8 +22,7 @@ const char *UNREADABLE(const char *name) {
     }
     int error = _doserrno;
     if (handle != -1) _close(handle);
-    if (n == 0) return nullptr;
-    return error == DOSERR_ACCESS ? "the system refuses to read it" : "the disk failed to read it";
+    return n == 0 ? nullptr : READFAILURE(error);
 }
 
 // Why a copy of `source` to the step's name failed with the DOS error `error`, in the player's

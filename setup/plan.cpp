@@ -15,12 +15,6 @@ const char *const PLANWORDS[4] = {"keep", "delete", "replace", "rename"};
 
 namespace {
 
-farptr FARNAME(const char *name) {
-    static farptr scratch = FARDATA(13);
-    std::snprintf(reinterpret_cast<char *>(FARADDR(scratch)), 13, "%s", name);
-    return scratch;
-}
-
 // What a look at a name finds there: nothing, a file DOS sees, something in a form DOS does not
 // take, or no answer.
 enum lookstate : uint8_t { LOOK_ABSENT, LOOK_FILE, LOOK_INTHEWAY, LOOK_FAILED };
@@ -102,10 +96,6 @@ const char *UNFOUND(const char *source, bool &failed) {
                                                  : "is missing";
     std::snprintf(why, sizeof why, failed ? "%s cannot be looked at: %s" : "%s %s", source, what);
     return why;
-}
-
-const char *READFAILURE(int error) {
-    return error == DOSERR_ACCESS ? "the system refuses to read it" : "the disk failed to read it";
 }
 
 void NOTEUNREADABLE(PLANSTEP &s, const char *source, int error) {
@@ -231,6 +221,16 @@ uint8_t NEEDS(const PLANSTEP &s) {
 }
 
 } // namespace
+
+farptr FARNAME(const char *name) {
+    static farptr scratch = FARDATA(13);
+    std::snprintf(reinterpret_cast<char *>(FARADDR(scratch)), 13, "%s", name);
+    return scratch;
+}
+
+const char *READFAILURE(int error) {
+    return error == DOSERR_ACCESS ? "the system refuses to read it" : "the disk failed to read it";
+}
 
 bool CHANGES(const PLANSTEP &s) {
     return s.act == PLAN_REPLACE || (s.act != PLAN_KEEP && s.there);

@@ -5,6 +5,8 @@
 #pragma once
 #include <cstdint>
 
+#include "platform/machine/memory.h"
+
 // In words that can be shown as they stand: "delete HARVOX.XMI", "replace HARVOX.ADV TONEA.ADV",
 // "rename ZTTITLE.SND ZTTITLE.HLD", "keep ZT.XMI".
 enum planact : uint8_t { PLAN_KEEP, PLAN_DELETE, PLAN_REPLACE, PLAN_RENAME };
@@ -49,6 +51,10 @@ void JUDGE(PLAN &plan);
 // Whether the step changes its name: a delete or a rename of a name not there changes nothing,
 // and is neither shown nor made.
 bool CHANGES(const PLANSTEP &s);
+// A name as the library takes it: a far string, valid until the next call.
+farptr FARNAME(const char *name);
+// Why a read failed with the DOS error `error`, in the player's words.
+const char *READFAILURE(int error);
 // Notes on the step `s` why its name is not left as it should be, `format` taking `what`.
 void NOTE(PLANSTEP &s, const char *format, const char *what = "", bool blocks = false);
 // The number of the plan's names not left as they should be.
