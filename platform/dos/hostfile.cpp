@@ -436,12 +436,14 @@ void HOSTFILE_SETATTRIB(int fd, uint8_t bits) {
 long HOSTFILE_PERMITS(const hostdir &dir, const std::string &name, uint8_t needs, uid_t &owner) {
     struct statvfs vfs {};
     if (fstatvfs(dir.fd, &vfs) == 0 && (vfs.f_flag & ST_RDONLY)) return FAILS(EROFS);
-    if ((needs & PERMIT_ENTRY) && faccessat(dir.fd, ".", W_OK | X_OK, AT_EACCESS) != 0)
-        return FAILS(errno == EACCES || errno == EPERM ? EDIRDENIED : errno);
     struct statx stx {};
-    if (name.empty() ||
-        statx(dir.fd, name.c_str(), AT_SYMLINK_NOFOLLOW, STATX_TYPE | STATX_UID, &stx) != 0)
-        return 0;
+    bool there = !name.empty() && statx(dir.fd, name.c_str(), AT_SYMLINK_NOFOLLOW,
+                                        STATX_TYPE | STATX_UID | STATX_NLINK, &stx) == 0;
+    // A file of other links is written as a new one made beside it: a name of the directory's.
+    bool entry = (needs & PERMIT_ENTRY) || (there && stx.stx_nlink > 1);
+    if (entry && faccessat(dir.fd, ".", W_OK | X_OK, AT_EACCESS) != 0)
+        return FAILS(errno == EACCES || errno == EPERM ? EDIRDENIED : errno);
+    if (!there) return 0;
     owner = stx.stx_uid;
     if (S_ISLNK(stx.stx_mode)) return (needs & PERMIT_CONTENTS) ? FAILS(ELOOP) : 0;
     // A file a file system is mounted on is neither removed nor renamed, whatever it may be

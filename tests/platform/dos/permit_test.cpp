@@ -56,15 +56,21 @@ TEST_F(Permits, AnImmutableFileRefusesEveryChange) {
 }
 
 // A directory the user may not change is met as a change to it is: a write-protected disk,
-// which DOS's own handler fails; root may change it, and a file's bytes need nothing of it.
+// which DOS's own handler fails; root may change it. A file's bytes need nothing of it, but for
+// a file of other links, which is written as a new file beside it.
 TEST_F(Permits, ADirectoryTheUserMayNotChangeIsADiskError) {
     c.write("FILE.TXT", "file");
+    c.write("TWICE.TXT", "linked");
+    ASSERT_EQ(link(c.at("TWICE.TXT").c_str(), c.at("OTHER.TXT").c_str()), 0);
     chmod(c.path.c_str(), 0555);
     dosrefusal entry = REFUSAL("FILE.TXT", PERMIT_ENTRY);
     dosrefusal contents = REFUSAL("FILE.TXT", PERMIT_CONTENTS);
+    dosrefusal linked = REFUSAL("TWICE.TXT", PERMIT_CONTENTS);
     chmod(c.path.c_str(), 0755);
-    EXPECT_EQ(entry, geteuid() == 0 ? REFUSED_NONE : REFUSED_FAILED);
+    dosrefusal denied = geteuid() == 0 ? REFUSED_NONE : REFUSED_FAILED;
+    EXPECT_EQ(entry, denied);
     EXPECT_EQ(contents, REFUSED_NONE);
+    EXPECT_EQ(linked, denied);
 }
 
 // DOS's sizes are 32 bits wide: 4 GiB less a byte is the largest, decided from the file opened.
