@@ -92,8 +92,7 @@ const char *UNFOUND(const char *source, bool &failed) {
     const char *what = at.state == LOOK_ABSENT   ? "is missing"
                        : at.state != LOOK_FILE   ? at.what
                        : (at.attrib & FA_SYSTEM) ? "is marked as a system file"
-                       : (at.attrib & FA_HIDDEN) ? "is marked hidden"
-                                                 : "is missing";
+                                                 : "is marked hidden";
     std::snprintf(why, sizeof why, failed ? "%s cannot be looked at: %s" : "%s %s", source, what);
     return why;
 }
