@@ -102,6 +102,9 @@ std::vector<gamestate> STATES() {
         {"a music source missing", "TONEB",
          [](const tempdir &d) { std::filesystem::remove(d.at("ZT1-SCC1.XMI")); }, 6,
          "harvox-setup: LAUNCH.XMI: not installed: ZT1-SCC1.XMI is missing\n"},
+        // The speaker driver installs no file of its own: it needs none.
+        {"the speaker driver's own file missing", "BEEPER",
+         [](const tempdir &d) { std::filesystem::remove(d.at("BEEPER.ADV")); }, 0, ""},
         {"the driver file missing", "TONEB",
          [](const tempdir &d) { std::filesystem::remove(d.at("TONEB.ADV")); }, 6,
          "harvox-setup: HARVOX.ADV: not installed: TONEB.ADV is missing\n" + unchanged},
