@@ -1,5 +1,6 @@
 #include "platform/host/host.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <clocale>
@@ -155,8 +156,8 @@ void SAY_TERMINATING_FAULT() {
     const diskfault *fault = TERMINATING_FAULT();
     if (!fault) return;
     if (fault->err == EDIRDENIED) {
-        std::string dir = fault->path.substr(0, fault->path.rfind('/'));
-        if (dir.empty()) dir = "/";
+        // The directory keeps its slash when it is the root.
+        std::string dir = fault->path.substr(0, std::max<size_t>(fault->path.rfind('/'), 1));
         std::fprintf(stderr,
                      "harvox-setup: %s: permission denied: you may not change the directory it "
                      "lies in (%s)\n",

@@ -14,6 +14,7 @@
 #include "platform/bios/video.h"
 #include "platform/dos/critical.h"
 #include "platform/dos/drives.h"
+#include "platform/dos/listing.h"
 #include "platform/dos/testswitch.h"
 #include "setup/crit.h"
 #include "setup/setzt.h"
@@ -324,7 +325,7 @@ TEST_F(Faults, RetryDuringTheScanGivesTheMenuTheWholeCatalogue) {
     for (unsigned nth = 1; nth <= 3; nth++) {
         tempdir d;
         FILL(d);
-        BOOT_FOR_TEST(d.path, "R" + REPEAT(DOWN, 6) + "\r");
+        BOOT_FOR_TEST(d.path, std::string("R").append(REPEAT(DOWN, 6)) + "\r");
         FAULT_CLEAR();
         FAULT_INJECT(0x4E, nth, EIO);
         std::string out;

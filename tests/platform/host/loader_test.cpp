@@ -81,10 +81,11 @@ TEST(ProgramDosName, IsTheHostNameWhenDosCanNameIt) {
     struct namecase {
         const char *host, *dos;
     } cases[] = {
-        {"setup.exe", "SETUP.EXE"},  {"INSTALL.EXE", "INSTALL.EXE"},
-        {"setup", "SETUP"},          {"harvox-setup", "INSTALL.EXE"},
-        {"my setup", "INSTALL.EXE"}, {"setup.exe.bak", "INSTALL.EXE"},
-        {".setup", "INSTALL.EXE"},   {"setup.", "INSTALL.EXE"},
+        {"setup.exe", "SETUP.EXE"}, {"INSTALL.EXE", "INSTALL.EXE"},
+        {"setup", "SETUP"},         {"harvox-setup", "INSTALL.EXE"},
+        {"my setup", "MY SETUP"},   {"setup.exe.bak", "INSTALL.EXE"},
+        {" setup", "INSTALL.EXE"},  {"setup .exe", "INSTALL.EXE"},
+        {".setup", "INSTALL.EXE"},  {"setup.", "INSTALL.EXE"},
         {"", "INSTALL.EXE"},
     };
     for (const namecase &k : cases) EXPECT_EQ(PROGRAM_DOSNAME(k.host), k.dos) << k.host;
@@ -175,7 +176,7 @@ TEST_F(MachineBoot, PutsTheArgumentsInTheCommandTail) {
         {{}, ""},
         {{"/S"}, " /S"},
         {{"/S", "two words", "-x"}, " /S two words -x"},
-        {{longarg}, " " + longarg.substr(0, 125)}, // as much as fits before the CR
+        {{longarg}, std::string(" ").append(longarg, 0, 125)}, // as much as fits before the CR
     };
     for (const tailcase &k : cases) {
         SCOPED_TRACE(k.tail);
