@@ -454,3 +454,9 @@ dosret DOS_SETFTIME(uint16_t handle, uint16_t time, uint16_t date) {
     f->written = true;
     return OK(0);
 }
+
+bool DOS_OVERSIZE(uint16_t handle) {
+    dosfile *f = HANDLE(handle);
+    long long size = 0;
+    return f && !f->device && HOSTFILE_SIZE(f->fd, size) == 0 && size >= POSITIONS;
+}
