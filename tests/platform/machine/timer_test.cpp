@@ -152,4 +152,24 @@ TEST_F(HostTimer, StopsWhenTheProgramEndsAndRunsAgainAfterTheNextBoot) {
     EXPECT_EQ(CALLS, calls);
 }
 
+// A boot that asks for no clock, as an option that only answers: the ticks of the time of day
+// stand, no handler is called, and a halt returns rather than hang; the next boot's clock runs
+// again.
+TEST_F(HostTimer, ABootWithoutTheClockMakesNoCallsTillOneWithIt) {
+    bootinfo still{c.path, "INSTALL.EXE", c.path, {}, false};
+    MACHINE_BOOT(still);
+    unsigned calls = CALLS;
+    uint32_t ticks = BIOS_TICKS();
+    SETTIMER(COUNT, 1193);
+    hlt();
+    sleep_for(milliseconds(100));
+    EXPECT_EQ(CALLS, calls);
+    EXPECT_EQ(BIOS_TICKS(), ticks);
+
+    BOOT_FOR_TEST(c.path);
+    SETTIMER(COUNT, 1193);
+    hlt();
+    EXPECT_GT(CALLS, calls);
+}
+
 } // namespace
