@@ -160,6 +160,26 @@ TEST(DryRun, OfAnotherUsersGameReadsIt) {
     EXPECT_EQ(dir.state(), before);
 }
 
+// Another user's game, which the kernel lets this user read but not keep its access times: its
+// entries are listed with their titles and its state told, as to its owner.
+TEST(DryRun, OfAnotherUsersGameListsAndTellsAsToItsOwner) {
+    tempdir dir;
+    GAME_FILL(dir);
+    ASSERT_EQ(RUN_ON(dir, {"--install", "CARDB"}).status, 0);
+    chmod(dir.path.c_str(), 0755);
+    for (const char *option : {"--list", "--status"}) {
+        runresult own = RUN_ON(dir, {option});
+        runspec run{.exe = HARVOX_EXE, .args = {"--game", dir.path, option}, .env = {"TERM="}};
+        if (std::string why = UNPRIVILEGED(run); !why.empty() || geteuid() != 0)
+            GTEST_SKIP() << (why.empty() ? "it needs root, to run as another user" : why);
+        runresult other = RUN_PROGRAM(run);
+        EXPECT_EQ(own.status, 0) << option << own.err;
+        EXPECT_NE(own.out.find("\tCARDB.ADV\t"), std::string::npos) << own.out;
+        EXPECT_EQ(other.status, own.status) << option << other.err;
+        EXPECT_EQ(other.out, own.out) << option;
+    }
+}
+
 // A source whose reads fail, not at its open (a file of the kernel's that takes no read, bound
 // over it in a mount namespace of the runs' own): the dry run reads it and tells the failure as
 // the installation does, before either changes anything.
