@@ -217,18 +217,19 @@ int STATUS() {
     return missed == 0 ? 0 : 6;
 }
 
-const hostoption OPTIONS[] = {{"--list", LIST, OPTION_BOOTED, false},
-                              {"--install", INSTALLENTRY, OPTION_UNATTENDED, true},
-                              {"--status", STATUS, OPTION_BOOTED, false},
-                              {"--dry-run", DRYRUNALONE, OPTION_FLAG, false},
-                              {"--help", HELP, OPTION_ALONE, false},
-                              {"--version", VERSION, OPTION_ALONE, false},
+// What only looks shares the game with other looks; an installation has it to itself.
+const hostoption OPTIONS[] = {{"--list", LIST, OPTION_BOOTED, false, LOCK_SHARED},
+                              {"--install", INSTALLENTRY, OPTION_UNATTENDED, true, LOCK_EXCLUSIVE},
+                              {"--status", STATUS, OPTION_BOOTED, false, LOCK_SHARED},
+                              {"--dry-run", DRYRUNALONE, OPTION_FLAG, false, LOCK_SHARED},
+                              {"--help", HELP, OPTION_ALONE, false, LOCK_NONE},
+                              {"--version", VERSION, OPTION_ALONE, false, LOCK_NONE},
                               {}};
 
 } // namespace
 
 int main(int argc, char **argv) {
-    int status = HOST_MAIN(argc, argv, SETUP, OPTIONS);
+    int status = HOST_MAIN(argc, argv, SETUP, OPTIONS, LOCK_EXCLUSIVE);
     if (status == 2) SAY_WHERE_IT_LOOKED();
     return status;
 }

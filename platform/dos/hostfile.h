@@ -27,6 +27,7 @@ struct hostfd {
 // as given and with its links resolved, by which an absolute link may lead back into it.
 struct hosttree {
     hostfd root;
+    hostfd lock; // the root opened to be locked, once it is
     std::string path, real;
     struct stat st {}; // of the root
 };
@@ -47,8 +48,16 @@ struct hostdir {
 bool HOSTFILE_SAME(const struct stat &a, const struct stat &b);
 
 // Opens the directory `path` as the root of a tree, following its links: the directory it names
-// now is the one held, whatever is renamed around it later.
-long HOSTFILE_TREE(const std::string &path, hosttree &out);
+// now is the one held, whatever is renamed around it later. Given `held`, a descriptor of the
+// directory, the tree is the one it holds, and `path` names it for messages.
+long HOSTFILE_TREE(const std::string &path, hosttree &out, int held = -1);
+// Locks the root of `t` as flock does, shared or exclusive; without `wait`, EWOULDBLOCK when
+// another process holds it so. The lock stays until the tree is closed.
+long HOSTFILE_LOCK(hosttree &t, bool exclusive, bool wait);
+// Removes from `dir` the new files that replacements made (HOSTFILE_CREATE) and that no rename
+// took over: a run ended in between (a kill, a power cut) left them. Only a regular file of the
+// name the program makes and of no other link is one.
+void HOSTFILE_CLEAR_MADE(const hostdir &dir);
 
 // Opens `rel`, a host path from the root of `t`, with open's `flags`, following symbolic links
 // only while they stay inside the tree (with O_NOFOLLOW, not the last name's); fails with EXDEV
@@ -72,11 +81,13 @@ bool HOSTFILE_WRITABLE(int dirfd);
 // Opens a file of `dir` for DOS's access code 0 (read, through links within the tree), 1 (write)
 // or 2 (both).
 long HOSTFILE_OPEN(const hostdir &dir, const std::string &name, uint8_t access);
-// Creates a file of `dir` for reading and writing, new (never over an entry that is there) or
-// emptied. An existing file with other hard links is not emptied: the name is given a new file
-// of its own, and `replaced` says so.
-long HOSTFILE_CREATE(const hostdir &dir, const std::string &name, bool exists, bool readonly,
+// Creates a file of `dir` for reading and writing, new (never over an entry that is there), its
+// permission bits `mode` less the umask, or emptied. An existing file with other hard links is
+// not emptied: the name is given a new file of its own, and `replaced` says so.
+long HOSTFILE_CREATE(const hostdir &dir, const std::string &name, bool exists, mode_t mode,
                      bool &replaced);
+// The permission bits of an open file, set-id and sticky bits left out.
+long HOSTFILE_MODE(int fd, mode_t &mode);
 // Whether an opened descriptor is a regular file, its stat in `st`; from now on it blocks.
 long HOSTFILE_REGULAR(int fd, struct stat &st);
 
@@ -87,12 +98,13 @@ long HOSTFILE_SYNCDIR(int dirfd);
 // The new position, as lseek moves it.
 long long HOSTFILE_SEEK(int fd, long long offset, int whence);
 
-// Up to `count` bytes into `dst`. What was read before an error is given, and the error with
-// none.
-long HOSTFILE_READ(int fd, uint8_t *dst, size_t count);
+// Up to `count` bytes into `dst`, none at or past the position `end`. What was read before an
+// error is given, and the error with none; at `end`, EFBIG when the file goes on.
+long HOSTFILE_READ(int fd, uint8_t *dst, size_t count, long long end);
 // Writes `count` bytes of `src` from `put` on, moving `put` on as they go, so that a retry goes
-// on where a disk error stopped it, and a write stopped by a full disk keeps what fitted.
-long HOSTFILE_WRITE(int fd, const uint8_t *src, size_t count, size_t &put);
+// on where a disk error stopped it, and a write stopped by a full disk keeps what fitted; none
+// at or past the position `end`, where the file is too large (EFBIG).
+long HOSTFILE_WRITE(int fd, const uint8_t *src, size_t count, size_t &put, long long end);
 // Cuts the file at the current position, or extends it up to there.
 long HOSTFILE_CUT(int fd);
 
