@@ -9,6 +9,7 @@
 #include "tests/support/gamedir.h"
 #include "tests/support/runprog.h"
 #include "tests/support/tempdir.h"
+#include "tests/support/tmux.h"
 
 namespace {
 
@@ -79,6 +80,22 @@ TEST(Owner, RootWorksOnAUsersGameAsThatUser) {
     EXPECT_EQ(r.out + r.err, "");
     EXPECT_INSTALLED(game, "CARDA", true, "HARV", "the owner's after root's");
     EXPECT_NOBODYS(game, "the owner's after root's");
+}
+
+// At the menu, root works as the owner too, on the terminal it was started on, which comes back
+// as it was.
+TEST(Owner, AtTheMenuRootWorksAsTheOwnerOnItsOwnTerminal) {
+    tempdir game;
+    if (std::string why = NO_GAME_OF_NOBODYS(game); !why.empty()) GTEST_SKIP() << why;
+    GAME_FILL(game);
+    GIVE_TO_NOBODY(game);
+    tmuxpane pane(paneopts{.command = std::string(HARVOX_EXE) + " --game " + game.path});
+    ASSERT_TRUE(pane.waitfor("TONEC driver"));
+    pane.keys({"Down", "Down", "Down", "Down", "Enter"});
+    EXPECT_EQ(pane.waitexit(), 0);
+    EXPECT_INSTALLED(game, "TONEA", false, "MT32", "at the menu");
+    EXPECT_NOBODYS(game, "at the menu");
+    EXPECT_EQ(pane.stty_after(), pane.stty_before());
 }
 
 // What the owner may not touch, root working for the owner leaves alone, and names: a source
