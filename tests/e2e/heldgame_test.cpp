@@ -10,6 +10,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <gtest/gtest.h>
 
 #include "tests/support/gamedir.h"
@@ -20,20 +21,39 @@ namespace {
 
 constexpr uid_t NOBODY = 65534;
 
-// A process of nobody's that swaps `name` for a link to `target` and back until killed, once it
-// has swapped it once; -1 when nobody cannot.
-pid_t SWAPPER(const std::string &name, const std::string &target) {
+// A process of nobody's that makes a change with `change` over and over, `between` each time
+// after it, until killed, once it has made it once; -1 when nobody cannot.
+pid_t NOBODY_REPEATING(const std::function<bool()> &change, const std::function<void()> &between) {
     int ready[2];
     if (pipe(ready) != 0) return -1;
-    std::string aside = name + ".aside";
     pid_t pid = fork();
     if (pid == 0) {
         close(ready[0]);
         if (setgid(NOBODY) != 0 || setuid(NOBODY) != 0) _exit(1);
         for (bool told = false;;) {
-            if (rename(name.c_str(), aside.c_str()) != 0) _exit(1);
-            if (symlink(target.c_str(), name.c_str()) != 0) _exit(1);
+            if (!change()) _exit(1);
             if (!told && write(ready[1], "s", 1) == 1) told = true;
+            between();
+        }
+    }
+    close(ready[1]);
+    char c = 0;
+    bool changing = pid > 0 && read(ready[0], &c, 1) == 1;
+    close(ready[0]);
+    if (pid > 0 && !changing) waitpid(pid, nullptr, 0);
+    return changing ? pid : -1;
+}
+
+// A process of nobody's that swaps `name` for a link to `target` and back until killed, once it
+// has swapped it once; -1 when nobody cannot.
+pid_t SWAPPER(const std::string &name, const std::string &target) {
+    std::string aside = name + ".aside";
+    return NOBODY_REPEATING(
+        [&] {
+            return rename(name.c_str(), aside.c_str()) == 0 &&
+                   symlink(target.c_str(), name.c_str()) == 0;
+        },
+        [&] {
             unlink(name.c_str());
             rename(aside.c_str(), name.c_str());
             // The game left in place a while, for a run to start there, now longer, now
@@ -41,14 +61,7 @@ pid_t SWAPPER(const std::string &name, const std::string &target) {
             struct stat st {};
             for (unsigned i = 0, n = unsigned(random() % 4000); i < n; i++)
                 lstat(name.c_str(), &st);
-        }
-    }
-    close(ready[1]);
-    char c = 0;
-    bool swapping = pid > 0 && read(ready[0], &c, 1) == 1;
-    close(ready[0]);
-    if (pid > 0 && !swapping) waitpid(pid, nullptr, 0);
-    return swapping ? pid : -1;
+        });
 }
 
 // Ends the swapper and puts the game directory back under its name.
@@ -81,26 +94,16 @@ bool ALL_OWNED_BY(const tempdir &dir, uid_t uid) {
 // A process of nobody's that points the link `name` now at `a`, now at `b`, each change one
 // rename, until killed, once it has changed it once; -1 when nobody cannot.
 pid_t RETARGETER(const std::string &name, const std::string &a, const std::string &b) {
-    int ready[2];
-    if (pipe(ready) != 0) return -1;
     std::string fresh = name + ".new";
-    pid_t pid = fork();
-    if (pid == 0) {
-        close(ready[0]);
-        if (setgid(NOBODY) != 0 || setuid(NOBODY) != 0) _exit(1);
-        for (bool told = false, toa = false;; toa = !toa) {
+    bool toa = false;
+    return NOBODY_REPEATING(
+        [&] {
+            toa = !toa;
             unlink(fresh.c_str());
-            if (symlink((toa ? a : b).c_str(), fresh.c_str()) != 0) _exit(1);
-            if (rename(fresh.c_str(), name.c_str()) != 0) _exit(1);
-            if (!told && write(ready[1], "s", 1) == 1) told = true;
-        }
-    }
-    close(ready[1]);
-    char c = 0;
-    bool swapping = pid > 0 && read(ready[0], &c, 1) == 1;
-    close(ready[0]);
-    if (pid > 0 && !swapping) waitpid(pid, nullptr, 0);
-    return swapping ? pid : -1;
+            return symlink((toa ? a : b).c_str(), fresh.c_str()) == 0 &&
+                   rename(fresh.c_str(), name.c_str()) == 0;
+        },
+        [] {});
 }
 
 // The contents of the file `name` in the directory held as `dir`; "" when there is none.
