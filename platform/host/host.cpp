@@ -361,7 +361,6 @@ const std::string &HOST_GAME() {
 
 bool HOST_LOAD(int argc, char **argv) {
     bootinfo &boot = BOOT;
-    if (boot.held >= 0) close(boot.held);
     boot = bootinfo{};
     boot.startdir = CURRENTDIR();
     std::string argv0 = argc > 0 ? argv[0] : "";

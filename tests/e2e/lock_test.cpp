@@ -77,7 +77,7 @@ TEST(OneAtATime, TwoInstallationsStartedTogetherBothEndWhole) {
     std::future<runresult> second = STARTED({"--game", game.path, "--install", "CARDA"});
     EXPECT_TRUE(POLL([&] { return WAITING_ON(game.path).size() == 2; }, 30000));
     close(held);
-    for (runresult r : {first.get(), second.get()}) {
+    for (const runresult &r : {first.get(), second.get()}) {
         EXPECT_EQ(r.status, 0) << r.err;
         EXPECT_EQ(r.out, "");
         EXPECT_EQ(r.err, WAITS(game, "working"));
