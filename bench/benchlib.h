@@ -1,5 +1,6 @@
 // What the benchmarks share: the machine loaded on a directory, and a series of timings summed up.
 #pragma once
+#include <spawn.h>
 #include <string>
 #include <vector>
 
@@ -10,3 +11,7 @@ struct figures {
     double median, min, max;
 };
 figures SUMMARY(std::vector<double> v);
+
+// Starts `args`, its first word looked up in PATH as a shell does, with the file actions `fa`,
+// which it then destroys: the child's process id, or -1 with errno set.
+pid_t BENCH_SPAWN(const std::vector<std::string> &args, posix_spawn_file_actions_t *fa);

@@ -33,10 +33,15 @@ char *SAVEBFFR = nullptr;
 farptr SAVEDIR = FARDATA(128);
 farptr DIRECTORY = FARDATA(128);
 
-void RESTORESCREEN() {
-    _setcursortype(_NORMALCURSOR);
+// The screen and console state of the start; the cursor's shape stays as it is.
+void PUTBACKSCREEN() {
     if (SAVEBFFR) puttext(1, 1, 80, 25, SAVEBFFR);
     PUTTEXTINFO(&SAVETI);
+}
+
+void RESTORESCREEN() {
+    _setcursortype(_NORMALCURSOR);
+    PUTBACKSCREEN();
 }
 
 } // namespace
@@ -785,7 +790,10 @@ int MAIN() {
     } else {
         MENU(numsounds);
         int16_t Roland = ABORTED == 0 ? CLASSIFY() : 0;
-        RESTORESCREEN();
+        // The cursor comes back at the end: while the files are installed a disk-error prompt
+        // may come, which waits with it hidden, as the menu does, for a screen reader to read
+        // it from its first line.
+        PUTBACKSCREEN();
         if (SCRIPTCHOICE && SOUND != wanted) {
             // What was named is what is installed, or nothing.
             std::fprintf(stderr,
@@ -803,6 +811,7 @@ int MAIN() {
             SAYMISSED();
             status = 6;
         }
+        _setcursortype(_NORMALCURSOR);
     }
     CHANGEDIRECTORY(SAVEDIR);
     return status;

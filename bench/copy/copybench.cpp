@@ -57,13 +57,8 @@ rusage RUN(const std::vector<std::string> &args, const std::string &cwd, const c
     posix_spawn_file_actions_addopen(&fa, 0, in, O_RDONLY, 0);
     posix_spawn_file_actions_addopen(&fa, 1, "/dev/null", O_WRONLY, 0);
     if (!cwd.empty()) posix_spawn_file_actions_addchdir_np(&fa, cwd.c_str());
-    std::vector<char *> argv;
-    argv.reserve(args.size() + 1);
-    for (const std::string &a : args) argv.push_back(const_cast<char *>(a.c_str()));
-    argv.push_back(nullptr);
-    pid_t pid;
-    if (posix_spawnp(&pid, argv[0], &fa, nullptr, argv.data(), environ) != 0) DIE(args[0]);
-    posix_spawn_file_actions_destroy(&fa);
+    pid_t pid = BENCH_SPAWN(args, &fa);
+    if (pid < 0) DIE(args[0]);
     int status = 0;
     rusage ru{};
     wait4(pid, &status, 0, &ru);

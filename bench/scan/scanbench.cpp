@@ -96,14 +96,9 @@ double RUNTIMED(const std::vector<std::string> &args, int &lines, int &status) {
     posix_spawn_file_actions_addopen(&fa, 0, "/dev/null", O_RDONLY, 0);
     posix_spawn_file_actions_adddup2(&fa, out[1], 1);
     posix_spawn_file_actions_addclose(&fa, out[0]);
-    std::vector<char *> argv;
-    argv.reserve(args.size() + 1);
-    for (const std::string &a : args) argv.push_back(const_cast<char *>(a.c_str()));
-    argv.push_back(nullptr);
     auto start = std::chrono::steady_clock::now();
-    pid_t pid;
-    if (posix_spawnp(&pid, argv[0], &fa, nullptr, argv.data(), environ) != 0) DIE(args[0]);
-    posix_spawn_file_actions_destroy(&fa);
+    pid_t pid = BENCH_SPAWN(args, &fa);
+    if (pid < 0) DIE(args[0]);
     close(out[1]);
     lines = 0;
     char buf[4096];

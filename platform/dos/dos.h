@@ -81,6 +81,9 @@ dosret DOS_CLOSE(uint16_t handle);
 // what an end in the middle would cut short. Safe in a signal handler.
 const char *DOS_WRITING(int nth);
 dosret DOS_READ(uint16_t handle, farptr buffer, uint16_t count); // 3Fh: ax = bytes read
+// Not DOS's own form: 3Fh into the host's memory, where the runtime's callers keep their
+// buffers, so that their reads go where the bytes are wanted, with no copy through the PC's.
+dosret DOS_READHOST(uint16_t handle, uint8_t *buffer, uint16_t count);
 // 40h: ax = bytes written; 0 bytes cuts the file at the current position (or extends it up to
 // there). A full disk is no error, but fewer bytes written; so is a file at the largest size
 // the host lets it have.

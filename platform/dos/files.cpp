@@ -304,11 +304,14 @@ const char *DOS_WRITING(int nth) {
 }
 
 dosret DOS_READ(uint16_t handle, farptr buffer, uint16_t count) {
+    return DOS_READHOST(handle, FARADDR(buffer), count);
+}
+
+dosret DOS_READHOST(uint16_t handle, uint8_t *dst, uint16_t count) {
     DOS_FUNCTION(0x3F);
     dosfile *f = HANDLE(handle);
     if (!f) return FAIL(DOSERR_BADHANDLE);
     if (f->access == 1) return FAIL(DOSERR_ACCESS);
-    uint8_t *dst = FARADDR(buffer);
     int fd = f->fd;
     long n = f->device ? DEVICE_READ(f->device, f->path, dst, count)
              : f->own  ? 0 // before the start, where nothing is

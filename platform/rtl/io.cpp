@@ -1,5 +1,6 @@
 #include "platform/rtl/io.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -17,10 +18,26 @@ struct rtlfile {
 };
 rtlfile FILES[NHANDLES];
 
-constexpr uint16_t CHUNK = 512;
 farptr SCRATCHPATH = FARDATA(128);
 farptr SCRATCHPATH2 = FARDATA(128); // for a call that takes two paths
-farptr SCRATCHBUF = FARDATA(CHUNK);
+
+// A binary read goes straight into the caller's buffer, in as few DOS reads as a 16-bit count
+// allows: past 65,535 bytes in halves of 64 KiB, so that 64 KiB takes two reads, not 65,535
+// bytes and one. Text, which is made from the raw bytes, is read a piece at a time.
+constexpr uint16_t TEXTCHUNK = 512;
+uint16_t WANTED(bool text, unsigned left) {
+    if (text) return uint16_t(left < TEXTCHUNK ? left : TEXTCHUNK);
+    return uint16_t(left > 0xFFFF ? 0x8000 : left);
+}
+
+// The text of the `n` raw bytes at `raw`, put at `out`: carriage returns dropped, and nothing
+// from a 1Ah byte on. Gives the bytes put.
+unsigned TEXTOF(rtlfile &f, const uint8_t *raw, unsigned n, uint8_t *out) {
+    const auto *end = static_cast<const uint8_t *>(std::memchr(raw, 0x1A, n));
+    if (end) f.ended = true;
+    uint8_t *to = std::remove_copy(raw, end ? end : raw + n, out, '\r');
+    return unsigned(to - out);
+}
 
 farptr TOSCRATCH(const char *path, farptr scratch) {
     size_t n = strnlen(path, 128);
@@ -89,21 +106,16 @@ int _read(int handle, void *buf, unsigned len) {
     if (handle < 0 || handle >= NHANDLES) return RTL_FAIL(DOSERR_BADHANDLE);
     rtlfile &f = FILES[handle];
     auto *out = static_cast<uint8_t *>(buf);
+    const bool text = f.text;
     unsigned got = 0;
     // Every raw byte gives at most one byte of text, so no read runs past `len`.
     while (got < len && !f.ended) {
-        uint16_t want = uint16_t(len - got < CHUNK ? len - got : CHUNK);
-        dosret r = DOS_READ(uint16_t(handle), SCRATCHBUF, want);
+        uint8_t raw[TEXTCHUNK];
+        uint16_t want = WANTED(text, len - got);
+        dosret r = DOS_READHOST(uint16_t(handle), text ? raw : out + got, want);
         if (r.cf) return got > 0 ? int(got) : RTL_FAIL(r.ax);
         if (r.ax == 0) break;
-        const uint8_t *in = FARADDR(SCRATCHBUF);
-        for (uint16_t i = 0; i < r.ax; i++) {
-            if (f.text && in[i] == 0x1A) {
-                f.ended = true;
-                break;
-            }
-            if (!(f.text && in[i] == '\r')) out[got++] = in[i];
-        }
+        got += text ? TEXTOF(f, raw, r.ax, out + got) : r.ax;
         if (r.ax < want) break; // the end of the file, or all a device had
     }
     return int(got);

@@ -56,8 +56,11 @@ struct ReadOnlyGame : testing::Test {
 };
 
 // The prompt as the user sees it: a red window of 52 x 7 cells in the middle of the screen, its
-// single frame and its three lines in bright white.
+// single frame and its three lines in bright white; the cursor hidden, the terminal's at the start
+// of the first line, where a screen reader reads.
 void EXPECT_PROMPT(const tmuxpane &pane) {
+    EXPECT_TRUE(pane.waitcursor("28,10")) << pane.cursor();
+    EXPECT_FALSE(pane.cursorvisible());
     tmuxpane::cellgrid cells = pane.cells();
     const int left = 14, top = 9, right = 65, bottom = 15; // 0-based
     for (int y = top; y <= bottom; y++)

@@ -134,6 +134,17 @@ std::string CONTENT(const std::string &line) {
 const std::string CHOOSE = REPEAT(DOWN, 4) + "\r";
 const int CRITICAL_ERRNOS[] = {EROFS, ENOMEDIUM, ENXIO, ENODEV, ETIMEDOUT, ESTALE, EHOSTDOWN, EIO};
 
+// The prompt each time the host showed it: whether the cursor was shown, and where a screen
+// reader reads ("column,row" from 0).
+std::vector<std::string> PROMPTS;
+void NOTEPROMPT() {
+    if (GLYPHS(11).find("A disk error has occured!") == std::string::npos) return;
+    uint8_t col, row;
+    VIDEO_READER(&col, &row);
+    PROMPTS.push_back(std::string(BIOS_CURSORVISIBLE() ? "shown" : "hidden") + " at " +
+                      std::to_string(col) + "," + std::to_string(row));
+}
+
 struct Faults : testing::Test {
     tempdir clean;
     std::map<std::string, std::string> installed;
@@ -160,7 +171,10 @@ struct Faults : testing::Test {
         ASSERT_GT(ops, before + 40);
     }
 
-    void TearDown() override { DIRSTAMPS_ROUNDED(std::chrono::seconds(0)); }
+    void TearDown() override {
+        DIRSTAMPS_ROUNDED(std::chrono::seconds(0));
+        VIDEO_HOST(videohost{});
+    }
 
     // A run without faults in `d`: its host operations, and its directory readings in `reads`.
     static unsigned RUN_COUNTED(const tempdir &d, unsigned &reads) {
@@ -181,17 +195,24 @@ struct Faults : testing::Test {
 };
 
 // Retry goes on as if the fault had not been, but for the sync and the close of a file written:
-// the data may be lost by then, so that file is named as not installed whole.
+// the data may be lost by then, so that file is named as not installed whole. The prompt waits
+// with the cursor hidden, in the scan as in the installation, to be read from its first line.
 TEST_F(Faults, RetryAtAnyHostOperationEndsAsARunWithoutFaults) {
     // The menu passes over the first r, the prompt takes it when the fault comes during the scan.
     std::string keys = "r" + CHOOSE + "R";
     std::map<std::string, int> notwhole;
+    VIDEO_HOST(videohost{NOTEPROMPT, nullptr});
     for (unsigned nth = 1; nth <= ops; nth++) {
         tempdir d;
         FILL(d);
         std::string out;
         std::string what = "fault at host operation " + std::to_string(nth);
+        PROMPTS.clear();
         int status = RUN_WITH_FAULT(d, nth, keys, out);
+        // "A disk error has occured!", centred on row 11.
+        std::vector<std::string> prompts;
+        if (nth > before) prompts = {"hidden at 28,10"};
+        EXPECT_EQ(PROMPTS, prompts) << what;
         if (status == 6) {
             EXPECT_EQ(out, "Installation incomplete!\n") << what;
             ASSERT_EQ(NMISSED, 1) << what;

@@ -356,10 +356,14 @@ std::string READ_ALL(int handle, unsigned len) {
 }
 
 TEST_F(HandleFiles, TextModeDropsCarriageReturnsAndEndsAt1A) {
-    std::string many;
+    std::string many, lots;
     for (int i = 0; i < 1000; i++) many += "x\r\n";
-    std::string manytext;
+    for (int i = 0; i < 30; i++) lots += many;
+    std::string manytext, lotstext;
     for (int i = 0; i < 1000; i++) manytext += "x\n";
+    for (int i = 0; i < 30; i++) lotstext += manytext;
+    std::string big;
+    for (int i = 0; i < 200001; i++) big += char(i * 7 % 251);
     using namespace std::string_literals;
     struct {
         std::string content;
@@ -381,6 +385,11 @@ TEST_F(HandleFiles, TextModeDropsCarriageReturnsAndEndsAt1A) {
         {many, _O_TEXT, 700, manytext}, // across the runtime's 512-byte reads
         {"a\r\n\x1A\0b"s, _O_BINARY, 100, "a\r\n\x1A\0b"s},
         {many, _O_BINARY, 4096, many},
+        // Past what one DOS read can move.
+        {big, _O_BINARY, 65535, big},
+        {big, _O_BINARY, 65536, big},
+        {big, _O_BINARY, 200000, big},
+        {lots, _O_TEXT, 70000, lotstext},
     };
     for (const auto &t : cases) {
         c.write("t.txt", t.content);
@@ -397,6 +406,55 @@ TEST_F(HandleFiles, RuntimeCallsReportDosErrors) {
     EXPECT_EQ(errno, ENOENT);
     EXPECT_EQ(_close(7), -1);
     EXPECT_EQ(errno, EBADF);
+}
+
+// A binary read asks DOS for as much at a time as its 16-bit count allows, in whole halves of
+// 64 KiB beyond that; a DOS read that fails ends it with what came before, or with -1 and the
+// DOS error when nothing did.
+TEST_F(HandleFiles, RuntimeReadsInFewDosReadsAndStopsAtAFailedOne) {
+    c.write("big.bin", std::string(200000, 'b'));
+    std::vector<char> buf(200000);
+    struct {
+        unsigned len;
+        std::vector<uint16_t> asked;
+    } cases[] = {
+        {1, {1}},
+        {65535, {65535}},
+        {65536, {0x8000, 0x8000}},
+        {200000, {0x8000, 0x8000, 0x8000, 0x8000, 0x8000, 36160}},
+    };
+    for (const auto &t : cases) {
+        int h = _open("BIG.BIN", _O_RDONLY | _O_BINARY);
+        TRANSFERS_RECORD(true);
+        EXPECT_EQ(_read(h, buf.data(), t.len), int(t.len)) << t.len;
+        std::vector<uint16_t> asked;
+        for (const dostransfer &d : TRANSFERS()) asked.push_back(d.count);
+        TRANSFERS_RECORD(false);
+        EXPECT_EQ(asked, t.asked) << t.len;
+        _close(h);
+    }
+
+    int h = _open("BIG.BIN", _O_RDONLY | _O_BINARY);
+    FAULT_INJECT(0x3F, 2, EIO); // no handler of the program's: DOS fails the call
+    EXPECT_EQ(_read(h, buf.data(), 65536), 0x8000);
+    FAULT_INJECT(0x3F, 1, EIO);
+    _doserrno = 0;
+    EXPECT_EQ(_read(h, buf.data(), 65536), -1);
+    EXPECT_EQ(_doserrno, DOSERR_FAIL24);
+    EXPECT_EQ(errno, EACCES);
+    dosret at = DOS_SEEK(uint16_t(h), 1, 0);
+    EXPECT_EQ(uint32_t(at.dx) << 16 | at.ax, 0x8000u) << "the failed reads moved nothing on";
+    _close(h);
+
+    int w = _open("BIG.BIN", _O_WRONLY);
+    _doserrno = 0;
+    EXPECT_EQ(_read(w, buf.data(), 10), -1);
+    EXPECT_EQ(_doserrno, DOSERR_ACCESS);
+    _close(w);
+    for (int bad : {-1, 20}) {
+        EXPECT_EQ(_read(bad, buf.data(), 10), -1) << bad;
+        EXPECT_EQ(errno, EBADF) << bad;
+    }
 }
 
 // A DOS path holds at most 127 characters: the runtime hands one that long to DOS, and refuses
