@@ -222,8 +222,9 @@ void SAY_TERMINATING_FAULT() {
     const diskfault *fault = TERMINATING_FAULT();
     if (!fault) return;
     if (fault->err == EDIRDENIED) {
-        std::string dir = fault->path.substr(0, fault->path.rfind('/'));
-        if (dir.empty()) dir = "/";
+        size_t slash = fault->path.rfind('/');
+        std::string dir = slash == 0 || fault->path.empty() ? std::string("/")
+                                                             : fault->path.substr(0, slash);
         std::fprintf(stderr,
                      "harvox-setup: %s: permission denied: you may not change the directory it "
                      "lies in (%s)\n",
