@@ -2,6 +2,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <dirent.h>
+#include <fcntl.h>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -33,20 +34,20 @@ bool HOLDS_DESCRIPTORS(const std::string &dir) {
     return found;
 }
 
-// Why the host cannot list the directory `dir` and reach its files, in the user's words; ""
-// when it can. (--game may name one that lists but cannot be searched.)
-std::string UNREADABLE(const std::string &dir) {
-    DIR *d = opendir(dir.c_str());
-    if (!d) return HOST_ERROR_WORDS(errno);
-    closedir(d);
-    return access(dir.c_str(), X_OK) == 0 ? "" : HOST_ERROR_WORDS(errno);
+// Why the host cannot list the directory it holds as `held` and reach its files, in the user's
+// words; "" when it can. (--game may name one that lists but cannot be searched.)
+std::string UNREADABLE(int held) {
+    int fd = openat(held, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return HOST_ERROR_WORDS(errno);
+    close(fd);
+    return faccessat(held, ".", X_OK, 0) == 0 ? "" : HOST_ERROR_WORDS(errno);
 }
 
 // The program looks for drivers where it lies, not where it was started: say where it looked,
 // and how to bring it to a game it was started in; or that it could not look at all.
 void SAY_WHERE_IT_LOOKED() {
     const bootinfo &boot = HOST_BOOT();
-    if (std::string why = UNREADABLE(boot.progdir); !why.empty()) {
+    if (std::string why = UNREADABLE(boot.held); !why.empty()) {
         std::fprintf(stderr, "harvox-setup: %s: cannot read the directory: %s\n",
                      HOST_SHOWN(boot.progdir).c_str(), why.c_str());
         return;
