@@ -98,6 +98,26 @@ TEST(Owner, AtTheMenuRootWorksAsTheOwnerOnItsOwnTerminal) {
     EXPECT_EQ(pane.stty_after(), pane.stty_before());
 }
 
+// Where root cannot become the owner (in a user namespace of its own, which maps no nobody and
+// refuses to set groups), it does nothing as root instead, and says so.
+TEST(Owner, RootThatCannotBecomeTheOwnerChangesNothing) {
+    tempdir game;
+    if (std::string why = NO_GAME_OF_NOBODYS(game); !why.empty()) GTEST_SKIP() << why;
+    if (RUN_PROGRAM({.exe = "unshare", .args = {"-r", "true"}}).status != 0)
+        GTEST_SKIP() << "no user namespace of its own here (unshare -r)";
+    GAME_FILL(game);
+    GIVE_TO_NOBODY(game);
+    const std::string before = game.state();
+    runresult r = RUN_PROGRAM(
+        {.exe = "unshare", .args = {"-r", HARVOX_EXE, "--game", game.path, "--install", "TONEA"}});
+    EXPECT_EQ(r.status, 4);
+    EXPECT_EQ(r.out, "");
+    std::string said = "harvox-setup: " + std::filesystem::canonical(game.path).string() +
+                       ": cannot act as its owner, nobody: ";
+    EXPECT_TRUE(r.err.starts_with(said) && r.err.ends_with("; no file was changed\n")) << r.err;
+    EXPECT_EQ(game.state(), before);
+}
+
 // What the owner may not touch, root working for the owner leaves alone, and names: a source
 // only root may read gives none of its bytes, a set-user-ID program of root's linked in at a name
 // the installation replaces stays as it was.
