@@ -218,8 +218,10 @@ int STATUS() {
     return missed == 0 ? 0 : 6;
 }
 
-// What only looks shares the game with other looks; an installation has it to itself.
-const hostoption OPTIONS[] = {{"--list", LIST, OPTION_BOOTED, false, LOCK_SHARED},
+// What only looks shares the game with other looks; an installation has it to itself. The
+// list reads the descriptors alone, which no installation changes: it waits for none (the
+// completion asks for it while a menu may be open).
+const hostoption OPTIONS[] = {{"--list", LIST, OPTION_BOOTED, false, LOCK_NONE},
                               {"--install", INSTALLENTRY, OPTION_UNATTENDED, true, LOCK_EXCLUSIVE},
                               {"--status", STATUS, OPTION_BOOTED, false, LOCK_SHARED},
                               {"--dry-run", DRYRUNALONE, OPTION_FLAG, false, LOCK_SHARED},

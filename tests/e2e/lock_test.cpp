@@ -94,7 +94,7 @@ TEST(OneAtATime, TwoInstallationsStartedTogetherBothEndWhole) {
 
 // Looks share the game: --status and a dry run run while another look holds it, and wait while
 // an installation does; an installation waits for a look, and a signal ends its wait as it ends
-// the program, the game as it was.
+// the program, the game as it was. The list waits for none.
 TEST(OneAtATime, LooksShareTheGameAndAnInstallationHasItToItself) {
     if (std::string why = NO_LOCK_LIST(); !why.empty()) GTEST_SKIP() << why;
     tempdir game;
@@ -119,6 +119,10 @@ TEST(OneAtATime, LooksShareTheGameAndAnInstallationHasItToItself) {
     close(shared);
 
     int exclusive = LOCKED(game, LOCK_EX);
+    // The list reads only what no installation changes: the completion never waits for a menu.
+    runresult list = RUN_PROGRAM({.args = {"--game", game.path, "--list"}});
+    EXPECT_EQ(list.status, 0);
+    EXPECT_EQ(list.err, "");
     for (const std::vector<std::string> &look : looks) {
         std::future<runresult> r = STARTED(look);
         EXPECT_TRUE(POLL([&] { return WAITING_ON(game.path).size() == 1; }, 30000)) << look[2];
