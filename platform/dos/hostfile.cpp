@@ -415,7 +415,7 @@ long HOSTFILE_READ(int fd, uint8_t *dst, size_t count, long long end) {
         ssize_t r = pread(fd, &byte, 1, pos);
         return r > 0 ? FAILS(EFBIG) : r;
     }
-    count = size_t(std::min(end - pos, static_cast<long long>(count)));
+    count = size_t(std::clamp(end - pos, 0LL, static_cast<long long>(count)));
     size_t got = 0;
     while (got < count) {
         ssize_t r = read(fd, dst + got, count - got);
