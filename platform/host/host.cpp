@@ -130,6 +130,14 @@ commandline PARSE(int argc, char **argv, const hostoption *options) {
     return line;
 }
 
+// Where the directory held as `fd` is now, for messages and the links that lead back into it;
+// without /proc, `named`, the name that opened it.
+std::string HELD_PATH(int fd, const std::string &named) {
+    char buf[PATH_MAX];
+    std::string self = "/proc/self/fd/" + std::to_string(fd);
+    return realpath(self.c_str(), buf) ? std::string(buf) : named;
+}
+
 // The directory --game names, opened once and held: what it is, where it is and the drive's
 // root all come from that descriptor, never from a second look-up of the name, which another
 // user may have swapped by then. -1, with a line on standard error, when it is none.
@@ -141,13 +149,7 @@ int HOLD_GAME(const std::string &game, const std::string &startdir, std::string 
                      HOST_SHOWN(game).c_str(), HOST_ERROR_WORDS(errno).c_str());
         return -1;
     }
-    char buf[PATH_MAX];
-    std::string self = "/proc/self/fd/" + std::to_string(fd);
-    // Without /proc the name as given stands for it, in messages only.
-    if (realpath(self.c_str(), buf))
-        dir = buf;
-    else
-        dir = game.starts_with('/') || startdir.empty() ? game : startdir + "/" + game;
+    dir = HELD_PATH(fd, game.starts_with('/') || startdir.empty() ? game : startdir + "/" + game);
     return fd;
 }
 
@@ -223,8 +225,8 @@ void SAY_TERMINATING_FAULT() {
     if (!fault) return;
     if (fault->err == EDIRDENIED) {
         size_t slash = fault->path.rfind('/');
-        std::string dir = slash == 0 || fault->path.empty() ? std::string("/")
-                                                             : fault->path.substr(0, slash);
+        std::string dir =
+            slash == 0 || fault->path.empty() ? std::string("/") : fault->path.substr(0, slash);
         std::fprintf(stderr,
                      "harvox-setup: %s: permission denied: you may not change the directory it "
                      "lies in (%s)\n",
@@ -390,7 +392,11 @@ bool HOST_LOAD(int argc, char **argv) {
                      HOST_SHOWN(argv0).c_str());
         return false;
     }
-    if (boot.held < 0) boot.held = open(boot.progdir.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    if (boot.held < 0) {
+        // The directory found is the one opened now, whatever was swapped in since its look.
+        boot.held = open(boot.progdir.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+        if (boot.held >= 0) boot.progdir = HELD_PATH(boot.held, boot.progdir);
+    }
     if (!ACT_AS_OWNER(boot.held, boot.progdir)) return false;
     for (int i = 1; i < argc; i++) boot.args.emplace_back(argv[i]);
     MACHINE_BOOT(boot);
