@@ -3,7 +3,6 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
-#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <csignal>
@@ -27,13 +26,12 @@ int LOCKED(const tempdir &game, int how) {
     return fd;
 }
 
-// The processes that wait for a lock on `dir`, as the kernel lists them.
+// The processes that wait for a lock on `dir`, as the kernel lists them: by its inode alone, for
+// the device the list names may not be the one stat gives (a btrfs subvolume's).
 std::vector<pid_t> WAITING_ON(const std::string &dir) {
     struct stat st {};
     stat(dir.c_str(), &st);
-    char where[64];
-    std::snprintf(where, sizeof where, "%02x:%02x:%llu", major(st.st_dev), minor(st.st_dev),
-                  static_cast<unsigned long long>(st.st_ino));
+    std::string inode = ":" + std::to_string(st.st_ino);
     std::vector<pid_t> pids;
     std::ifstream locks("/proc/locks");
     for (std::string line; std::getline(locks, line);) {
@@ -41,7 +39,7 @@ std::vector<pid_t> WAITING_ON(const std::string &dir) {
         std::string id, arrow, kind, advisory, mode, file;
         pid_t pid = 0;
         in >> id >> arrow >> kind >> advisory >> mode >> pid >> file;
-        if (arrow == "->" && kind == "FLOCK" && file == where) pids.push_back(pid);
+        if (arrow == "->" && kind == "FLOCK" && file.ends_with(inode)) pids.push_back(pid);
     }
     return pids;
 }
