@@ -129,6 +129,17 @@ TEST_F(WritingFiles, CreateOfACopyTakesItsSourcesBitsLessTheUmask) {
         ASSERT_EQ(stat(c.at("NEW.BIN").c_str(), &st), 0);
         EXPECT_EQ(st.st_mode & 07777, k.made) << std::oct << k.mode << " " << k.umask;
     }
+    // A file made by create alone comes of no file: the umask alone takes from it.
+    umask(022);
+    for (uint16_t attrib : {0, int(FA_RDONLY)}) {
+        std::filesystem::remove(c.at("PLAIN.BIN"));
+        dosret r = CREATE("PLAIN.BIN", attrib);
+        ASSERT_FALSE(r.cf);
+        DOS_CLOSE(r.ax);
+        struct stat st {};
+        ASSERT_EQ(stat(c.at("PLAIN.BIN").c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, attrib ? 0444u : 0644u);
+    }
     umask(before);
     ASSERT_EQ(chmod(c.at("NEW.BIN").c_str(), 0664), 0);
     dosret src = DOS_OPEN(TESTSTR("SRC.BIN"), 0);
