@@ -149,6 +149,8 @@ TEST(BadDirectories, ANameInAMessageShowsItsControlsAndSendsNone) {
          "\xc5\x9b \xc2\xa0 \xe2\x80\x9b \xf0\x9f\x8e\xb5"},
         {"C.UTF-8", "\xe2\x80", "\xe2?"},
         {"C.UTF-8", "\xc5\x1b[2J", "\xc5?[2J"},
+        {"C.UTF-8", "a\x80\x9b", "a??"},
+        {"C.UTF-8", "\xdf\x9f\xef\x9b\x9b", "\xdf\x9f\xef\x9b\x9b"},
         {"C", "\x9b", "?"},
         {"C", "\xc2\x9b", "\xc2?"},
         {"C", "\xc5\x9b", "\xc5?"},
