@@ -52,19 +52,20 @@ std::vector<std::string> SPLIT(const std::string &s, char sep) {
     return parts;
 }
 
-// DOS's 8.3 form: 1 to 8 name characters, then maybe a dot and 1 to 3 more, no lower case.
+// DOS's 8.3 form: 1 to 8 name characters, then maybe a dot and 1 to 3 more, no lower case; a
+// space may stand inside the name, after its first character and before its last.
 bool VALID83(const std::string &name) {
-    auto namechars = [](const std::string &s, size_t max) {
-        if (s.empty() || s.size() > max) return false;
+    auto namechars = [](const std::string &s, size_t max, bool spaces) {
+        if (s.empty() || s.size() > max || s.front() == ' ' || s.back() == ' ') return false;
         for (char c : s)
-            if (!((c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+            if (!((c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || (spaces && c == ' ') ||
                   (c != 0 && std::strchr("!#$%&'()-@^_`{}~", c))))
                 return false;
         return true;
     };
     size_t dot = name.find('.');
-    if (dot == std::string::npos) return namechars(name, 8);
-    return namechars(name.substr(0, dot), 8) && namechars(name.substr(dot + 1), 3);
+    if (dot == std::string::npos) return namechars(name, 8, true);
+    return namechars(name.substr(0, dot), 8, true) && namechars(name.substr(dot + 1), 3, false);
 }
 
 // Each drive with a current directory of its own, and one of them current.

@@ -1,4 +1,6 @@
 // DOS's console: the keyboard and the screen, byte by byte and as the CON device.
+#include "platform/dos/console.h"
+
 #include <algorithm>
 #include <cstring>
 #include <string>
@@ -6,7 +8,6 @@
 #include "platform/bios/keyboard.h"
 #include "platform/bios/video.h"
 #include "platform/dos/critical.h"
-#include "platform/dos/devices.h"
 #include "platform/dos/dos.h"
 
 namespace {

@@ -5,14 +5,10 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/dos/names.h"
+#include "platform/dos/testswitch.h"
+
 enum : uint8_t { CRIT_IGNORE = 0, CRIT_RETRY = 1, CRIT_TERMINATE = 2, CRIT_FAIL = 3 };
-
-// The errno a host operation gives when the critical-error handler failed the call.
-constexpr int EFAIL24 = ECANCELED;
-
-// The errno of a change to a directory the user may not change: to DOS a write-protected disk,
-// which the user can mend and retry; to the user, permission denied. No host call gives it.
-constexpr int EDIRDENIED = -EACCES;
 
 // Host errors that raise the critical error.
 bool CRITICAL_ERRNO(int err);
@@ -39,10 +35,6 @@ void CRITICAL_RESET();
 void DOS_FUNCTION(uint8_t function);
 uint8_t CURRENT_FUNCTION();
 
-// The test switch's fault for the host operation about to be made, which it counts
-// (testswitch.h).
-bool FAULT_PENDING(int *err);
-
 // One host operation of the DOS function under way, on `drive` at the host path `path` (for the
 // report; the operation is made on held descriptors): `op` gives a result >= 0, or -1 with errno.
 // `failed`, when given, is set at the first attempt that fails, even when a retry then succeeds.
@@ -51,7 +43,7 @@ long HOST_CALL(bool writing, int drive, const std::string &path, F op, int *fail
     for (;;) {
         int err = 0;
         long result;
-        if (FAULT_PENDING(&err)) {
+        if (FAULT_PENDING(CURRENT_FUNCTION(), &err)) {
             errno = err;
             result = -1;
         } else {

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <ctime>
 
+#include "platform/dos/console.h"
 #include "platform/dos/critical.h"
 #include "platform/dos/drives.h"
 

@@ -183,7 +183,8 @@ void DOSFILE_RESET() {
 dosret DOS_OPEN(farptr name, uint8_t mode) {
     DOS_FUNCTION(0x3D);
     uint8_t access = mode & 7;
-    if (access > 2) return FAIL(DOSERR_BADACCESS);
+    // Sharing modes run from 00h to 40h; bit 7 is the inheritance flag, which no child here uses.
+    if (access > 2 || (mode & 0x70) > 0x40) return FAIL(DOSERR_BADACCESS);
     dospath dp;
     hostentry e;
     dosdevice device = DEV_NONE;

@@ -16,8 +16,6 @@
 #include <unistd.h>
 #include <utility>
 
-#include "platform/dos/testswitch.h"
-
 hostfd::hostfd(hostfd &&o) noexcept : fd(std::exchange(o.fd, -1)) {}
 
 hostfd &hostfd::operator=(hostfd &&o) noexcept {
@@ -38,8 +36,9 @@ int hostfd::release() {
 
 namespace {
 
-bool BYNAMES = false;   // the test switch
-bool NOOPENAT2 = false; // the kernel has none
+bool BYNAMES = false;    // the test switch
+bool PROBED = false;     // the walk of links chosen, by the first tree opened
+bool KERNELWALK = false; // by openat2: the kernel has it, and lets us use it
 
 // Closes `fd` and gives `result`, with the errno it came with.
 long CLOSED(int fd, long result) {
@@ -52,10 +51,6 @@ long CLOSED(int fd, long result) {
 long FAILS(int err) {
     errno = err;
     return -1;
-}
-
-std::string JOIN(const std::string &dir, const std::string &name) {
-    return dir.empty() ? name : dir + "/" + name;
 }
 
 // The name under /proc that reaches the very file `fd` holds, whatever its own names are now.
@@ -105,23 +100,25 @@ long LAST(int at, const std::string &name, hostfd look, const struct stat &st, i
     return fd.release();
 }
 
-// One name at a time, as on a kernel without openat2: each opened without following, a link
-// read from its own descriptor and its target walked in its place.
-long WALK(const hosttree &t, const std::string &rel, int flags) {
-    std::vector<hostfd> dirs; // the way down from the root; the walk stands in the last
-    std::vector<std::string> todo;
-    PUSHNAMES(rel, todo);
+// One name at a time, as on a kernel without openat2: from the directory `from`, each name
+// opened without following, a link read from its own descriptor and its target walked in its
+// place, `..` back up the way held, an absolute target from the root. The way down to the
+// directory the last name lies in goes to `way`, when asked for.
+long WALK(const hostdir &from, const std::string &name, int flags, hostway *way) {
+    const hosttree &t = *from.tree;
+    hostway dirs = from.way; // the walk stands in the last
+    std::vector<std::string> todo{name};
     int links = 0;
     while (!todo.empty()) {
-        std::string name = std::move(todo.back());
+        std::string next = std::move(todo.back());
         todo.pop_back();
-        int at = dirs.empty() ? t.root.fd : dirs.back().fd;
-        if (name == "..") {
+        int at = dirs.empty() ? t.root.fd : dirs.back()->fd;
+        if (next == "..") {
             if (dirs.empty()) return FAILS(EXDEV);
             dirs.pop_back();
             continue;
         }
-        hostfd fd(openat(at, name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
+        hostfd fd(openat(at, next.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
         struct stat st {};
         if (fd.fd < 0 || fstat(fd.fd, &st) != 0) return -1;
         bool last = todo.empty();
@@ -139,12 +136,18 @@ long WALK(const hosttree &t, const std::string &rel, int flags) {
             if (todo.empty()) todo.push_back("."); // a link to the root itself
             continue;
         }
-        if (last) return LAST(at, name, std::move(fd), st, flags);
+        if (last) {
+            if (way) *way = std::move(dirs);
+            return LAST(at, next, std::move(fd), st, flags);
+        }
         if (!S_ISDIR(st.st_mode)) return FAILS(ENOTDIR);
-        dirs.push_back(std::move(fd));
+        dirs.push_back(std::make_shared<const hostfd>(std::move(fd)));
     }
-    // The path names the directory the walk stands in.
-    return openat(dirs.empty() ? t.root.fd : dirs.back().fd, ".", flags | O_CLOEXEC);
+    // The names end in a directory the walk stands in (a link to `..`, or to the root).
+    long fd = openat(dirs.empty() ? t.root.fd : dirs.back()->fd, ".", flags | O_CLOEXEC);
+    if (!dirs.empty()) dirs.pop_back();
+    if (way) *way = std::move(dirs);
+    return fd;
 }
 
 long OPENAT2(int dir, const std::string &rel, int flags) {
@@ -152,6 +155,25 @@ long OPENAT2(int dir, const std::string &rel, int flags) {
     how.flags = uint64_t(flags | O_CLOEXEC);
     how.resolve = RESOLVE_BENEATH | RESOLVE_NO_MAGICLINKS;
     return syscall(SYS_openat2, dir, rel.empty() ? "." : rel.c_str(), &how, sizeof how);
+}
+
+// Opens the entry `name` of `dir` with open's `flags`, following symbolic links only while they
+// stay inside the tree (with O_NOFOLLOW, not the last name's); fails with EXDEV for a link that
+// leads out of it. The way down to the directory the entry lies in goes to `way`, when asked for.
+long BENEATH(const hostdir &dir, const std::string &name, int flags, hostway *way) {
+    for (int tries = 0; KERNELWALK && !BYNAMES && tries < 3; tries++) {
+        long fd = OPENAT2(dir.fd, name, flags);
+        // EAGAIN: renamed meanwhile, asked again. EXDEV: a link above `dir`, or an absolute
+        // one, which the walk follows by the way it holds.
+        if (fd < 0 && errno == EAGAIN) continue;
+        if (fd < 0 && errno != EXDEV) return fd;
+        if (fd < 0) break;
+        struct stat st {};
+        if (!way || (fstat(int(fd), &st) == 0 && !S_ISDIR(st.st_mode))) return fd;
+        close(int(fd)); // the kernel tells no way to a directory: the walk does
+        break;
+    }
+    return WALK(dir, name, flags, way);
 }
 
 // The signals that may end the program, held back while a name of no DOS file stands in a
@@ -240,12 +262,24 @@ void WALK_BY_NAMES(bool on) {
     BYNAMES = on;
 }
 
+void HOSTFILE_RESET() {
+    PROBED = false;
+    KERNELWALK = false;
+}
+
 long HOSTFILE_TREE(const std::string &path, hosttree &out, int held) {
     out = hosttree{};
     out.path = path;
     out.root = hostfd(held >= 0 ? fcntl(held, F_DUPFD_CLOEXEC, 0)
                                 : open(path.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
     if (out.root.fd < 0) return -1;
+    if (!PROBED) {
+        // Asked once: a kernel without openat2 says ENOSYS, a sandbox that does not know it may
+        // say EPERM, as it would for every later call; no later EPERM is taken for that.
+        PROBED = true;
+        hostfd self(OPENAT2(out.root.fd, "", O_PATH));
+        KERNELWALK = self.fd >= 0;
+    }
     // The real path of the directory opened, not of whatever the name leads to by now.
     char real[PATH_MAX];
     if (realpath(SELF(out.root.fd).c_str(), real)) out.real = real;
@@ -274,23 +308,13 @@ void HOSTFILE_CLEAR_MADE(const hostdir &dir) {
     }
 }
 
-long HOSTFILE_BENEATH(const hosttree &t, const std::string &rel, int flags) {
-    for (int tries = 0; !BYNAMES && !NOOPENAT2 && tries < 3; tries++) {
-        long fd = OPENAT2(t.root.fd, rel, flags);
-        // EAGAIN: renamed meanwhile, asked again. EXDEV: the kernel refuses every absolute link,
-        // and the walk takes one that leads back into the tree.
-        if (fd >= 0 || (errno != EAGAIN && errno != EXDEV && errno != ENOSYS)) return fd;
-        if (errno == EXDEV) break;
-        NOOPENAT2 = errno == ENOSYS;
-    }
-    return WALK(t, rel, flags);
-}
-
-long HOSTFILE_ENTRY(const hostdir &dir, const std::string &name, struct stat &st, uint8_t &bits) {
+long HOSTFILE_ENTRY(const hostdir &dir, const std::string &name, struct stat &st, uint8_t &bits,
+                    hostway &way) {
     hostfd fd(openat(dir.fd, name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
     if (fd.fd < 0 || fstat(fd.fd, &st) != 0) return -1;
+    way = dir.way;
     if (S_ISLNK(st.st_mode)) {
-        fd = hostfd(HOSTFILE_BENEATH(*dir.tree, JOIN(dir.rel, name), O_PATH));
+        fd = hostfd(BENEATH(dir, name, O_PATH, &way));
         if (fd.fd < 0 || fstat(fd.fd, &st) != 0) return -1;
     }
     // The attribute of the very file opened: fgetxattr takes no O_PATH descriptor, but its
@@ -311,7 +335,7 @@ dosunseen HOSTFILE_UNSEEN(const hostdir &dir, const std::string &name) {
     struct stat st {};
     if (fstatat(dir.fd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return UNSEEN_NONE;
     if (S_ISLNK(st.st_mode)) {
-        hostfd fd(HOSTFILE_BENEATH(*dir.tree, JOIN(dir.rel, name), O_PATH));
+        hostfd fd(BENEATH(dir, name, O_PATH, nullptr));
         if (fd.fd < 0) return errno == EXDEV ? UNSEEN_LINKOUT : UNSEEN_NONE;
         if (fstat(fd.fd, &st) != 0) return UNSEEN_NONE;
     }
@@ -351,9 +375,7 @@ long HOSTFILE_OPEN(const hostdir &dir, const std::string &name, uint8_t access) 
             return openat(dir.fd, name.c_str(), flags | O_CLOEXEC | O_NOFOLLOW);
         });
         if (fd >= 0 || errno != ELOOP) return fd;
-        return UNTOUCHED(reading, [&](int flags) {
-            return HOSTFILE_BENEATH(*dir.tree, JOIN(dir.rel, name), flags);
-        });
+        return UNTOUCHED(reading, [&](int flags) { return BENEATH(dir, name, flags, nullptr); });
     }
     int flags = (access == 1 ? O_WRONLY : O_RDWR) | O_NOCTTY | O_NONBLOCK | O_CLOEXEC | O_NOFOLLOW;
     return openat(dir.fd, name.c_str(), flags);

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <ctime>
+#include <memory>
 #include <string>
 #include <sys/stat.h>
 #include <vector>
@@ -32,14 +33,16 @@ struct hosttree {
     struct stat st {}; // of the root
 };
 
-// A directory reached within a tree, held open: its names are looked up and made there. `rel`
-// is the way to it from the tree's root, along which its links are resolved.
+// The directories on the way down from a tree's root, below it, each held open: a link is
+// followed from the last, `..` going back up the way, never above the root.
+using hostway = std::vector<std::shared_ptr<const hostfd>>;
+
+// A directory reached within a tree, held open: its names are looked up and made there.
 struct hostdir {
     int drive = -1;
     const hosttree *tree = nullptr;
-    std::string rel;
-    hostfd held;       // its own descriptor; none for the tree's root
-    int fd = -1;       // held's, or the root's
+    hostway way; // down to the directory itself, as the host's directories lie; none for the root
+    int fd = -1; // the last of the way's, or the root's
     std::string shown; // its host path, for messages only: no call is made on it
     struct stat st {}; // as it was reached
 };
@@ -47,9 +50,14 @@ struct hostdir {
 // Whether two stats are of one file.
 bool HOSTFILE_SAME(const struct stat &a, const struct stat &b);
 
+// The walk of links not yet known: the first tree opened after it asks the kernel.
+void HOSTFILE_RESET();
 // Opens the directory `path` as the root of a tree, following its links: the directory it names
-// now is the one held, whatever is renamed around it later. Given `held`, a descriptor of the
-// directory, the tree is the one it holds, and `path` names it for messages.
+// now is the one held, whatever is renamed around it later; given `held`, a descriptor of the
+// directory, the tree is the one it holds, and `path` names it for messages. The first since
+// HOSTFILE_RESET decides how links are walked until the next: by the kernel's openat2 where it
+// opens the root itself, else one name at a time (a kernel without it, or a sandbox that refuses
+// it).
 long HOSTFILE_TREE(const std::string &path, hosttree &out, int held = -1);
 // Locks the root of `t` as flock does, shared or exclusive; without `wait`, EWOULDBLOCK when
 // another process holds it so. The lock stays until the tree is closed.
@@ -59,14 +67,11 @@ long HOSTFILE_LOCK(hosttree &t, bool exclusive, bool wait);
 // name the program makes and of no other link is one.
 void HOSTFILE_CLEAR_MADE(const hostdir &dir);
 
-// Opens `rel`, a host path from the root of `t`, with open's `flags`, following symbolic links
-// only while they stay inside the tree (with O_NOFOLLOW, not the last name's); fails with EXDEV
-// for a path or link that leads out of it.
-long HOSTFILE_BENEATH(const hosttree &t, const std::string &rel, int flags);
-
-// The entry `name` of `dir`, opened O_PATH through its links within the tree, its stat in `st`
-// and its hidden and system bits, where the host keeps them, in `bits`; EXDEV for a link out.
-long HOSTFILE_ENTRY(const hostdir &dir, const std::string &name, struct stat &st, uint8_t &bits);
+// The entry `name` of `dir`, opened O_PATH through its links within the tree, its stat in `st`,
+// its hidden and system bits, where the host keeps them, in `bits`, and the way down to the
+// directory it lies in, as its links led, in `way`; EXDEV for a link out.
+long HOSTFILE_ENTRY(const hostdir &dir, const std::string &name, struct stat &st, uint8_t &bits,
+                    hostway &way);
 // Why the entry `name` of `dir` is there for the host but not for DOS: a symbolic link that leads
 // out of the tree, or, itself or where its links lead, neither a regular file nor a directory.
 // UNSEEN_NONE for an entry DOS sees, or none, or a link that leads nowhere.
@@ -117,3 +122,7 @@ long HOSTFILE_MTIME(int fd, time_t &t);
 long HOSTFILE_SET_MTIME(int fd, time_t t);
 // The hidden and system bits of a new file, kept where the host keeps them.
 void HOSTFILE_SETATTRIB(int fd, uint8_t bits);
+
+// Test switch: paths walked one name at a time, as on a kernel without openat2, while on; the
+// kernel's property, it stays as set across boots.
+void WALK_BY_NAMES(bool on);

@@ -188,8 +188,9 @@ uint8_t ATTRIB(const struct stat &st, uint8_t bits) {
 bool VISIBLE(const hostdir &dir, const dirname &name, hostentry &out, bool keep) {
     struct stat st {};
     uint8_t bits = 0;
+    hostway way;
     long fd = HOST_CALL(false, dir.drive, HOST_JOIN(dir.shown, name.host), [&]() -> long {
-        long r = HOSTFILE_ENTRY(dir, name.host, st, bits);
+        long r = HOSTFILE_ENTRY(dir, name.host, st, bits, way);
         if (r < 0 && errno == EXDEV) errno = ENOENT;
         return r;
     });
@@ -203,7 +204,10 @@ bool VISIBLE(const hostdir &dir, const dirname &name, hostentry &out, bool keep)
     out.dos = name.dos;
     out.st = st;
     out.attrib = ATTRIB(st, bits);
-    if (keep) out.fd = std::move(held);
+    if (keep) {
+        out.fd = std::move(held);
+        out.way = std::move(way);
+    }
     return true;
 }
 
@@ -245,7 +249,7 @@ bool HOST_MATCHES(const hostdir &dir, const std::string &pattern, bool subdirect
     if (!l) return false;
     for (const char *dots : {".", ".."})
         if (subdirectory && DOS_MATCH(pattern, dots))
-            out.push_back(hostentry{dots, dots, l->st, FA_DIREC, hostfd()});
+            out.push_back(hostentry{dots, dots, l->st, FA_DIREC, hostfd(), {}});
     std::unordered_set<std::string> seen; // of two names that differ in case, DOS sees the first
     for (const dirname &n : l->names) {
         if (n.dos.empty() || !DOS_MATCH(pattern, n.dos) || seen.contains(n.dos)) continue;

@@ -3,6 +3,7 @@
 // directories within the tree of their drive. A directory's names are kept while it stays as it
 // was. Every directory is one the DOS side holds (hostfile.h).
 #pragma once
+#include <chrono>
 #include <cstdint>
 #include <string>
 #include <sys/stat.h>
@@ -17,6 +18,7 @@ struct hostentry {
     struct stat st {};  // after symbolic links
     uint8_t attrib = 0; // DOS attributes
     hostfd fd;          // the entry opened O_PATH, by HOST_LOOKUP: what `st` was read from
+    hostway way;        // by HOST_LOOKUP: down to the directory it lies in, as its links led
 };
 
 std::string HOST_JOIN(const std::string &dir, const std::string &name);
@@ -53,3 +55,10 @@ bool HOST_MATCHES(const hostdir &dir, const std::string &pattern, bool subdirect
 
 // No directory's names kept, none to sync.
 void LISTINGS_RESET();
+
+// Test switch: the time stamps of directories rounded down to multiples of `step`, as a file
+// system of coarse stamps keeps them, and `step` taken as the file system's; 0 turns it off. A
+// property of the host's disks, it stays as set across boots.
+void DIRSTAMPS_ROUNDED(std::chrono::nanoseconds step);
+// The readings of a whole directory made since the listings were reset.
+unsigned DIRECTORY_READS();

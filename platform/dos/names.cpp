@@ -5,7 +5,6 @@
 #include <cstring>
 #include <string_view>
 
-#include "platform/dos/critical.h"
 #include "platform/dos/dos.h"
 
 namespace {
@@ -38,21 +37,31 @@ std::string FCBFORM(const std::string &name) {
     return out;
 }
 
+// A part of a name, before its dot or the extension, as DOS reads it into its field of `width`
+// characters, onto `out`: in upper case, cut to the field, without the spaces that pad it. A
+// space after the first character of a name stands in it; none stands in an extension. false
+// for a character no name holds; with `pattern`, the wildcards ? and * may stand in it.
+bool PART(std::string_view part, size_t width, bool spaces, bool pattern, std::string &out) {
+    while (!part.empty() && part.back() == ' ') part.remove_suffix(1);
+    size_t start = out.size();
+    for (char ch : part) {
+        char c = DOS_UPPER(ch);
+        bool wild = pattern && (c == '?' || c == '*');
+        if (!wild && !NAMECHAR(static_cast<unsigned char>(c)) && !(spaces && c == ' '))
+            return false;
+        if (out.size() - start < width) out += c;
+    }
+    while (out.size() > start && out.back() == ' ') out.pop_back(); // cut just after a space
+    return true;
+}
+
 } // namespace
 
 std::string DOSNAME_OF(const std::string &hostname) {
-    size_t dot = hostname.find('.');
-    size_t baselen = dot == std::string::npos ? hostname.size() : dot;
-    size_t extlen = dot == std::string::npos ? 0 : hostname.size() - dot - 1;
-    if (baselen < 1 || baselen > 8 || extlen > 3) return "";
-    if (dot != std::string::npos && extlen == 0) return "";
-    std::string out;
-    for (size_t i = 0; i < hostname.size(); i++) {
-        char c = DOS_UPPER(hostname[i]);
-        if (i != dot && !NAMECHAR(static_cast<unsigned char>(c))) return "";
-        out += c;
-    }
-    return DOS_DEVICE(out) == DEV_NONE ? out : "";
+    // Only a host name that is its own DOS form: none that DOS would read as another name.
+    std::string out = DOS_COMPONENT(hostname, false);
+    if (out.size() != hostname.size() || DOS_DEVICE(out) != DEV_NONE) return "";
+    return out;
 }
 
 std::string DOS_BASE(const std::string &dosname) {
@@ -77,21 +86,18 @@ dosdevice DOS_DEVICE(const std::string &dosname) {
 }
 
 std::string DOS_COMPONENT(const std::string &s, bool pattern) {
-    size_t dot = s.find('.');
-    std::string base = s.substr(0, dot);
-    std::string ext = dot == std::string::npos ? "" : s.substr(dot + 1);
-    if (base.empty() || ext.find('.') != std::string::npos) return "";
-    auto valid = [&](std::string &part, size_t width) {
-        for (char &c : part) {
-            c = DOS_UPPER(c);
-            bool wild = pattern && (c == '?' || c == '*');
-            if (!wild && !NAMECHAR(static_cast<unsigned char>(c))) return false;
-        }
-        if (part.size() > width) part.resize(width);
-        return true;
-    };
-    if (!valid(base, 8) || !valid(ext, 3)) return "";
-    return ext.empty() ? base : base + "." + ext;
+    std::string_view name(s);
+    size_t dot = name.find('.');
+    std::string_view base = name.substr(0, dot);
+    std::string_view ext = dot == std::string::npos ? "" : name.substr(dot + 1);
+    if (base.empty() || base[0] == ' ' || ext.find('.') != std::string::npos) return "";
+    std::string out;
+    if (!PART(base, 8, true, pattern, out)) return "";
+    size_t end = out.size();
+    out += '.';
+    if (!PART(ext, 3, false, pattern, out)) return "";
+    if (out.size() == end + 1) out.resize(end); // an empty extension is none
+    return out;
 }
 
 bool DOS_MATCH(const std::string &pattern, const std::string &dosname) {

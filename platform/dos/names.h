@@ -1,16 +1,20 @@
 // DOS's rules for names, wildcards, time stamps and error codes, apart from any directory.
 #pragma once
+#include <cerrno>
 #include <cstdint>
 #include <ctime>
 #include <string>
 
-// The DOS form of a host name ("tonea.add" -> "TONEA.ADD"), or "" when it is no DOS name; a
-// device's name is none, since DOS takes it for the device.
+// The DOS form of a host name ("tonea.add" -> "TONEA.ADD", "a b.txt" -> "A B.TXT"), or "" when
+// it is no DOS name, or one DOS would read as another ("a .txt"); a device's name is none, since
+// DOS takes it for the device.
 std::string DOSNAME_OF(const std::string &hostname);
 
 // A name as a program gives it, in DOS's form: upper case, the name cut to 8 characters and the
-// extension to 3 as DOS cuts them; "" when it holds a character no DOS name may hold. With
-// `pattern`, the wildcards ? and * may stand in it.
+// extension to 3 as DOS cuts them, the spaces that pad either dropped ("A .TXT ", "A.TXT"); a
+// space after the name's first character stands in it ("A B.TXT"). "" when it holds a character
+// no DOS name may hold, begins with a space or has one in its extension. With `pattern`, the
+// wildcards ? and * may stand in it.
 std::string DOS_COMPONENT(const std::string &s, bool pattern);
 
 // A name's part before its dot: "CON.TXT" -> "CON".
@@ -28,6 +32,13 @@ dosdevice DOS_DEVICE(const std::string &dosname);
 // DOS's wildcard rule: ? matches any character (or none at the end of the name or extension),
 // * the rest of the name or of the extension; the two are matched separately.
 bool DOS_MATCH(const std::string &pattern, const std::string &dosname);
+
+// The errno a host operation gives when the critical-error handler failed the call.
+constexpr int EFAIL24 = ECANCELED;
+
+// The errno of a change to a directory the user may not change: to DOS a write-protected disk,
+// which the user can mend and retry; to the user, permission denied. No host call gives it.
+constexpr int EDIRDENIED = -EACCES;
 
 // The DOS error code for a host error.
 uint16_t DOS_ERROR_OF(int err);

@@ -1,7 +1,5 @@
 #include "platform/dos/testswitch.h"
 
-#include "platform/dos/critical.h"
-
 namespace {
 
 struct fault {
@@ -34,9 +32,9 @@ unsigned FAULT_COUNT() {
     return FAULTCOUNT;
 }
 
-bool FAULT_PENDING(int *err) {
+bool FAULT_PENDING(uint8_t function, int *err) {
     FAULTCOUNT++;
-    if (!FAULT.armed || (FAULT.function != 0 && FAULT.function != CURRENT_FUNCTION())) return false;
+    if (!FAULT.armed || (FAULT.function != 0 && FAULT.function != function)) return false;
     if (FAULT.nth > 1) {
         FAULT.nth--;
         return false;

@@ -29,7 +29,8 @@ int KEYSCREEN() {
     gotoxy(1, 13);
     for (char c : {'\x1b', '[', '2', 'J', '\a', '\0', 'E', 'N', 'D'}) putch(c);
     gotoxy(1, 15);
-    for (int c = 0xB0; c <= 0xDA; c++) putch(c); // the shades and every line-drawing glyph
+    // The shades, every line-drawing glyph, the blocks, and one glyph past them.
+    for (int c = 0xB0; c <= 0xE0; c++) putch(c);
     _setcursortype(_NORMALCURSOR);
     for (int n = 0; n < 100; n++) {
         unsigned key = GETKEY();

@@ -127,8 +127,9 @@ TEST(Terminal, WithoutUnicodeFramesAreDrawnWithTheLineDrawingSet) {
     // frame's corners and lines come as the single ones.
     EXPECT_EQ(rows.at(11), "lqkxmjlqkxmj");
     EXPECT_EQ(rows.at(12), "?[2J? END") << "glyphs beyond ASCII as ?, and still no control byte";
-    // B0h to DAh: the shades as the checkerboard, each line glyph as the one of its arms.
-    EXPECT_EQ(rows.at(14), "aaaxuuukkuxkjjjkmvwtqnttmlvwtqnvvwwmmllnnjl");
+    // B0h to E0h: the shades as the checkerboard, each line glyph as the one of its arms, each
+    // block (DBh to DFh) as the block (# where the set has none), and the glyph after them as ?.
+    EXPECT_EQ(rows.at(14), "aaaxuuukkuxkjjjkmvwtqnttmlvwtqnvvwwmmllnnjl#####?");
     pane.keys({"q"});
     EXPECT_EQ(pane.waitexit(), 0);
 }

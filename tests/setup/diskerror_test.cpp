@@ -14,6 +14,7 @@
 #include "platform/bios/video.h"
 #include "platform/dos/critical.h"
 #include "platform/dos/drives.h"
+#include "platform/dos/listing.h"
 #include "platform/dos/testswitch.h"
 #include "setup/crit.h"
 #include "setup/setzt.h"

@@ -9,6 +9,7 @@
 
 #include "platform/dos/dos.h"
 #include "platform/dos/drives.h"
+#include "platform/dos/listing.h"
 #include "platform/dos/names.h"
 #include "platform/dos/testswitch.h"
 #include "setup/setzt.h"

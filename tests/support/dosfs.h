@@ -17,6 +17,7 @@
 
 #include "platform/dos/dos.h"
 #include "platform/dos/drives.h"
+#include "platform/dos/hostfile.h"
 #include "platform/dos/listing.h"
 #include "platform/dos/names.h"
 #include "platform/dos/testswitch.h"
@@ -122,7 +123,7 @@ inline bool WAIT_FOR(const std::function<bool()> &done) {
 inline bool LOOKUP_IN(const std::string &dir, const std::string &name, hostentry &e) {
     hosttree t;
     if (HOSTFILE_TREE(dir, t) != 0) return false;
-    hostdir held{2, &t, "", hostfd(), t.root.fd, dir, t.st};
+    hostdir held{2, &t, {}, t.root.fd, dir, t.st};
     return HOST_LOOKUP(held, name, e);
 }
 

@@ -3,7 +3,14 @@
 #include "tests/support/dosfs.h"
 
 #include <algorithm>
+#include <cstddef>
+#include <cstring>
 #include <fcntl.h>
+#include <linux/filter.h>
+#include <linux/seccomp.h>
+#include <sys/prctl.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include "platform/dos/critical.h"
@@ -107,6 +114,8 @@ TEST_P(Links, ALinkOutOfTheDriveIsNotThere) {
     outside.write("dir/x.txt", "beyond");
     c.mkdir("sub/deep");
     c.write("sub/in.txt", "inside");
+    c.mkdir("s");
+    c.write("s/in.txt", "inside");
     std::string up = "../" + outside.path.substr(outside.path.rfind('/') + 1) + "/secret";
     struct link {
         std::string name, target;
@@ -116,6 +125,7 @@ TEST_P(Links, ALinkOutOfTheDriveIsNotThere) {
         {"REL.TXT", up, true},
         {"OUTDIR", outside.at("dir"), true},
         {"IN.TXT", "sub/in.txt", false},
+        {"L.TXT", "s/in.txt", false}, // a first name of one character
         {"ROUND.TXT", "sub/../sub/in.txt", false},
         {"ABS.TXT", c.at("sub/in.txt"), false},
         {"INDIR", "sub", false},
@@ -126,6 +136,15 @@ TEST_P(Links, ALinkOutOfTheDriveIsNotThere) {
         {"SUB\\DEEP\\UPUP.TXT", "../../sub/in.txt", false},
         {"SUB\\DEEP\\OVER.TXT", "../../../" + up.substr(3), true},
         {"SUB\\DEEP\\ROOTUP.TXT", "../../..", true},
+        // Followed from the directory each link lies in, `..` up the way it was reached, as the
+        // host's directories lie: a directory reached through a link is where its target is.
+        {"SUB\\DEEP\\SIDE.TXT", "../../s/in.txt", false},
+        {"SUB\\DEEP\\ABS.TXT", c.at("s/in.txt"), false},
+        {"SUB\\DEEP\\BACK", "../..", false},
+        {"SUB\\HOP.TXT", "deep/../../IN.TXT", false}, // on to a link of the root's
+        {"DEEPLINK", "sub/deep", false},
+        {"ABSDEEP", c.at("sub/deep"), false},
+        {"S\\ABSUP.TXT", c.at("sub/deep") + "/../in.txt", false},
     };
     for (const link &l : links) {
         std::string host = l.name;
@@ -137,15 +156,21 @@ TEST_P(Links, ALinkOutOfTheDriveIsNotThere) {
 
     std::vector<std::string> seen = LIST_DOS("*.*", FA_DIREC);
     std::sort(seen.begin(), seen.end());
-    EXPECT_EQ(seen, (std::vector<std::string>{"ABS.TXT", "ABSSELF", "IN.TXT", "INDIR", "ROUND.TXT",
-                                              "SELF", "SUB"}));
+    EXPECT_EQ(seen, (std::vector<std::string>{"ABS.TXT", "ABSDEEP", "ABSSELF", "DEEPLINK", "IN.TXT",
+                                              "INDIR", "L.TXT", "ROUND.TXT", "S", "SELF", "SUB"}));
     for (const link &l : links)
         EXPECT_EQ(DOS_UNSEEN(TESTSTR(l.name, 1)), l.out ? UNSEEN_LINKOUT : UNSEEN_NONE) << l.name;
     EXPECT_EQ(DOS_UNSEEN(TESTSTR("NOSUCH.TXT", 1)), UNSEEN_NONE);
     for (const char *name :
-         {"IN.TXT", "ROUND.TXT", "ABS.TXT", "INDIR\\IN.TXT", "SELF\\SUB\\IN.TXT",
-          "ABSSELF\\INDIR\\IN.TXT", "SUB\\UP.TXT", "SUB\\DEEP\\UPUP.TXT", "INDIR\\DEEP\\UPUP.TXT"})
+         {"IN.TXT", "L.TXT", "ROUND.TXT", "ABS.TXT", "INDIR\\IN.TXT", "SELF\\SUB\\IN.TXT",
+          "ABSSELF\\INDIR\\IN.TXT", "SUB\\UP.TXT", "SUB\\DEEP\\UPUP.TXT", "INDIR\\DEEP\\UPUP.TXT",
+          "SUB\\DEEP\\SIDE.TXT", "SUB\\DEEP\\ABS.TXT", "SUB\\DEEP\\BACK\\S\\IN.TXT", "SUB\\HOP.TXT",
+          "DEEPLINK\\UPUP.TXT", "ABSDEEP\\UPUP.TXT", "INDIR\\DEEP\\BACK\\IN.TXT",
+          "DEEPLINK\\BACK\\SUB\\UP.TXT", "S\\ABSUP.TXT"})
         EXPECT_EQ(READ_DOS(name).data, "inside") << name;
+    // The root reached through a link is the root again: its links lead out as they do there.
+    for (const char *name : {"SUB\\DEEP\\BACK\\REL.TXT", "DEEPLINK\\BACK\\OUT.TXT"})
+        EXPECT_EQ(DOS_UNSEEN(TESTSTR(name, 1)), UNSEEN_LINKOUT) << name;
     for (const char *name : {"OUT.TXT", "REL.TXT", "SUB\\DEEP\\OVER.TXT"}) {
         EXPECT_EQ(READ_DOS(name).err, DOSERR_NOFILE) << name;
         EXPECT_EQ(DOS_DELETE(TESTSTR(name, 1)).ax, DOSERR_NOFILE) << name;
@@ -217,6 +242,50 @@ TEST_P(Links, ALinkOutOfAnInnerDriveIsNotSeenFromTheOuterOne) {
     EXPECT_EQ(READ_DOS("D:\\OTHER.TXT").data, "beside the game");
 }
 
+// Refuses openat2 with `err` from now on, as a sandbox's filter of the calls it does not know
+// does; false where the system takes no filter.
+bool REFUSE_OPENAT2(int err) {
+    sock_filter filter[] = {
+        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, SYS_openat2, 0, 1),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | (uint32_t(err) & SECCOMP_RET_DATA)),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+    };
+    sock_fprog prog{sizeof filter / sizeof filter[0], filter};
+    return prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0 &&
+           prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &prog) == 0;
+}
+
+// Where the kernel's walk is refused, by a kernel without it (ENOSYS) or a sandbox that does not
+// know it (EPERM), the probe at start finds it so and the one-name walk takes every link.
+TEST_F(HandleFiles, WhereOpenat2IsRefusedLinksAreWalkedOneNameAtATime) {
+    tempdir outside;
+    outside.write("secret", "private");
+    c.mkdir("sub/deep");
+    c.write("sub/real.xmi", "music");
+    ASSERT_EQ(symlink("sub/real.xmi", c.at("zta-mt32.xmi").c_str()), 0);
+    ASSERT_EQ(symlink("../../zta-mt32.xmi", c.at("sub/deep/up.xmi").c_str()), 0);
+    ASSERT_EQ(symlink(outside.at("secret").c_str(), c.at("out.txt").c_str()), 0);
+    for (int err : {EPERM, ENOSYS}) {
+        pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            if (!REFUSE_OPENAT2(err)) _exit(77);
+            BOOT_FOR_TEST(c.path);
+            bool ok = READ_DOS("ZTA-MT32.XMI").data == "music" &&
+                      READ_DOS("SUB\\DEEP\\UP.XMI").data == "music" &&
+                      READ_DOS("OUT.TXT").err == DOSERR_NOFILE &&
+                      DOS_UNSEEN(TESTSTR("OUT.TXT", 1)) == UNSEEN_LINKOUT;
+            _exit(ok ? 0 : 1);
+        }
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFEXITED(status)) << strerror(err);
+        if (WEXITSTATUS(status) == 77) GTEST_SKIP() << "the system takes no filter of calls";
+        EXPECT_EQ(WEXITSTATUS(status), 0) << "with openat2 refused by " << strerror(err);
+    }
+}
+
 TEST_F(HandleFiles, ReadOnlyIsEnforcedEvenForRoot) {
     c.write("locked.txt", "keep");
     c.write("free.txt", "go");
@@ -280,15 +349,20 @@ TEST_F(HandleFiles, HandleTableHoldsTwentyOfWhichFiveAreDevices) {
 
 TEST_F(HandleFiles, AccessCodeIsChecked) {
     c.write("a.txt", "a");
-    // Codes 0 to 2 only, whatever the sharing bits above them say.
-    for (uint8_t mode : {3, 4, 5, 6, 7, 0x43, 0x47}) {
-        dosret r = OPEN("A.TXT", mode);
-        EXPECT_TRUE(r.cf) << int(mode);
-        EXPECT_EQ(r.ax, DOSERR_BADACCESS) << int(mode);
+    // Access codes 0 to 2 and sharing modes 00h to 40h only, refused before the name is looked
+    // at; bit 7, the inheritance flag, goes with any of them.
+    for (uint8_t mode : {3, 4, 5, 6, 7, 0x43, 0x47, 0x50, 0x60, 0x70, 0x52, 0xD0, 0xF0}) {
+        for (const char *name : {"A.TXT", "MISSING.TXT", "NODIR\\A.TXT"}) {
+            dosret r = OPEN(name, mode);
+            EXPECT_TRUE(r.cf) << int(mode) << " " << name;
+            EXPECT_EQ(r.ax, DOSERR_BADACCESS) << int(mode) << " " << name;
+        }
     }
-    dosret shared = OPEN("A.TXT", 0x40);
-    ASSERT_FALSE(shared.cf);
-    EXPECT_FALSE(DOS_CLOSE(shared.ax).cf);
+    for (uint8_t mode : {0x10, 0x20, 0x30, 0x40, 0x42, 0x80, 0xC2}) {
+        dosret shared = OPEN("A.TXT", mode);
+        ASSERT_FALSE(shared.cf) << int(mode);
+        EXPECT_FALSE(DOS_CLOSE(shared.ax).cf);
+    }
 
     dosret w = OPEN("A.TXT", 1);
     ASSERT_FALSE(w.cf);

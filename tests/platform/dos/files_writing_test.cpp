@@ -263,9 +263,16 @@ TEST_F(WritingFiles, CreateOverAFileOfOtherLinksLeavesTheOtherLinksWhole) {
         ASSERT_EQ(chown(c.at("data.bin").c_str(), 65534, 65534), 0); // nobody's file
     }
     std::vector<std::string> before = HOST_ORDER(c.path);
+    sigset_t held{}, heldafter{};
+    ASSERT_EQ(pthread_sigmask(SIG_BLOCK, nullptr, &held), 0);
 
     dosret r = CREATE("DATA.BIN");
     ASSERT_FALSE(r.cf);
+    // The signals held back while the new file was made come through again: SIGTERM ends the
+    // program as before.
+    ASSERT_EQ(pthread_sigmask(SIG_BLOCK, nullptr, &heldafter), 0);
+    for (int sig = 1; sig < NSIG; sig++)
+        EXPECT_EQ(sigismember(&heldafter, sig), sigismember(&held, sig)) << strsignal(sig);
     EXPECT_FALSE(WRITE(r.ax, "new").cf);
     EXPECT_FALSE(DOS_SEEK(r.ax, 0, 0).cf);
     farptr buf = TESTSTR("", 2);

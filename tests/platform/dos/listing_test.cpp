@@ -8,6 +8,7 @@
 
 #include "doscalls/doscalls.h"
 #include "platform/dos/critical.h"
+#include "platform/dos/listing.h"
 #include "platform/dos/testswitch.h"
 #include "tests/support/dosfs.h"
 

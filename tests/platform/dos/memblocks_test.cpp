@@ -25,7 +25,10 @@ TEST_F(MemoryBlocks, TooLargeARequestGivesTheLargestFreeBlock) {
     dosret all = DOS_ALLOC(r.dx);
     ASSERT_FALSE(all.cf);
     EXPECT_EQ(all.ax + r.dx, MEMTOP_SEG) << "it ends where conventional memory ends";
-    EXPECT_TRUE(DOS_ALLOC(1).cf);
+    dosret full = DOS_ALLOC(1);
+    EXPECT_TRUE(full.cf);
+    EXPECT_EQ(full.ax, DOSERR_NOMEMORY);
+    EXPECT_EQ(full.dx, 0) << "no free block is left at all";
     // Freed neighbours join again into one block.
     EXPECT_FALSE(DOS_FREE(all.ax).cf);
     EXPECT_FALSE(DOS_ALLOC(r.dx).cf);

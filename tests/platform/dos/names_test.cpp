@@ -2,6 +2,8 @@
 #include "tests/support/dosfs.h"
 
 #include <algorithm>
+#include <filesystem>
+#include <map>
 
 namespace {
 
@@ -26,7 +28,14 @@ TEST(DosNames, HostNamesVisibleOnlyWhenTheyAreDos83Names) {
         {".", ""},
         {"..", ""},
         {"", ""},
-        {"a b.txt", ""},     // space
+        {"a b.txt", "A B.TXT"}, // a space inside the name stands in it
+        {"a  b", "A  B"},
+        {"a .txt", ""}, // DOS reads it as A.TXT, another name
+        {"a.txt ", ""},
+        {"a b ", ""},
+        {" a.txt", ""},
+        {"a.t x", ""}, // no space stands in an extension
+        {"a. tx", ""},
         {"caf\xc3\xa9", ""}, // non-ASCII
         {"a+b", ""},
         {"a[1]", ""},
@@ -56,7 +65,15 @@ TEST(DosNames, ProgramNamesCutTo83AsDosCutsThem) {
         {"README", false, "README"},
         {".add", false, ""},
         {"a.b.c", false, ""},
-        {"a b", false, ""},
+        {"a b", false, "A B"},
+        {"a .txt  ", false, "A.TXT"}, // the spaces that pad the name or the extension
+        {"a   .", false, "A"},
+        {"abcdefg hij.txt", false, "ABCDEFG.TXT"}, // cut just after a space
+        {"a b c d e", false, "A B C D"},
+        {" a.txt", false, ""},
+        {"a.t xt", false, ""},
+        {"a. txt", false, ""},
+        {"a *.t? ", true, "A *.T?"},
         {"caf\xe9", false, ""},
         {"*.add", false, ""}, // wildcards only where a pattern may stand
         {"a?c", false, ""},
@@ -97,6 +114,10 @@ TEST(DosNames, WildcardsMatchNameAndExtensionSeparately) {
         {"README", "README", true},
         {"README", "README.TXT", false},
         {"README", "READMEX", false},
+        {"A ?.TXT", "A B.TXT", true}, // a space is a character of the name
+        {"A*.TXT", "A B.TXT", true},
+        {"A?.TXT", "A B.TXT", false},
+        {"A B.TXT", "AB.TXT", false},
     };
     for (const auto &t : cases)
         EXPECT_EQ(DOS_MATCH(t.pattern, t.name), t.match) << t.pattern << " against " << t.name;
@@ -115,12 +136,16 @@ TEST_F(NameLookup, CaseVariantsShowTheFirstInDirectoryOrder) {
 }
 
 TEST_F(NameLookup, HostNamesWithoutA83FormAreInvisible) {
-    for (const char *n : {"a b.txt", "two.dots.txt", ".hidden", "toolongname.txt",
-                          "caf\xc3\xa9.txt", "noext.", "ok.txt"})
+    for (const char *n : {"a .txt", " b.txt", "c.t xt", "two.dots.txt", ".hidden",
+                          "toolongname.txt", "caf\xc3\xa9.txt", "noext.", "ok.txt"})
         c.write(n, "x");
     c.mkdir("long directory");
+    c.mkdir("sub ");
     EXPECT_EQ(LIST_DOS("*.*", FA_DIREC | FA_HIDDEN | FA_SYSTEM),
               std::vector<std::string>{"OK.TXT"});
+    // A host name DOS would read as another does not stand in for that one.
+    EXPECT_EQ(READ_DOS("A.TXT").err, DOSERR_NOFILE);
+    EXPECT_EQ(READ_DOS("A .TXT").err, DOSERR_NOFILE);
     // A program's long name is cut, but a long host name is not cut to meet it.
     EXPECT_EQ(READ_DOS("TOOLONGNAME.TXT").err, DOSERR_NOFILE);
     EXPECT_EQ(READ_DOS("TOOLONGN.TXT").err, DOSERR_NOFILE);
@@ -154,7 +179,6 @@ TEST_F(NameLookup, MalformedNamesAnsweredByServiceAndPlace) {
         {"SUB\\.ADD", {F, F, P, P, P, P, P}},
         {"A[B].TXT", {F, F, P, P, P, P, P}},
         {"A|B", {F, F, P, P, P, P, P}},
-        {"A B", {F, F, P, P, P, P, P}},
         {"A+B\\X.TXT", {P, P, P, P, P, P, P}},
         {"Q?\\X.TXT", {P, P, P, P, P, P, P}},
         {"S*\\*.*", {P, P, P, P, P, P, P}},
@@ -175,6 +199,98 @@ TEST_F(NameLookup, MalformedNamesAnsweredByServiceAndPlace) {
         DOS_CHDIR(TESTSTR("\\"));
     }
     EXPECT_EQ(c.state(), before);
+}
+
+// The host tree below `dir`, each entry's path and its contents ("/" for a directory).
+std::map<std::string, std::string> TREE(const tempdir &dir) {
+    std::map<std::string, std::string> tree;
+    for (const auto &e : std::filesystem::recursive_directory_iterator(dir.path)) {
+        std::string name = e.path().string().substr(dir.path.size() + 1);
+        tree[name] = e.is_directory() ? "/" : dir.read(name);
+    }
+    return tree;
+}
+
+// The tree as a call that did its work on the host entry `host` leaves it: create empties or
+// makes it, delete removes it, a rename moves it to NEW.TXT or A.TXT to it.
+std::map<std::string, std::string> AFTER(std::map<std::string, std::string> tree, pathcall call,
+                                         const std::string &host) {
+    auto move = [&](const std::string &from, const std::string &to) {
+        std::map<std::string, std::string> moved;
+        for (const auto &[name, data] : tree)
+            if (name == from || name.starts_with(from + "/"))
+                moved[to + name.substr(from.size())] = data;
+            else
+                moved[name] = data;
+        tree = moved;
+    };
+    switch (call) {
+    case P_CREATE: tree[host] = ""; break;
+    case P_DELETE: tree.erase(host); break;
+    case P_RENAME_FROM: move(host, "NEW.TXT"); break;
+    case P_RENAME_TO: move("a.txt", host); break;
+    default: break;
+    }
+    return tree;
+}
+
+// MS-DOS reads a space after a name's first character as part of the name, and drops the spaces
+// that pad a name or an extension up to a dot, a separator or the end: so does every service
+// that takes a name, and the runtime's calls on them. A leading space, and one in an extension,
+// leave a name DOS cannot take.
+TEST(DosNames, SpacesPadOrStandInNamesAsDosReadsThem) {
+    constexpr uint16_t F = DOSERR_NOFILE, P = DOSERR_NOPATH, N = DOSERR_NOMOREFILES,
+                       A = DOSERR_ACCESS;
+    struct {
+        const char *path;
+        const char *host; // the host entry it names, made where it is missing; "" for none
+        const char *dos;  // as find first reports it
+        uint16_t err[7];  // by pathcall: open, create, delete, find first, rename from, to, chdir
+    } cases[] = {
+        {"A.TXT ", "a.txt", "A.TXT", {0, 0, 0, 0, 0, A, P}},
+        {"A .TXT", "a.txt", "A.TXT", {0, 0, 0, 0, 0, A, P}},
+        {"a   .txt  ", "a.txt", "A.TXT", {0, 0, 0, 0, 0, A, P}},
+        {"SUB \\IN.TXT", "sub/in.txt", "IN.TXT", {0, 0, 0, 0, 0, A, P}},
+        {"SUB  \\\\IN .TXT ", "sub/in.txt", "IN.TXT", {0, 0, 0, 0, 0, A, P}},
+        {"A B.TXT", "a b.txt", "A B.TXT", {0, 0, 0, 0, 0, A, P}},
+        {"a b  .txt ", "a b.txt", "A B.TXT", {0, 0, 0, 0, 0, A, P}},
+        {"SUB ", "sub", "SUB", {A, A, A, 0, 0, A, 0}},
+        {"SUB \\", "sub", "", {F, P, F, N, F, P, 0}},
+        {"B .TXT", "B.TXT", "", {F, 0, F, N, F, 0, P}},
+        {"C D.TXT", "C D.TXT", "", {F, 0, F, N, F, 0, P}},
+        {"ABCDEFG HIJ.TXT", "ABCDEFG.TXT", "", {F, 0, F, N, F, 0, P}},
+        {" A.TXT", "", "", {F, F, P, P, P, P, P}},
+        {"SUB\\ IN.TXT", "", "", {F, F, P, P, P, P, P}},
+        {"A.T XT", "", "", {F, F, P, P, P, P, P}},
+        {"A. TXT", "", "", {F, F, P, P, P, P, P}},
+        {" SUB\\IN.TXT", "", "", {P, P, P, P, P, P, P}},
+    };
+    for (const auto &t : cases) {
+        for (pathcall call :
+             {P_OPEN, P_CREATE, P_DELETE, P_FIND, P_RENAME_FROM, P_RENAME_TO, P_CHDIR}) {
+            for (bool runtime : {false, true}) {
+                tempdir c;
+                c.write("a.txt", "a");
+                c.write("a b.txt", "a b");
+                c.mkdir("sub");
+                c.write("sub/in.txt", "in");
+                BOOT_FOR_TEST(c.path);
+                std::map<std::string, std::string> before = TREE(c);
+                std::string row = std::string(runtime ? "runtime's " : "") + CALLNAME(call) +
+                                  " \"" + t.path + "\"";
+                int err = PATH_CALL(call, t.path, runtime);
+                if (err < 0) continue; // the runtime has no such call
+                EXPECT_EQ(err, t.err[call]) << row;
+                EXPECT_EQ(TREE(c), err == 0 ? AFTER(before, call, t.host) : before) << row;
+                if (call == P_CHDIR && err == 0) {
+                    EXPECT_EQ(DRIVE_CWD(2), "SUB") << row;
+                }
+                if (call == P_FIND && err == 0 && !runtime) {
+                    EXPECT_EQ(LIST_DOS(t.path, FA_DIREC), std::vector<std::string>{t.dos}) << row;
+                }
+            }
+        }
+    }
 }
 
 } // namespace

@@ -60,6 +60,7 @@ TEST(KeyDecode, TerminalSequencesBecomeTheKeysOfThePc) {
         {"\x1bOM", {13}},                                     // the keypad's Enter
         {"\r\x03\x1a\x7f", {13, 3, 26, 8}},                   // Enter, Ctrl-C, Ctrl-Z, Backspace
         {"\x1b[200~\x1b[I\x1b[99x", {}},                      // sequences of no key are dropped
+        {"\x1b[?1;2c\x1b[>0;95;0cq", {'q'}},                  // the terminal's reports, whole
         {"\x1b[1\x1bOA", {328}},                              // Esc cuts a sequence short
         {"\x1b[\r", {13}},                                    // so does any control byte
         {"\xc3\xa9\xc3\x84\xe2\x95\x94", {0x82, 0x8E, 0xC9}}, // é, Ä and ╔ in code page 437

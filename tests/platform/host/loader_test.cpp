@@ -86,10 +86,11 @@ TEST(ProgramDosName, IsTheHostNameWhenDosCanNameIt) {
     struct namecase {
         const char *host, *dos;
     } cases[] = {
-        {"setup.exe", "SETUP.EXE"},  {"INSTALL.EXE", "INSTALL.EXE"},
-        {"setup", "SETUP"},          {"harvox-setup", "INSTALL.EXE"},
-        {"my setup", "INSTALL.EXE"}, {"setup.exe.bak", "INSTALL.EXE"},
-        {".setup", "INSTALL.EXE"},   {"setup.", "INSTALL.EXE"},
+        {"setup.exe", "SETUP.EXE"}, {"INSTALL.EXE", "INSTALL.EXE"},
+        {"setup", "SETUP"},         {"harvox-setup", "INSTALL.EXE"},
+        {"my setup", "MY SETUP"},   {"setup.exe.bak", "INSTALL.EXE"},
+        {" setup", "INSTALL.EXE"},  {"setup .exe", "INSTALL.EXE"},
+        {".setup", "INSTALL.EXE"},  {"setup.", "INSTALL.EXE"},
         {"", "INSTALL.EXE"},
     };
     for (const namecase &k : cases) EXPECT_EQ(PROGRAM_DOSNAME(k.host), k.dos) << k.host;
