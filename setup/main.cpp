@@ -80,8 +80,8 @@ void SAY_WHERE_IT_LOOKED() {
 int HELP() {
     std::fputs(
         "Usage: harvox-setup [--game DIR] [--no-mouse] [--list | --install ENTRY | --status]\n"
-        "       harvox-setup [--game DIR] --dry-run --install ENTRY\n"
-        "       harvox-setup --help | --version\n"
+        "  or:  harvox-setup [--game DIR] --dry-run --install ENTRY\n"
+        "  or:  harvox-setup --help | --version\n"
         "Chooses and installs the music driver of the DOS game in the directory the program\n"
         "lies in (not the current one), or in DIR: lists its drivers, each a NAME.ADV beside\n"
         "a one-line descriptor NAME.ADD, in an 80x25 text-mode menu, and installs the one\n"

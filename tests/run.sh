@@ -3,7 +3,8 @@
 #   tests/run.sh             normal build in build/
 #   tests/run.sh --sanitize  AddressSanitizer + UBSan build in build-sanitize/
 #   tests/run.sh --fuzz      a short run of each libFuzzer target, built by clang in build-fuzz/
-# HARVOX_WERROR=1 turns compiler warnings into errors.
+# HARVOX_WERROR=1 turns compiler warnings into errors. HARVOX_BUILD_DIR names another build
+# directory for any of them (.ci/run's, so that the user's build/ stays as the user left it).
 set -euo pipefail
 
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
@@ -35,6 +36,8 @@ case "${1-}" in
     exit 2
     ;;
 esac
+
+build="${HARVOX_BUILD_DIR:-$build}"
 
 # Explicit either way, so an earlier run's choice does not stick in the cache.
 if [[ "${HARVOX_WERROR-}" == 1 ]]; then

@@ -60,7 +60,8 @@ std::string LAST_TITLE(const std::string &gamedir) {
     return *std::max_element(titles.begin(), titles.end());
 }
 
-// A program on a new pseudo-terminal of 80x25; its side of the terminal in `master`.
+// A program (a path, or a bare name from PATH) on a new pseudo-terminal of 80x25; its side of
+// the terminal in `master`.
 pid_t START(const std::string &dir, const char *path, const char *arg, int &master) {
     winsize ws{25, 80, 0, 0};
     pid_t pid = forkpty(&master, nullptr, nullptr, &ws);
@@ -69,7 +70,7 @@ pid_t START(const std::string &dir, const char *path, const char *arg, int &mast
         setenv("TERM", "xterm-256color", 1);
         setenv("LC_ALL", "C.UTF-8", 1);
         if (chdir(dir.c_str()) != 0) _exit(127);
-        execl(path, path, arg, static_cast<char *>(nullptr));
+        execlp(path, path, arg, static_cast<char *>(nullptr));
         _exit(127);
     }
     return pid;
@@ -127,7 +128,7 @@ double TO_FIRST_FRAME(const std::string &gamedir, const std::string &last) {
 double TPUT_CLEAR(const std::string &dir) {
     auto start = clock_type::now();
     int master = -1;
-    pid_t pid = START(dir, "/usr/bin/tput", "clear", master);
+    pid_t pid = START(dir, "tput", "clear", master);
     if (REAP(pid, master) != 0) DIE("tput clear failed");
     return MS(start, clock_type::now());
 }

@@ -224,9 +224,8 @@ void SAY_TERMINATING_FAULT() {
     const diskfault *fault = TERMINATING_FAULT();
     if (!fault) return;
     if (fault->err == EDIRDENIED) {
-        size_t slash = fault->path.rfind('/');
-        std::string dir =
-            slash == 0 || fault->path.empty() ? std::string("/") : fault->path.substr(0, slash);
+        // The directory keeps its slash when it is the root.
+        std::string dir = fault->path.substr(0, std::max<size_t>(fault->path.rfind('/'), 1));
         std::fprintf(stderr,
                      "harvox-setup: %s: permission denied: you may not change the directory it "
                      "lies in (%s)\n",

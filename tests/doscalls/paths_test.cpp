@@ -123,7 +123,7 @@ TEST_F(Paths, LoadPathFromCraftedEnvironments) {
 TEST_F(Paths, LoadPathGivesUpOnABlockWithoutEnd) {
     // Right behind the segment lies what would pass for the end, were the walk to run on
     // into the next segment or to take the segment's last byte for a zero.
-    std::string end(2, '\0'), after = "\1" + std::string(1, '\0') + "C:\\TRAP\\X.EXE";
+    std::string end(2, '\0'), after("\1\0C:\\TRAP\\X.EXE", 15);
     for (const std::string &trap : {end + after, end.substr(1) + after}) {
         START();
         CD("demo");

@@ -28,10 +28,8 @@ std::string OFFERED(const std::vector<std::string> &words, const std::string &cw
                          "COMP_WORDS=(" + line + "); COMP_CWORD=$((${#COMP_WORDS[@]} - 1))\n" +
                          "_harvox_setup\n"
                          "printf '%s\\n' \"${COMPREPLY[@]}\"\n";
-    runresult r = RUN_PROGRAM({.exe = "/bin/bash",
-                               .cwd = cwd,
-                               .args = {"--norc", "-c", script},
-                               .env = {"HOME=" + home}});
+    runresult r = RUN_PROGRAM(
+        {.exe = "bash", .cwd = cwd, .args = {"--norc", "-c", script}, .env = {"HOME=" + home}});
     EXPECT_EQ(r.status, 0) << r.err;
     return r.out == "\n" ? "" : r.out;
 }

@@ -40,7 +40,7 @@ struct machine {
         std::vector<std::string> all = {SCRIPT};
         all.insert(all.end(), args.begin(), args.end());
         return RUN_PROGRAM(
-            {.exe = "/bin/bash",
+            {.exe = IN_PATH("bash"),
              .args = all,
              .env = {"PATH=" + dir.path, "STUBS=" + dir.path, "STUB_UID=" + std::to_string(uid)}});
     }

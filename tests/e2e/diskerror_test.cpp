@@ -22,10 +22,7 @@ std::string MOUNT_READONLY(const std::string &dir) {
 
 // Why the machine does not let a test mount a directory read-only; "" when it does.
 std::string NO_READONLY_MOUNT(const std::string &dir) {
-    if (geteuid() != 0) return "a read-only mount needs root";
-    std::string probe = "unshare -m sh -c '" + MOUNT_READONLY(dir) + "' >/dev/null 2>&1";
-    if (std::system(probe.c_str()) != 0) return "no private mount namespace here (unshare -m)";
-    return "";
+    return NO_MOUNT_NAMESPACE(MOUNT_READONLY(dir));
 }
 
 struct ReadOnlyGame : testing::Test {
@@ -49,8 +46,9 @@ struct ReadOnlyGame : testing::Test {
     }
 
     void REMOUNT_WRITABLE() const {
+        // Its root kept (-r): entering the namespace alone would leave a chroot.
         std::string command = "nsenter -t " + std::to_string(pane->pid()) +
-                              " -m mount -o remount,bind,rw \"" + dir.path + "\"";
+                              " -m -r mount -o remount,bind,rw \"" + dir.path + "\"";
         ASSERT_EQ(std::system(command.c_str()), 0);
     }
 };

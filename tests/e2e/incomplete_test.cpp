@@ -120,6 +120,8 @@ TEST(Incomplete, EachFileNotInstalledIsNamed) {
         r.spoil(dir);
         std::string before = dir.state();
         runspec run{.exe = "./harvox-setup", .cwd = dir.path, .input = CHOOSE(r.chosen)};
+        // Run by a user who is not root, the run is that user's own, the game's owner.
+        bool owner = !r.unprivileged || geteuid() != 0;
         if (r.unprivileged) {
             if (std::string why = UNPRIVILEGED(run); !why.empty()) {
                 std::cout << "[ SKIPPED  ] " << r.what << ": " << why << "\n";
@@ -130,7 +132,7 @@ TEST(Incomplete, EachFileNotInstalledIsNamed) {
         runresult out = RUN_PROGRAM(run);
         EXPECT_EQ(out.status, 6) << r.what;
         EXPECT_EQ(out.out, INCOMPLETE) << r.what;
-        EXPECT_EQ(out.err, r.err + (r.hint ? WRITABLE_HINT(dir, !r.unprivileged) : "")) << r.what;
+        EXPECT_EQ(out.err, r.err + (r.hint ? WRITABLE_HINT(dir, owner) : "")) << r.what;
         if (r.unchanged) {
             chmod(dir.path.c_str(), 0700);
             EXPECT_EQ(dir.state(), r.titleoff ? TITLE_SOUND_OFF(before) : before) << r.what;
@@ -167,11 +169,7 @@ TEST(Incomplete, RootIsToldTheCommandForAnotherUsersReadOnlyGame) {
 
 // Why the machine does not let a test mount a small tmpfs of its own; "" when it does.
 std::string NO_TMPFS(const std::string &dir) {
-    if (geteuid() != 0) return "mounting a tmpfs needs root";
-    std::string probe =
-        "unshare -m sh -c 'mount -t tmpfs -o size=64k tmpfs \"" + dir + "\"' >/dev/null 2>&1";
-    if (std::system(probe.c_str()) != 0) return "no private mount namespace here (unshare -m)";
-    return "";
+    return NO_MOUNT_NAMESPACE("mount -t tmpfs -o size=64k tmpfs \"" + dir + "\"");
 }
 
 TEST(Incomplete, AFullDiskIsNamed) {

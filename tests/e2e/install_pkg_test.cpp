@@ -9,6 +9,8 @@
 #include <regex>
 #include <set>
 #include <sstream>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "tests/support/gamedir.h"
 #include "tests/support/runprog.h"
@@ -17,7 +19,8 @@
 
 namespace {
 
-const char *const PROGRAM = "bin/harvox-setup";
+// Where the build installs it: bin/, or games/ for a distribution that keeps games apart.
+const std::string PROGRAM = HARVOX_INSTALL_BINDIR "/harvox-setup";
 const char *const MANPAGE = "share/man/man6/harvox-setup.6";
 const char *const COMPLETION = "share/bash-completion/completions/harvox-setup";
 const char *const DOCS[] = {"LICENSE", "NEWS", "README.md"}; // in share/doc/harvox-setup/
@@ -81,7 +84,7 @@ TEST(Package, BashCompletionLoadsTheInstalledCompletion) {
                          "COMP_WORDS=(harvox-setup --ver); COMP_CWORD=1\n"
                          "$(complete -p harvox-setup | sed 's/.*-F \\([^ ]*\\).*/\\1/')\n"
                          "printf '%s\\n' \"${COMPREPLY[@]}\"\n";
-    runresult r = RUN_PROGRAM({.exe = "/bin/bash",
+    runresult r = RUN_PROGRAM({.exe = "bash",
                                .args = {"--norc", "-c", script},
                                .env = {"XDG_DATA_DIRS=" + p.prefix.at("share")}});
     EXPECT_EQ(r.out, "--version\n") << r.err;
@@ -120,6 +123,9 @@ TEST(Package, TheInstalledManualPageRendersAndNamesTheProgram) {
     if (man.status == 127) GTEST_SKIP() << "man is not installed (Debian's man-db)";
     EXPECT_EQ(man.status, 0);
     EXPECT_EQ(man.err, "") << "warnings while rendering";
+    // Within a terminal's 80 columns, as the examples' lines are not filled.
+    std::istringstream rendered(man.out);
+    for (std::string line; std::getline(rendered, line);) EXPECT_LE(line.size(), 80u) << line;
     for (const char *section : {"NAME", "SYNOPSIS", "DESCRIPTION", "OPTIONS", "MENU", "DISK ERRORS",
                                 "KEYS ON STANDARD INPUT", "FILES", "ENVIRONMENT", "EXIT STATUS",
                                 "BUGS", "EXAMPLES", "AUTHORS", "COPYRIGHT", "SEE ALSO"})
@@ -198,6 +204,51 @@ TEST(Package, APackagersBuildNeedsNoGoogleTest) {
     EXPECT_NE(asked.err.find("GTest"), std::string::npos) << asked.err;
 }
 
+// A release's source archive, made from two clones of the commit at other times and under
+// another umask: the same bytes, named after the version, one directory of that name that
+// configures as the checkout does.
+TEST(Package, TheSourceArchiveIsTheSameFromEveryCloneOfTheCommit) {
+    runresult head =
+        RUN_PROGRAM({.exe = "git", .args = {"-C", HARVOX_SOURCE_DIR, "rev-parse", "HEAD"}});
+    if (head.status == 127 && head.err.empty()) GTEST_SKIP() << "git is not installed";
+    if (head.status != 0)
+        GTEST_SKIP() << "the sources are no git checkout of this user's (git: "
+                     << head.err.substr(0, head.err.find('\n')) << ")";
+    std::string name = std::string("harvox-setup-") + HARVOX_VERSION;
+    tempdir work;
+    std::string archives[2];
+    for (int i = 0; i < 2; i++) {
+        std::string clone = work.at("clone" + std::to_string(i)),
+                    build = work.at("build" + std::to_string(i));
+        std::string script = "umask " + std::string(i ? "077" : "022") +
+                             " && git clone -q --no-hardlinks \"$0\" \"$1\" && touch -d @" +
+                             std::to_string(1000000000 + i) + " \"$1/CMakeLists.txt\"";
+        runresult cloned =
+            RUN_PROGRAM({.exe = "/bin/sh", .args = {"-c", script, HARVOX_SOURCE_DIR, clone}});
+        ASSERT_EQ(cloned.status, 0) << cloned.err;
+        runresult configure =
+            RUN_PROGRAM({.exe = "cmake", .args = {"-S", clone, "-B", build, "-DHARVOX_TESTS=OFF"}});
+        ASSERT_EQ(configure.status, 0) << configure.err;
+        runresult dist =
+            RUN_PROGRAM({.exe = "cmake", .args = {"--build", build, "--target", "dist"}});
+        ASSERT_EQ(dist.status, 0) << dist.out << dist.err;
+        archives[i] = work.read("build" + std::to_string(i) + "/" + name + ".tar.gz");
+    }
+    EXPECT_FALSE(archives[0].empty());
+    EXPECT_TRUE(archives[0] == archives[1]) << "the two clones' archives differ";
+    runresult unpack = RUN_PROGRAM(
+        {.exe = "tar", .cwd = work.path, .args = {"-xzf", "build0/" + name + ".tar.gz"}});
+    ASSERT_EQ(unpack.status, 0) << unpack.err;
+    std::set<std::string> top;
+    for (const auto &e : std::filesystem::directory_iterator(work.path))
+        top.insert(e.path().filename().string());
+    EXPECT_EQ(top, (std::set<std::string>{"build0", "build1", "clone0", "clone1", name}));
+    runresult configure = RUN_PROGRAM(
+        {.exe = "cmake",
+         .args = {"-S", work.at(name), "-B", work.at("unpacked"), "-DHARVOX_TESTS=OFF"}});
+    EXPECT_EQ(configure.status, 0) << configure.err;
+}
+
 // The tests run by CTest from a directory of their own, so that its records are not the outer
 // run's: `tests` picks them (ctest -R), `env` is theirs.
 runresult CTEST(const tempdir &where, const std::string &tests,
@@ -212,35 +263,68 @@ runresult CTEST(const tempdir &where, const std::string &tests,
          .seconds = 280});
 }
 
-// A packager's build root has GoogleTest but maybe none of the tools some tests use: those are
-// skipped, each saying why, and the run passes.
-TEST(Package, ABuildRootWithGoogleTestAloneSkipsWhatNeedsTheToolsItLacks) {
+// What one test printed, from a CTest log, its skip marks defused: shown in a failure of this
+// test, they would have CTest count the failure as a skip.
+std::string OUTPUT_OF(const std::string &log, const std::string &test) {
+    size_t at = log.find(" Test: " + test + "\n");
+    if (at == std::string::npos) return "";
+    std::string output = log.substr(at, log.find("<end of output>", at) - at);
+    return std::regex_replace(output, std::regex("\\[  SKIPPED \\]"), "[ skipped ]");
+}
+
+// A packager's build root has GoogleTest but maybe none of the tools some tests use, no mount
+// namespaces (root without the right to make them, or no root at all), and no merged /usr: a
+// sample of the tests, of each kind, run with a PATH of only the tools it has, unshare and
+// nsenter failing as there. What needs what is missing is skipped, saying why; the rest passes.
+TEST(Package, ABuildRootSkipsWhatNeedsTheToolsAndNamespacesItLacks) {
     tempdir bin, run;
-    std::string path = std::getenv("PATH");
-    for (size_t start = 0; start <= path.size();) {
-        size_t colon = std::min(path.find(':', start), path.size());
-        std::error_code ec;
-        for (const auto &e :
-             std::filesystem::directory_iterator(path.substr(start, colon - start), ec)) {
+    const char *refused = "unshare failed: Operation not permitted";
+    for (const char *tool : {"unshare", "nsenter"}) {
+        bin.write(tool, std::string("#!/bin/sh\necho \"$0: ") + refused + "\" >&2\nexit 1\n");
+        chmod(bin.at(tool).c_str(), 0755);
+    }
+    std::error_code ec;
+    for (const std::string &dir : PATH_DIRS())
+        for (const auto &e : std::filesystem::directory_iterator(dir, ec)) {
             std::string name = e.path().filename();
             if (name != "tmux" && name != "strace" && name != "man" && !bin.exists(name))
                 std::filesystem::create_symlink(e.path(), bin.at(name));
         }
-        start = colon + 1;
-    }
-    runresult r = CTEST(run, "^e2e\\.", {"PATH=" + bin.path});
-    EXPECT_EQ(r.status, 0) << r.out << r.err;
-    for (const char *skipped :
-         {"e2e.Menu.EscLeavesEveryFileAsItWasAndSaysNoDriverWasSelected",
-          "e2e.Synced.EachWrittenFileBeforeItsCloseAndTheDirectoryBeforeTheEnd",
-          "e2e.Package.TheInstalledManualPageRendersAndNamesTheProgram"})
-        EXPECT_NE(r.out.find(std::string(skipped) + " (Skipped)"), std::string::npos)
-            << skipped << "\n"
-            << r.out;
+    std::string mounts = geteuid() == 0
+                             ? std::string("(unshare -m: ") + bin.at("unshare") + ": " + refused
+                             : "mounting needs root";
+    struct row {
+        const char *test, *skipped; // why, or nullptr where it runs and passes
+    } rows[] = {
+        {"Menu.EscLeavesEveryFileAsItWasAndSaysNoDriverWasSelected", "tmux is not installed"},
+        {"Synced.EachWrittenFileBeforeItsCloseAndTheDirectoryBeforeTheEnd",
+         "strace is not installed"},
+        {"Package.TheInstalledManualPageRendersAndNamesTheProgram", "man is not installed"},
+        {"DryRun.ASourceThatCannotBeReadIsForetold", mounts.c_str()},
+        {"Incomplete.AFullDiskIsNamed", mounts.c_str()},
+        {"ReadOnlyGame.RetryOnceTheDiskIsWritableCompletesTheInstallation", mounts.c_str()},
+        {"Start.WithoutAnyTraceOfItsDirectoryItSaysSoAndEndsWithStatus4", nullptr},
+        {"Completion.OffersTheOptions", nullptr},
+        {"Deps.NothingIsInstalledWhenAllIsPresent", nullptr},
+        {"Install.EachFormOfAnEntrysNameInstallsWhatTheMenuDoes", nullptr},
+    };
+    std::string pick;
+    for (const row &r : rows) pick += std::string(pick.empty() ? "" : "|") + r.test;
+    runresult ran = CTEST(run, "^e2e\\.(" + pick + ")$", {"PATH=" + bin.path});
+    EXPECT_EQ(ran.status, 0) << ran.out << ran.err;
     std::string log = run.read("Testing/Temporary/LastTest.log");
-    for (const char *why :
-         {"tmux is not installed", "strace is not installed", "man is not installed"})
-        EXPECT_NE(log.find(why), std::string::npos) << why;
+    for (const row &r : rows) {
+        std::string name = std::string("e2e.") + r.test, output = OUTPUT_OF(log, name);
+        ASSERT_NE(output, "") << name << " did not run\n" << ran.out;
+        if (r.skipped) {
+            EXPECT_NE(ran.out.find(name + " (Skipped)"), std::string::npos) << name;
+            EXPECT_NE(output.find(r.skipped), std::string::npos) << r.skipped << "\n" << output;
+        } else {
+            EXPECT_TRUE(std::regex_search(ran.out, std::regex(name + " \\.* +Passed")))
+                << name << "\n"
+                << output;
+        }
+    }
 }
 
 // A socket's address holds 108 bytes: the tests that make one (tmux's among them) hold under a

@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
 
@@ -218,7 +219,7 @@ TEST(Menu, TheDemoEmptiesOnlyADirectoryItMade) {
         {"a link to an empty directory",
          [](const tempdir &s) {
              s.mkdir("empty");
-             symlink(s.at("empty").c_str(), s.at("game").c_str());
+             std::filesystem::create_symlink(s.at("empty"), s.at("game"));
          },
          false},
         {"the user's files",
@@ -237,7 +238,7 @@ TEST(Menu, TheDemoEmptiesOnlyADirectoryItMade) {
          [](const tempdir &s) {
              s.mkdir("mine");
              s.write("mine/notes.txt", "the user's");
-             symlink(s.at("mine").c_str(), s.at("game").c_str());
+             std::filesystem::create_symlink(s.at("mine"), s.at("game"));
          },
          true},
         {"a file of the user's", [](const tempdir &s) { s.write("game", "the user's"); }, true},

@@ -74,13 +74,17 @@ TEST(Options, HelpAndVersionAnswerWithoutTheMenu) {
     runresult help = RUN(dir, {"--help"});
     EXPECT_EQ(help.status, 0);
     EXPECT_EQ(help.err, "");
+    // GNU's form: the first usage line, then "or:" before each other.
+    EXPECT_TRUE(help.out.starts_with(
+        "Usage: harvox-setup [--game DIR] [--no-mouse] [--list | --install ENTRY | --status]\n"
+        "  or:  harvox-setup [--game DIR] --dry-run --install ENTRY\n"
+        "  or:  harvox-setup --help | --version\n"))
+        << help.out;
     for (const char *part :
-         {"Usage: harvox-setup [--game DIR] [--no-mouse] [--list | --install ENTRY | --status]\n",
-          "the directory the program\nlies in", "Esc leaves every file", "--list", "--no-mouse",
+         {"the directory the program\nlies in", "Esc leaves every file", "--list", "--no-mouse",
           "a double click installs it", "--install ENTRY", "--status", "--game DIR",
           "music NAME SOURCE ok|differs|missing|unknown", "Exit status: 0 installed",
-          "7 standard output\ncould not be written", "man 6 harvox-setup",
-          "harvox-setup [--game DIR] --dry-run --install ENTRY\n", "keep NAME"})
+          "7 standard output\ncould not be written", "man 6 harvox-setup", "keep NAME"})
         EXPECT_NE(help.out.find(part), std::string::npos) << part << "\n" << help.out;
     runresult version = RUN(dir, {"ignored", "--version", "--help"});
     EXPECT_EQ(version.status, 0);

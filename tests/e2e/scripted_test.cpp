@@ -338,7 +338,8 @@ TEST(Status, OfTwoDriversAlikeItNamesTheOneInstalledWhole) {
 TEST(Status, AmongManyDriversItFindsTheLast) {
     tempdir dir;
     for (int i = 0; i < 40; i++) {
-        std::string name = "D" + std::to_string(10 + i);
+        std::string name = "D";
+        name += std::to_string(10 + i);
         dir.write(name + ".ADD", "Driver " + name + "\r\n");
         dir.write(name + ".ADV", std::string(5000, 'd') + name);
     }

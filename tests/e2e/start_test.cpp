@@ -183,20 +183,18 @@ TEST(Start, ArgumentsChangeNothing) {
 // its own name, and how to name the game instead.
 TEST(Start, WhereNothingTellsWhereItLiesItSaysSo) {
     game g(true);
-    if (geteuid() != 0) GTEST_SKIP() << "hiding /proc needs root";
 #ifdef __SANITIZE_ADDRESS__
     GTEST_SKIP() << "the sanitizers' runtime in the program needs the /proc this hides";
 #endif
     auto hidden = [&](const std::vector<std::string> &args) {
-        std::vector<std::string> all = {"-m", "bash", "-c",
-                                        "mount -t tmpfs tmpfs /proc && PATH=/nonexistent exec -a "
-                                        "no-such-program \"$0\" \"$@\"",
-                                        g.dir.at("harvox-setup")};
+        std::string script = "mount -t tmpfs tmpfs /proc && PATH=/nonexistent exec -a "
+                             "no-such-program \"$0\" \"$@\"";
+        std::vector<std::string> all = {"-m", "bash", "-c", script, g.dir.at("harvox-setup")};
         all.insert(all.end(), args.begin(), args.end());
         return RUN_PROGRAM({.exe = "unshare", .args = all});
     };
-    if (RUN_PROGRAM({.exe = "unshare", .args = {"-m", "true"}}).status != 0)
-        GTEST_SKIP() << "no private mount namespace here (unshare -m)";
+    if (std::string why = NO_MOUNT_NAMESPACE("mount -t tmpfs tmpfs /proc"); !why.empty())
+        GTEST_SKIP() << why;
     runresult r = hidden({});
     EXPECT_EQ(r.status, 4);
     EXPECT_EQ(r.err, "harvox-setup: cannot find the directory the program lies in: neither the "
@@ -256,11 +254,10 @@ TEST(Start, ANameThatNamesNoFileSuggestsALinkUnderTheExecutablesName) {
 TEST(Start, WithoutAnyTraceOfItsDirectoryItSaysSoAndEndsWithStatus4) {
     game g(true);
     std::string script =
-        "exec 3<\"$1\" && /bin/rm \"$1\" && exec -a no-such-program /proc/self/fd/3";
-    runresult r = RUN_PROGRAM({.exe = "/usr/bin/bash",
+        "exec 3<\"$1\" && rm \"$1\" && PATH=/nonexistent exec -a no-such-program /proc/self/fd/3";
+    runresult r = RUN_PROGRAM({.exe = "bash",
                                .cwd = g.dir.path,
-                               .args = {"-c", script, "bash", g.dir.at("harvox-setup")},
-                               .env = {"PATH=/nonexistent"}});
+                               .args = {"-c", script, "bash", g.dir.at("harvox-setup")}});
     EXPECT_EQ(r.out, "");
     EXPECT_EQ(r.err, "harvox-setup: cannot find the directory the program lies in: neither the "
                      "name it was started as (no-such-program) nor /proc/self/exe leads to it; "

@@ -125,7 +125,8 @@ TEST_F(Catalogue, AnUnreadableDescriptorGivesAnEmptyTitle) {
 }
 
 TEST_F(Catalogue, HoldsAHundredEntriesAtMost) {
-    for (int i = 0; i < 101; i++) game.write("D" + std::to_string(i) + ".ADD", "Driver\n");
+    for (int i = 0; i < 101; i++)
+        game.write(std::string("D").append(std::to_string(i)) + ".ADD", "Driver\n");
     EXPECT_EQ(SCAN(), 100);
     EXPECT_EQ(TITLE(99), "Driver");
 }

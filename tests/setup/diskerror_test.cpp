@@ -295,7 +295,7 @@ TEST_F(Faults, RetryDuringTheScanGivesTheMenuTheWholeCatalogue) {
     for (unsigned nth = 1; nth <= 3; nth++) {
         tempdir d;
         FILL(d);
-        BOOT_FOR_TEST(d.path, "R" + REPEAT(DOWN, 6) + "\r");
+        BOOT_FOR_TEST(d.path, std::string("R").append(REPEAT(DOWN, 6)) + "\r");
         FAULT_CLEAR();
         FAULT_INJECT(0x4E, nth, EIO);
         std::string out;

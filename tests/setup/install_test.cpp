@@ -526,7 +526,8 @@ TEST(Install, TheActiveDriverChosenUnderItsOwnNameIsKept) {
 TEST_F(CoarseStamps, AnInstallationReadsTheDirectoryAgainAtMostOncePerChange) {
     DIRSTAMPS_ROUNDED(1ms);
     game g;
-    for (int i = 0; i < 2000; i++) g.dir.write("F" + std::to_string(i) + ".DAT", "");
+    for (int i = 0; i < 2000; i++)
+        g.dir.write(std::string("F").append(std::to_string(i)) + ".DAT", "");
     ASSERT_TRUE(WAIT_UNTIL_KEPT(g.dir.path));
     unsigned before = DIRECTORY_READS();
     // Four changes: the driver music and the active driver deleted, the active driver created,

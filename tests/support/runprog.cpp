@@ -1,5 +1,6 @@
 #include "tests/support/runprog.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
@@ -183,6 +184,37 @@ std::string UNPRIVILEGED(runspec &run) {
     run.exe = "setpriv";
     run.args = args;
     return "";
+}
+
+std::vector<std::string> PATH_DIRS() {
+    const char *path = std::getenv("PATH");
+    std::vector<std::string> dirs;
+    std::string all = path ? path : "";
+    for (size_t start = 0; start <= all.size();) {
+        size_t colon = std::min(all.find(':', start), all.size());
+        dirs.push_back(all.substr(start, colon - start));
+        start = colon + 1;
+    }
+    return dirs;
+}
+
+std::string IN_PATH(const std::string &name) {
+    for (const std::string &dir : PATH_DIRS()) {
+        std::string file = (dir.empty() ? "." : dir) + "/" + name;
+        struct stat st {};
+        if (stat(file.c_str(), &st) == 0 && S_ISREG(st.st_mode) && access(file.c_str(), X_OK) == 0)
+            return file;
+    }
+    return "";
+}
+
+std::string NO_MOUNT_NAMESPACE(const std::string &script) {
+    if (geteuid() != 0) return "mounting needs root";
+    runresult r = RUN_PROGRAM({.exe = "unshare", .args = {"-m", "sh", "-c", script}});
+    if (r.status == 0) return "";
+    if (r.status == 127 && r.err.empty()) return "unshare is not installed (Debian's util-linux)";
+    return "no mount in a mount namespace of our own here (unshare -m: " +
+           r.err.substr(0, r.err.find('\n')) + ")";
 }
 
 std::string NO_STRACE() {

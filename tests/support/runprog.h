@@ -37,5 +37,17 @@ std::string NOBODY_CANNOT_REACH(const std::string &dir);
 // made once a test process and removed with it.
 std::string REACHABLE(const std::string &program);
 
+// The directories of the test's PATH, in its order.
+std::vector<std::string> PATH_DIRS();
+
+// Where the program `name` is found in the test's PATH, as a shell finds it; "" where nowhere.
+// For runs given a PATH of their own, which no longer finds it.
+std::string IN_PATH(const std::string &name);
+
+// Why the shell command `script` fails as root in a mount namespace of its own (unshare -m sh -c)
+// here, whatever the cause (not root, no unshare, no namespace, the mount refused); "" when it
+// ran. The tests that mount run their mount first through it.
+std::string NO_MOUNT_NAMESPACE(const std::string &script);
+
 // Why strace cannot watch a program here; "" when it can.
 std::string NO_STRACE();

@@ -181,7 +181,7 @@ TEST_F(MachineBoot, PutsTheArgumentsInTheCommandTail) {
         {{}, ""},
         {{"/S"}, " /S"},
         {{"/S", "two words", "-x"}, " /S two words -x"},
-        {{longarg}, " " + longarg.substr(0, 125)}, // as much as fits before the CR
+        {{longarg}, std::string(" ").append(longarg, 0, 125)}, // as much as fits before the CR
     };
     for (const tailcase &k : cases) {
         SCOPED_TRACE(k.tail);
