@@ -31,7 +31,8 @@ int LOCKED(const tempdir &game, int how) {
 std::vector<pid_t> WAITING_ON(const std::string &dir) {
     struct stat st {};
     stat(dir.c_str(), &st);
-    std::string inode = ":" + std::to_string(st.st_ino);
+    std::string inode = ":";
+    inode += std::to_string(st.st_ino);
     std::vector<pid_t> pids;
     std::ifstream locks("/proc/locks");
     for (std::string line; std::getline(locks, line);) {
