@@ -117,10 +117,14 @@ TEST_F(WritingFiles, CreateOfACopyTakesItsSourcesBitsLessTheUmask) {
     mode_t before = umask(0);
     for (const row &k : rows) {
         std::filesystem::remove(c.at("NEW.BIN"));
-        ASSERT_EQ(chmod(c.at("SRC.BIN").c_str(), k.mode), 0);
         umask(k.umask);
         uint16_t from = 0;
-        if (k.source) from = DOS_OPEN(TESTSTR(k.source), 0).ax;
+        if (k.source) {
+            ASSERT_EQ(chmod(c.at(k.source).c_str(), k.mode), 0);
+            dosret opened = DOS_OPEN(TESTSTR(k.source), 0);
+            ASSERT_FALSE(opened.cf) << k.mode;
+            from = opened.ax;
+        }
         dosret r = DOS_CREATE_COPY(TESTSTR("NEW.BIN", 1), k.attrib, from);
         ASSERT_FALSE(r.cf) << k.mode;
         DOS_CLOSE(r.ax);
@@ -143,6 +147,7 @@ TEST_F(WritingFiles, CreateOfACopyTakesItsSourcesBitsLessTheUmask) {
     umask(before);
     ASSERT_EQ(chmod(c.at("NEW.BIN").c_str(), 0664), 0);
     dosret src = DOS_OPEN(TESTSTR("SRC.BIN"), 0);
+    ASSERT_FALSE(src.cf);
     dosret r = DOS_CREATE_COPY(TESTSTR("NEW.BIN", 1), 0, src.ax);
     ASSERT_FALSE(r.cf);
     DOS_CLOSE(r.ax);
