@@ -34,13 +34,6 @@ constexpr int DESCRIPTORS = 100;
     std::exit(2);
 }
 
-void PUT(const std::string &path, const std::string &content) {
-    int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    if (fd < 0) DIE(path);
-    if (write(fd, content.data(), content.size()) != ssize_t(content.size())) DIE(path);
-    close(fd);
-}
-
 // The ordinary files' names, in turn: 8.3 names in every case, names DOS cannot see, and names
 // that come close to a descriptor's.
 std::string ORDINARY(int i) {
@@ -70,10 +63,10 @@ void MAKEDIR(const std::string &dir, int count) {
         std::snprintf(add, sizeof add, cases[i % 3], i, exts[i % 3][0]);
         std::snprintf(adv, sizeof adv, cases[i % 3], i, exts[i % 3][1]);
         std::snprintf(title, sizeof title, "Sound device %02d, model %03d\r\n", i * 37 % 100, i);
-        PUT(dir + "/" + add, title);
-        PUT(dir + "/" + adv, "driver");
+        BENCH_PUT(dir + "/" + add, title);
+        BENCH_PUT(dir + "/" + adv, "driver");
     }
-    for (int i = 2 * DESCRIPTORS; i < count; i++) PUT(dir + "/" + ORDINARY(i), "");
+    for (int i = 2 * DESCRIPTORS; i < count; i++) BENCH_PUT(dir + "/" + ORDINARY(i), "");
 }
 
 bool SCANNED_ALL() {
@@ -86,32 +79,9 @@ double SINCE(std::chrono::steady_clock::time_point start) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
-// Seconds from a program's start to its exit, its output read through a pipe; the lines it
-// wrote in `lines`, and its exit status in `status`.
-double RUNTIMED(const std::vector<std::string> &args, int &lines, int &status) {
-    int out[2];
-    if (pipe(out) != 0) DIE("pipe");
-    posix_spawn_file_actions_t fa;
-    posix_spawn_file_actions_init(&fa);
-    posix_spawn_file_actions_addopen(&fa, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_adddup2(&fa, out[1], 1);
-    posix_spawn_file_actions_addclose(&fa, out[0]);
-    auto start = std::chrono::steady_clock::now();
-    pid_t pid = BENCH_SPAWN(args, &fa);
-    if (pid < 0) DIE(args[0]);
-    close(out[1]);
-    lines = 0;
-    char buf[4096];
-    for (ssize_t n; (n = read(out[0], buf, sizeof buf)) > 0;)
-        lines += int(std::count(buf, buf + n, '\n'));
-    close(out[0]);
-    waitpid(pid, &status, 0);
-    return SINCE(start);
-}
-
 double BYFIND(const std::string &dir, int) {
     int lines = 0, status = 0;
-    double s = RUNTIMED({"find", dir, "-maxdepth", "1", "-iname", "*.add"}, lines, status);
+    double s = BENCH_RUN({"find", dir, "-maxdepth", "1", "-iname", "*.add"}, lines, status);
     if (status != 0 || lines != DESCRIPTORS) DIE("find found " + std::to_string(lines));
     return s;
 }
@@ -119,7 +89,7 @@ double BYFIND(const std::string &dir, int) {
 // The bare reading of the directory, for scale: find spends most of its time past it.
 double BYLS(const std::string &dir, int count) {
     int lines = 0, status = 0;
-    double s = RUNTIMED({"ls", "-f", dir}, lines, status);
+    double s = BENCH_RUN({"ls", "-f", dir}, lines, status);
     if (status != 0 || lines != count + 2) DIE("ls listed " + std::to_string(lines));
     return s;
 }
@@ -135,7 +105,7 @@ double BYSCAN(const std::string &dir, int) {
 
 double BYPROCESS(const std::string &dir, int) {
     int lines = 0, status = 0;
-    double s = RUNTIMED({"/proc/self/exe", "--scan", dir}, lines, status);
+    double s = BENCH_RUN({"/proc/self/exe", "--scan", dir}, lines, status);
     if (status != 0) DIE("the scanning process failed");
     return s;
 }

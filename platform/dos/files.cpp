@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
+#include <dirent.h>
 
 #include "platform/dos/critical.h"
 #include "platform/dos/devices.h"
@@ -66,21 +67,41 @@ dosfile *HANDLE(uint16_t handle) {
     return handle < NHANDLES && FILES[handle].open ? &FILES[handle] : nullptr;
 }
 
-// What the path's name, taken as `last` says, stands for: a device, or else the entry DOS sees
-// under it.
-uint16_t FIND(farptr name, lastname last, dospath &dp, hostentry &e, dosdevice &device) {
+// The path's directory and name, taken as `last` says, and the device the name stands for.
+uint16_t NAMED(farptr name, lastname last, dospath &dp, dosdevice &device) {
     if (uint16_t err = DOS_RESOLVE(FARSTR(name).c_str(), last, dp)) return err;
     if (dp.name.empty()) return DOSERR_NOFILE;
     device = DOS_DEVICE(dp.name);
-    if (device != DEV_NONE) return 0;
-    // Not there gives "file not found"; a directory the host cannot read says so.
-    return HOST_LOOKUP(dp.host, dp.name, e) ? 0 : DOS_ERROR_OF(errno);
+    return 0;
+}
+
+// The entry DOS sees under a path's name, looked up: a directory the host cannot read says so,
+// and one not there gives "file not found"; none for a device.
+uint16_t LOOKEDUP(const dospath &dp, hostentry &e, dosdevice device) {
+    return device != DEV_NONE || HOST_LOOKUP(dp.host, dp.name, e) ? 0 : DOS_ERROR_OF(errno);
+}
+
+// What the path's name, taken as `last` says, stands for: a device, or else the entry DOS sees
+// under it.
+uint16_t FIND(farptr name, lastname last, dospath &dp, hostentry &e, dosdevice &device) {
+    uint16_t err = NAMED(name, last, dp, device);
+    return err ? err : LOOKEDUP(dp, e, device);
 }
 
 // A file the DOS side may open: a device, or a regular file DOS sees.
 uint16_t LOCATE(farptr name, lastname last, dospath &dp, hostentry &e, dosdevice &device) {
     uint16_t err = FIND(name, last, dp, e, device);
     return !err && device == DEV_NONE && S_ISDIR(e.st.st_mode) ? uint16_t(DOSERR_ACCESS) : err;
+}
+
+// LOCATE of a file to read: one its directory shows as a regular file is taken by its host name
+// alone, since what it is, its open tells (TAKE); any other is looked up first.
+uint16_t LOCATE_READ(farptr name, dospath &dp, hostentry &e, dosdevice &device) {
+    if (uint16_t err = NAMED(name, LAST_FILE, dp, device)) return err;
+    if (device != DEV_NONE || HOST_PLAINFILE(dp.host, dp.name, e.host)) return 0;
+    if (errno != EAGAIN) return DOS_ERROR_OF(errno);
+    uint16_t err = LOOKEDUP(dp, e, device);
+    return !err && S_ISDIR(e.st.st_mode) ? uint16_t(DOSERR_ACCESS) : err;
 }
 
 int FREEHANDLE() {
@@ -188,9 +209,11 @@ dosret DOS_OPEN(farptr name, uint8_t mode) {
     dospath dp;
     hostentry e;
     dosdevice device = DEV_NONE;
-    if (uint16_t err = LOCATE(name, LAST_FILE, dp, e, device)) return FAIL(err);
-    if (device != DEV_NONE) return TAKE_DEVICE(device, access, dp.name);
     bool writing = access != 0;
+    uint16_t located =
+        writing ? LOCATE(name, LAST_FILE, dp, e, device) : LOCATE_READ(name, dp, e, device);
+    if (located) return FAIL(located);
+    if (device != DEV_NONE) return TAKE_DEVICE(device, access, dp.name);
     if (writing && (e.attrib & FA_RDONLY)) return FAIL(DOSERR_ACCESS);
     int handle = FREEHANDLE();
     if (handle < 0) return FAIL(DOSERR_NOHANDLES);
@@ -237,7 +260,7 @@ dosret CREATE(farptr name, uint16_t attrib, mode_t mode) {
         return FAIL(refused ? uint16_t(DOSERR_ACCESS) : DOS_ERROR_OF(errno));
     }
     if (replaced) LISTING_REMOVED(dp.host, host); // the name now stands for a new entry
-    if (!exists || replaced) LISTING_ADDED(dp.host, host);
+    if (!exists || replaced) LISTING_ADDED(dp.host, host, DT_REG);
     if (!exists) HOSTFILE_SETATTRIB(int(fd), uint8_t(attrib & (FA_HIDDEN | FA_SYSTEM)));
     return TAKE(handle, fd, 2, true, path, dp.drive);
 }
@@ -428,7 +451,7 @@ dosret DOS_RENAME(farptr oldname, farptr newname) {
     });
     if (r < 0) return FAIL(errno == EEXIST ? uint16_t(DOSERR_ACCESS) : DOS_ERROR_OF(errno));
     LISTING_REMOVED(from.host, e.host);
-    LISTING_ADDED(to.host, to.name);
+    LISTING_ADDED(to.host, to.name, e.type);
     return OK(0);
 }
 

@@ -14,10 +14,16 @@ namespace {
 
 farptr DTA;
 
+// A search: the names find first found, and the directory they are looked at in as each is
+// reported, held by the search itself.
 struct search {
-    uint32_t serial = 0; // 0: a free slot
+    std::string device; // what a search of a device's name reports; empty for files
+    hostfd own;         // the directory's descriptor, for `dir`
+    hostdir dir;
+    hostfound found;
     uint64_t used = 0;
-    std::vector<hostentry> matches;
+    uint32_t serial = 0; // 0: a free slot
+    uint8_t attrib = 0;  // the search's attributes
 };
 constexpr int NSEARCHES = 16;
 search SEARCHES[NSEARCHES];
@@ -31,14 +37,45 @@ farptr AT(uint16_t field) {
     return MK_FP(DTA.seg, uint16_t(DTA.off + field));
 }
 
-// Fills the DTA with match `index` of a search and moves the search on.
+// What find first reports for a device's name: the name without its extension, stamped now.
+hostentry DEVICE_ENTRY(const std::string &dosname) {
+    hostentry e;
+    e.dos = DOS_BASE(dosname);
+    e.st.st_mtime = time(nullptr);
+    e.attrib = FA_DEVICE;
+    return e;
+}
+
+// The `index`th name of a search that DOS sees now and the search takes, or a later one, into
+// `e`, its place in `index`; false, with errno, for none (ENOENT) or a host fault the handler
+// failed.
+bool NEXTFOUND(search &s, uint32_t &index, hostentry &e) {
+    if (!s.device.empty()) {
+        e = DEVICE_ENTRY(s.device);
+        return index == 0;
+    }
+    // Normal files always match; hidden, system and directory entries only when asked for.
+    uint8_t special = FA_HIDDEN | FA_SYSTEM | FA_DIREC;
+    for (; index < s.found.at.size(); index++) {
+        if (!HOST_FOUND(s.dir, s.found, index, e)) {
+            if (errno == EFAIL24) return false;
+            continue; // gone since find first
+        }
+        if ((e.attrib & special & ~s.attrib) == 0) return true;
+    }
+    errno = ENOENT;
+    return false;
+}
+
+// Fills the DTA with the match of a search from `index` on and moves the search on.
 dosret REPORT(search &s, uint32_t index) {
-    if (index >= s.matches.size()) {
+    hostentry e;
+    if (!NEXTFOUND(s, index, e)) {
+        if (errno == EFAIL24) return dosret{true, DOS_ERROR_OF(errno), 0};
         // Kept for a copy of the DTA that stands earlier, but the first slot to be reused.
         s.used = 0;
         return dosret{true, DOSERR_NOMOREFILES, 0};
     }
-    const hostentry &e = s.matches[index];
     s.used = ++CLOCK;
     std::memset(FARADDR(DTA), 0, DTA_ATTRIB);
     pokel(AT(DTA_SERIAL), s.serial);
@@ -57,13 +94,11 @@ bool LABELSEARCH(uint16_t attrib) {
     return (attrib & (FA_HIDDEN | FA_SYSTEM | FA_LABEL | FA_DIREC)) == FA_LABEL;
 }
 
-// What find first reports for a device's name: the name without its extension, stamped now.
-hostentry DEVICE_ENTRY(const std::string &dosname) {
-    hostentry e;
-    e.dos = DOS_BASE(dosname);
-    e.st.st_mtime = time(nullptr);
-    e.attrib = FA_DEVICE;
-    return e;
+// The directory `d`, held by the search `s` itself: a descriptor of its own, and the way down.
+long HOLD(const hostdir &d, search &s) {
+    s.own = hostfd(HOSTFILE_DUP(d.fd));
+    s.dir = hostdir{d.drive, d.tree, d.way, s.own.fd, d.shown, d.st};
+    return s.own.fd;
 }
 
 } // namespace
@@ -88,22 +123,18 @@ dosret DOS_FINDFIRST(farptr pattern, uint16_t attrib) {
     dospath dp;
     if (uint16_t err = DOS_RESOLVE(FARSTR(pattern).c_str(), LAST_PATTERN, dp))
         return dosret{true, err, 0};
-    std::vector<hostentry> found;
     if (dp.name.empty() || LABELSEARCH(attrib)) return dosret{true, DOSERR_NOMOREFILES, 0};
+    search found;
+    found.attrib = uint8_t(attrib);
     if (DOS_DEVICE(dp.name) != DEV_NONE)
-        found.push_back(DEVICE_ENTRY(dp.name));
-    else if (!HOST_MATCHES(dp.host, dp.name, !dp.dir.empty(), found))
+        found.device = dp.name;
+    else if (!HOST_MATCHES(dp.host, dp.name, !dp.dir.empty(), found.found) ||
+             HOLD(dp.host, found) < 0)
         return dosret{true, DOS_ERROR_OF(errno), 0};
-
-    // Normal files always match; hidden, system and directory entries only when asked for.
-    uint8_t special = FA_HIDDEN | FA_SYSTEM | FA_DIREC;
     search *slot = &SEARCHES[0];
     for (search &s : SEARCHES)
         if (s.used < slot->used) slot = &s;
-    *slot = search{};
-    for (hostentry &e : found)
-        if ((e.attrib & special & ~attrib) == 0) slot->matches.push_back(std::move(e));
-    if (slot->matches.empty()) return dosret{true, DOSERR_NOMOREFILES, 0};
+    *slot = std::move(found);
     slot->serial = NEXTSERIAL++;
     if (NEXTSERIAL == 0) NEXTSERIAL = 1;
     return REPORT(*slot, 0);

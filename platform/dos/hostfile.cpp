@@ -6,6 +6,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
 #include <linux/openat2.h>
@@ -252,6 +253,40 @@ template <class F> long UNTOUCHED(int flags, F opener) {
     return fd < 0 && errno == EPERM ? opener(flags) : fd;
 }
 
+const char *const DOSATTRIB = "user.DOSATTRIB";
+
+// The hidden and system bits of an attribute's value of `n` bytes read into `buf`, which has
+// room for one more; none for a file without one.
+uint8_t DOSBITS(char *buf, ssize_t n) {
+    if (n <= 0) return 0;
+    buf[n] = 0;
+    char *end = nullptr;
+    unsigned long value = std::strtoul(buf, &end, 16); // takes "0x22" and "22" alike
+    return end != buf ? uint8_t(value) : 0;
+}
+
+#ifndef SYS_getxattrat
+#define SYS_getxattrat 464
+#endif
+struct xattrargs {
+    uint64_t value;
+    uint32_t size, flags;
+};
+bool NOGETXATTRAT = false; // the kernel has none
+
+// DOS's attribute of `name` in `dirfd`, its link not followed, looked up there and nowhere else:
+// by the kernel's getxattrat where it has one, else through the directory's name under /proc.
+ssize_t NAMEDXATTR(int dirfd, const std::string &name, char *buf, size_t size) {
+    if (!NOGETXATTRAT) {
+        xattrargs args{uint64_t(uintptr_t(buf)), uint32_t(size), 0};
+        long n = syscall(SYS_getxattrat, dirfd, name.c_str(), AT_SYMLINK_NOFOLLOW, DOSATTRIB, &args,
+                         sizeof args);
+        if (n >= 0 || errno != ENOSYS) return n;
+        NOGETXATTRAT = true;
+    }
+    return lgetxattr((SELF(dirfd) + "/" + name).c_str(), DOSATTRIB, buf, size);
+}
+
 } // namespace
 
 bool HOSTFILE_SAME(const struct stat &a, const struct stat &b) {
@@ -319,16 +354,28 @@ long HOSTFILE_ENTRY(const hostdir &dir, const std::string &name, struct stat &st
     }
     // The attribute of the very file opened: fgetxattr takes no O_PATH descriptor, but its
     // name under /proc reaches that file, with no right to read it needed.
-    bits = 0;
     char buf[32];
-    ssize_t n = getxattr(SELF(fd.fd).c_str(), "user.DOSATTRIB", buf, sizeof buf - 1);
-    if (n > 0) {
-        buf[n] = 0;
-        char *end = nullptr;
-        unsigned long value = std::strtoul(buf, &end, 16); // takes "0x22" and "22" alike
-        if (end != buf) bits = uint8_t(value);
-    }
+    bits = DOSBITS(buf, getxattr(SELF(fd.fd).c_str(), DOSATTRIB, buf, sizeof buf - 1));
     return fd.release();
+}
+
+long HOSTFILE_LOOK(const hostdir &dir, const std::string &name, bool xattrs, struct stat &st,
+                   uint8_t &bits) {
+    if (fstatat(dir.fd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return -1;
+    if (S_ISLNK(st.st_mode)) {
+        hostway way;
+        long fd = HOSTFILE_ENTRY(dir, name, st, bits, way);
+        return fd < 0 ? -1 : CLOSED(int(fd), 0);
+    }
+    char buf[32];
+    bits = xattrs ? DOSBITS(buf, NAMEDXATTR(dir.fd, name, buf, sizeof buf - 1)) : 0;
+    return 0;
+}
+
+bool HOSTFILE_XATTRS(int dirfd) {
+    char buf[32];
+    return NAMEDXATTR(dirfd, ".", buf, sizeof buf) >= 0 ||
+           (errno != ENOTSUP && errno != EOPNOTSUPP);
 }
 
 dosunseen HOSTFILE_UNSEEN(const hostdir &dir, const std::string &name) {
@@ -342,17 +389,18 @@ dosunseen HOSTFILE_UNSEEN(const hostdir &dir, const std::string &name) {
     return S_ISREG(st.st_mode) || S_ISDIR(st.st_mode) ? UNSEEN_NONE : UNSEEN_SPECIAL;
 }
 
-long HOSTFILE_NAMES(const hostdir &dir, std::vector<std::string> &names) {
+long HOSTFILE_NAMES(const hostdir &dir,
+                    const std::function<void(const char *name, unsigned char type)> &each) {
     int fd = int(UNTOUCHED(O_RDONLY | O_DIRECTORY | O_CLOEXEC,
                            [&](int flags) { return openat(dir.fd, ".", flags); }));
     if (fd < 0) return -1;
     DIR *d = fdopendir(fd);
     if (!d) return CLOSED(fd, -1);
-    names.clear();
     errno = 0;
     while (dirent *e = readdir(d)) {
-        std::string n = e->d_name;
-        if (n != "." && n != "..") names.push_back(n);
+        const char *n = e->d_name;
+        if (std::strcmp(n, ".") != 0 && std::strcmp(n, "..") != 0) each(n, e->d_type);
+        errno = 0;
     }
     int err = errno;
     closedir(d);

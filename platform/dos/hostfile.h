@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <ctime>
+#include <functional>
 #include <memory>
 #include <string>
 #include <sys/stat.h>
@@ -76,8 +77,18 @@ long HOSTFILE_ENTRY(const hostdir &dir, const std::string &name, struct stat &st
 // out of the tree, or, itself or where its links lead, neither a regular file nor a directory.
 // UNSEEN_NONE for an entry DOS sees, or none, or a link that leads nowhere.
 dosunseen HOSTFILE_UNSEEN(const hostdir &dir, const std::string &name);
-// The host names in `dir`, in directory order, "." and ".." left out.
-long HOSTFILE_NAMES(const hostdir &dir, std::vector<std::string> &names);
+// What the entry `name` of `dir` is now, looked at by its name in the held directory with no
+// descriptor opened for it: its stat in `st` and, where `xattrs` says the file system keeps user
+// attributes, its hidden and system bits in `bits`. A link is looked at through it within the
+// tree, as HOSTFILE_ENTRY does; EXDEV for one that leads out.
+long HOSTFILE_LOOK(const hostdir &dir, const std::string &name, bool xattrs, struct stat &st,
+                   uint8_t &bits);
+// Whether the file system of `dirfd` keeps user attributes at all.
+bool HOSTFILE_XATTRS(int dirfd);
+// Each host name in `dir`, in directory order, "." and ".." left out, given to `each` with its
+// type as the directory shows it (DT_UNKNOWN where it shows none).
+long HOSTFILE_NAMES(const hostdir &dir,
+                    const std::function<void(const char *name, unsigned char type)> &each);
 // Another descriptor of what `fd` holds.
 long HOSTFILE_DUP(int fd);
 // Whether the user may change the entries of `dir`.

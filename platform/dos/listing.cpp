@@ -2,11 +2,13 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <dirent.h>
 #include <limits>
 #include <linux/magic.h>
 #include <sys/statfs.h>
 #include <unordered_map>
-#include <unordered_set>
 
 #include "platform/dos/critical.h"
 #include "platform/dos/dos.h"
@@ -16,20 +18,34 @@
 
 namespace {
 
-// A host name that is a DOS name, and that DOS name.
+constexpr uint32_t NONE = UINT32_MAX;
+
+// A host name that is a DOS name: where its two names stand in the listing's text (the host
+// name, then the DOS name, each ended by a NUL), its type as the directory shows it, and the
+// next name of the same DOS name in directory order.
 struct dirname {
-    std::string host, dos;
+    uint32_t at = 0;
+    uint32_t next = NONE;
+    uint8_t type = DT_UNKNOWN;
+    // The DOS side removed it; left in place, so that the later names keep theirs.
+    bool gone = false;
 };
 
 // The DOS names of a host directory, kept while the directory stays as it was: a big game
-// directory is read once, not once for every file the program opens.
+// directory is read once, not once for every file the program opens. Its names are packed in
+// one text, and found by DOS name through a table of the first name of each, so that a
+// directory of many files costs a few bytes more than its names.
 struct listing {
+    struct stat st {};     // of the directory, as the names stand; the key of the listing
+    long long step = 0;    // of the directory's time stamps, in ns
+    long long trusted = 0; // the names stand until this time, in ns, while the stamps stay
+    std::string text;
+    std::vector<dirname> names;   // in directory order
+    std::vector<uint32_t> firsts; // open addressing by DOS name: the first name of each, or NONE
+    size_t distinct = 0;          // DOS names in `firsts`
     bool used = false;
-    struct stat st {};          // of the directory, as the names stand; the key of the listing
-    long long step = 0;         // of the directory's time stamps, in ns
-    long long trusted = 0;      // the names stand until this time, in ns, while the stamps stay
-    std::vector<dirname> names; // in directory order; one the DOS side removed is left empty
-    std::unordered_map<std::string, std::vector<size_t>> bydos;
+    bool settled = false; // read a step past the last change: the stamps show any change since
+    bool xattrs = true;   // its file system keeps user attributes
 };
 constexpr int NLISTINGS = 4;
 listing LISTINGS[NLISTINGS];
@@ -104,23 +120,87 @@ bool SAMEDIR(const struct stat &a, const struct stat &b) {
            a.st_ctim.tv_nsec == b.st_ctim.tv_nsec;
 }
 
+const char *HOSTNAME(const listing &l, uint32_t k) {
+    return l.text.data() + l.names[k].at;
+}
+
+const char *DOSNAMEAT(const listing &l, uint32_t k) {
+    const char *host = HOSTNAME(l, k);
+    return host + std::strlen(host) + 1;
+}
+
+uint32_t HASH(const char *s) {
+    uint32_t h = 2166136261u; // FNV-1a
+    for (; *s; s++) h = (h ^ uint8_t(*s)) * 16777619u;
+    return h;
+}
+
+// The place in `firsts` of the DOS name `dos`: the one that holds its first name, or the free
+// one where that would go.
+size_t PLACE(const listing &l, const char *dos) {
+    size_t mask = l.firsts.size() - 1;
+    for (size_t i = HASH(dos) & mask;; i = (i + 1) & mask)
+        if (l.firsts[i] == NONE || std::strcmp(DOSNAMEAT(l, l.firsts[i]), dos) == 0) return i;
+}
+
+// Enters name `k`, the last in directory order of its DOS name, in the table.
+void ENTER(listing &l, uint32_t k) {
+    l.names[k].next = NONE;
+    size_t i = PLACE(l, DOSNAMEAT(l, k));
+    uint32_t j = l.firsts[i];
+    if (j == NONE) {
+        l.firsts[i] = k;
+        l.distinct++;
+        return;
+    }
+    while (l.names[j].next != NONE) j = l.names[j].next;
+    l.names[j].next = k;
+}
+
+// The table made afresh, with room for `count` DOS names at half its size at most.
+void INDEX(listing &l, size_t count) {
+    size_t size = 64;
+    while (size < 2 * count) size *= 2;
+    l.firsts.assign(size, NONE);
+    l.distinct = 0;
+    for (uint32_t k = 0; k < l.names.size(); k++) ENTER(l, k);
+}
+
+// A name added at the end of the listing: where readdir shows a new entry.
+void APPEND(listing &l, const char *host, const std::string &dos, unsigned char type) {
+    dirname n;
+    n.at = uint32_t(l.text.size());
+    n.type = type;
+    l.text.append(host).push_back(0);
+    l.text.append(dos).push_back(0);
+    l.names.push_back(n);
+}
+
+// The first name of DOS name `dos` in directory order, or NONE; each next is its `next`.
+uint32_t FIRSTOF(const listing &l, const std::string &dos) {
+    if (l.firsts.empty()) return NONE;
+    return l.firsts[PLACE(l, dos.c_str())];
+}
+
 // Reads the names of `dir`, of stat `st`, at time `now` into `out`; -1, with errno, when it
 // cannot be read. A reading a step past the last change is kept while the stamps stay: a later
-// change moves them. One nearer to it is taken again at every look-up until then, since a
-// second change within the step would leave the stamps as they are.
+// change moves them. One nearer to it is kept until the step has passed, then read once again,
+// since a second change within the step would leave the stamps as they are; a search of a
+// pattern reads it afresh until then.
 long READ(const hostdir &dir, const struct stat &st, long long now, listing &out) {
-    std::vector<std::string> hostnames;
-    if (HOSTFILE_NAMES(dir, hostnames) != 0) return -1;
     listing l;
+    long r = HOSTFILE_NAMES(dir, [&](const char *host, unsigned char type) {
+        std::string dos = DOSNAME_OF(host);
+        if (!dos.empty()) APPEND(l, host, dos, type);
+    });
+    if (r != 0) return -1;
     l.used = true;
     l.st = st;
-    for (const std::string &h : hostnames) {
-        std::string dos = DOSNAME_OF(h);
-        if (!dos.empty()) l.names.push_back(dirname{h, dos});
-    }
     l.step = STEP(dir.fd, st);
-    for (size_t i = 0; i < l.names.size(); i++) l.bydos[l.names[i].dos].push_back(i);
-    l.trusted = now >= LASTCHANGE(st) + l.step ? FOREVER : 0;
+    l.xattrs = HOSTFILE_XATTRS(dir.fd);
+    INDEX(l, l.names.size());
+    l.settled = now >= LASTCHANGE(st) + l.step;
+    l.trusted = l.settled ? FOREVER : LASTCHANGE(st) + l.step;
     out = std::move(l);
     READS++;
     return 0;
@@ -139,16 +219,17 @@ listing &SLOT(const struct stat &st) {
 }
 
 // The names of a held directory that are DOS names; nullptr, with errno, when it cannot be
-// read. Checking a kept listing and reading it afresh are one host operation, so that a sequence
-// of DOS calls makes the same host operations whatever the timing.
-const listing *READNAMES(const hostdir &dir) {
+// read. A search of a pattern (`whole`) takes them afresh while a change from outside may hide in
+// the stamps. Checking a kept listing and reading it afresh are one host operation, so that a
+// sequence of DOS calls makes the same host operations whatever the timing.
+const listing *READNAMES(const hostdir &dir, bool whole) {
     listing *l = nullptr;
     long ok = HOST_CALL(false, dir.drive, dir.shown, [&]() -> long {
         long long now = NOW();
         struct stat st {};
         if (DIRSTAT(dir, st) != 0) return -1;
         l = &SLOT(st);
-        if (l->used && SAMEDIR(l->st, st) && now < l->trusted) return 0;
+        if (l->used && SAMEDIR(l->st, st) && now < l->trusted && (l->settled || !whole)) return 0;
         return READ(dir, st, now, *l);
     });
     if (ok != 0) {
@@ -169,6 +250,7 @@ listing *CHANGED(const hostdir &dir) {
         if (!l.used || !HOSTFILE_SAME(l.st, st)) continue;
         l.st = st;
         l.trusted = LASTCHANGE(st) + l.step;
+        l.settled = false;
         return &l;
     }
     return nullptr;
@@ -184,24 +266,26 @@ uint8_t ATTRIB(const struct stat &st, uint8_t bits) {
 
 // A host entry is visible when it is (or links, within its drive, to) a regular file or a
 // directory: a link out of the drive is not there, as for a share that keeps to its tree. With
-// `keep`, the entry stays open in `out`.
-bool VISIBLE(const hostdir &dir, const dirname &name, hostentry &out, bool keep) {
+// `keep`, the entry stays open in `out`; else it is looked at without a descriptor of its own.
+bool LOOKAT(const hostdir &dir, const std::string &host, bool xattrs, hostentry &out, bool keep) {
     struct stat st {};
     uint8_t bits = 0;
     hostway way;
-    long fd = HOST_CALL(false, dir.drive, HOST_JOIN(dir.shown, name.host), [&]() -> long {
-        long r = HOSTFILE_ENTRY(dir, name.host, st, bits, way);
+    long fd = HOST_CALL(false, dir.drive, HOST_JOIN(dir.shown, host), [&]() -> long {
+        long r = keep ? HOSTFILE_ENTRY(dir, host, st, bits, way)
+                      : HOSTFILE_LOOK(dir, host, xattrs, st, bits);
         if (r < 0 && errno == EXDEV) errno = ENOENT;
         return r;
     });
     if (fd < 0) return false;
-    hostfd held(fd);
+    hostfd held; // a look without a descriptor gave none
+    if (keep) held = hostfd(fd);
     if (!S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode)) {
         errno = ENOENT;
         return false;
     }
-    out.host = name.host;
-    out.dos = name.dos;
+    out.host = host;
+    out.dos = DOSNAME_OF(host);
     out.st = st;
     out.attrib = ATTRIB(st, bits);
     if (keep) {
@@ -209,6 +293,19 @@ bool VISIBLE(const hostdir &dir, const dirname &name, hostentry &out, bool keep)
         out.way = std::move(way);
     }
     return true;
+}
+
+bool VISIBLE(const hostdir &dir, const listing &l, uint32_t k, hostentry &out, bool keep) {
+    if (!LOOKAT(dir, HOSTNAME(l, k), l.xattrs, out, keep)) return false;
+    out.type = l.names[k].type;
+    return true;
+}
+
+// The first name of DOS name `dos` that the DOS side has not removed, from name `k` on; NONE
+// when there is none.
+uint32_t PRESENT(const listing &l, uint32_t k) {
+    while (k != NONE && l.names[k].gone) k = l.names[k].next;
+    return k;
 }
 
 } // namespace
@@ -229,48 +326,81 @@ long DIRECTORY_CHANGE(long result, const hostdir &dir) {
 }
 
 bool HOST_LOOKUP(const hostdir &dir, const std::string &name, hostentry &out) {
-    const listing *l = READNAMES(dir);
+    const listing *l = READNAMES(dir, false);
     if (!l) return false;
-    auto found = l->bydos.find(name);
-    if (found != l->bydos.end()) {
-        for (size_t i : found->second) {
-            if (VISIBLE(dir, l->names[i], out, true)) return true;
-            if (errno == EFAIL24) return false;
-        }
+    for (uint32_t k = PRESENT(*l, FIRSTOF(*l, name)); k != NONE;
+         k = PRESENT(*l, l->names[k].next)) {
+        if (VISIBLE(dir, *l, k, out, true)) return true;
+        if (errno == EFAIL24) return false;
     }
     errno = ENOENT;
     return false;
 }
 
-bool HOST_MATCHES(const hostdir &dir, const std::string &pattern, bool subdirectory,
-                  std::vector<hostentry> &out) {
-    out.clear();
-    const listing *l = READNAMES(dir);
+bool HOST_PLAINFILE(const hostdir &dir, const std::string &name, std::string &host) {
+    const listing *l = READNAMES(dir, false);
     if (!l) return false;
+    uint32_t k = PRESENT(*l, FIRSTOF(*l, name));
+    if (k == NONE || l->names[k].type != DT_REG) {
+        errno = k == NONE ? ENOENT : EAGAIN;
+        return false;
+    }
+    host = HOSTNAME(*l, k);
+    return true;
+}
+
+bool HOST_MATCHES(const hostdir &dir, const std::string &pattern, bool subdirectory,
+                  hostfound &out) {
+    out = hostfound{};
+    bool wild = pattern.find_first_of("?*") != std::string::npos;
+    const listing *l = READNAMES(dir, wild);
+    if (!l) return false;
+    out.dirst = l->st;
+    out.xattrs = l->xattrs;
+    auto add = [&](const char *host) {
+        out.at.push_back(uint32_t(out.text.size()));
+        out.text.append(host).push_back(0);
+    };
     for (const char *dots : {".", ".."})
-        if (subdirectory && DOS_MATCH(pattern, dots))
-            out.push_back(hostentry{dots, dots, l->st, FA_DIREC, hostfd(), {}});
-    std::unordered_set<std::string> seen; // of two names that differ in case, DOS sees the first
-    for (const dirname &n : l->names) {
-        if (n.dos.empty() || !DOS_MATCH(pattern, n.dos) || seen.contains(n.dos)) continue;
-        hostentry e;
-        if (VISIBLE(dir, n, e, false)) {
-            seen.insert(n.dos);
-            out.push_back(std::move(e));
-        } else if (errno == EFAIL24) {
-            return false; // the handler failed the call: no answer with an entry left out
+        if (subdirectory && DOS_MATCH(pattern, dots)) add(dots);
+    // Of two names that differ in case, DOS sees the first that is there for it: for each such
+    // pair, which that is is looked at now.
+    std::unordered_map<uint32_t, uint32_t> seen; // the first name of a DOS name -> the one seen
+    // A name without wildcards matches the names of its own DOS name alone.
+    for (uint32_t k = wild ? 0 : PRESENT(*l, FIRSTOF(*l, pattern)); k < l->names.size();
+         k = wild ? k + 1 : PRESENT(*l, l->names[k].next)) {
+        if (l->names[k].gone || !DOS_MATCH(pattern, DOSNAMEAT(*l, k))) continue;
+        uint32_t first = PRESENT(*l, FIRSTOF(*l, DOSNAMEAT(*l, k)));
+        if (first == k && PRESENT(*l, l->names[k].next) == NONE) {
+            add(HOSTNAME(*l, k));
+            continue;
         }
+        auto [at, fresh] = seen.try_emplace(first, NONE);
+        for (uint32_t j = first; fresh && j != NONE; j = PRESENT(*l, l->names[j].next)) {
+            hostentry e;
+            if (VISIBLE(dir, *l, j, e, false)) {
+                at->second = j;
+                break;
+            }
+            if (errno == EFAIL24) return false; // the handler failed the call
+        }
+        if (at->second == k) add(HOSTNAME(*l, k));
     }
     return true;
 }
 
+bool HOST_FOUND(const hostdir &dir, const hostfound &found, size_t i, hostentry &out) {
+    std::string host = found.text.c_str() + found.at[i];
+    if (host != "." && host != "..") return LOOKAT(dir, host, found.xattrs, out, false);
+    out = hostentry{host, host, found.dirst, FA_DIREC, DT_DIR, hostfd(), {}};
+    return true;
+}
+
 dosunseen HOST_UNSEEN(const hostdir &dir, const std::string &name) {
-    const listing *l = READNAMES(dir);
+    const listing *l = READNAMES(dir, false);
     if (!l) return UNSEEN_NONE;
-    auto found = l->bydos.find(name);
-    if (found == l->bydos.end()) return UNSEEN_NONE;
-    for (size_t i : found->second)
-        if (dosunseen why = HOSTFILE_UNSEEN(dir, l->names[i].host); why != UNSEEN_NONE) return why;
+    for (uint32_t k = PRESENT(*l, FIRSTOF(*l, name)); k != NONE; k = PRESENT(*l, l->names[k].next))
+        if (dosunseen why = HOSTFILE_UNSEEN(dir, HOSTNAME(*l, k)); why != UNSEEN_NONE) return why;
     return UNSEEN_NONE;
 }
 
@@ -287,29 +417,26 @@ int DIRECTORIES_SYNC(std::string &dir) {
     return err;
 }
 
-void LISTING_ADDED(const hostdir &dir, const std::string &hostname) {
+void LISTING_ADDED(const hostdir &dir, const std::string &hostname, uint8_t type) {
     listing *l = CHANGED(dir);
     std::string dos = DOSNAME_OF(hostname);
     if (!l || dos.empty()) return;
-    l->bydos[dos].push_back(l->names.size());
-    l->names.push_back(dirname{hostname, dos}); // where readdir shows a new entry
+    APPEND(*l, hostname.c_str(), dos, type);
+    if (2 * (l->distinct + 1) > l->firsts.size())
+        INDEX(*l, l->distinct + 1);
+    else
+        ENTER(*l, uint32_t(l->names.size() - 1));
 }
 
 void LISTING_REMOVED(const hostdir &dir, const std::string &hostname) {
     listing *l = CHANGED(dir);
     if (!l) return;
-    auto found = l->bydos.find(DOSNAME_OF(hostname));
-    if (found != l->bydos.end()) {
-        std::vector<size_t> &at = found->second;
-        auto i = std::find_if(at.begin(), at.end(),
-                              [&](size_t k) { return l->names[k].host == hostname; });
-        if (i != at.end()) {
-            l->names[*i] = dirname{}; // left in place, so that the later names keep theirs
-            at.erase(i);
-            if (at.empty()) l->bydos.erase(found);
+    for (uint32_t k = PRESENT(*l, FIRSTOF(*l, DOSNAME_OF(hostname))); k != NONE;
+         k = PRESENT(*l, l->names[k].next))
+        if (hostname == HOSTNAME(*l, k)) {
+            l->names[k].gone = true;
             return;
         }
-    }
     *l = listing{}; // it did not hold the name: it was not as the directory stood
 }
 

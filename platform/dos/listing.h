@@ -17,6 +17,7 @@ struct hostentry {
     std::string dos;    // DOS name
     struct stat st {};  // after symbolic links
     uint8_t attrib = 0; // DOS attributes
+    uint8_t type = 0;   // as its directory shows it (DT_UNKNOWN where it shows none)
     hostfd fd;          // the entry opened O_PATH, by HOST_LOOKUP: what `st` was read from
     hostway way;        // by HOST_LOOKUP: down to the directory it lies in, as its links led
 };
@@ -41,17 +42,35 @@ dosunseen HOST_UNSEEN(const hostdir &dir, const std::string &name);
 // or the host's error of the first that failed, named in `dir`. None is left to sync after it.
 int DIRECTORIES_SYNC(std::string &dir);
 
-// The DOS side made the host name `hostname` in `dir`, or removed it from there: the directory's
-// listing follows at once, since a change within one step of the file system's time stamps
-// leaves them as they were.
-void LISTING_ADDED(const hostdir &dir, const std::string &hostname);
+// The DOS side made the host name `hostname` in `dir`, an entry of `type` as readdir shows it
+// (DT_REG, DT_UNKNOWN), or removed it from there: the directory's listing follows at once, since
+// a change within one step of the file system's time stamps leaves them as they were.
+void LISTING_ADDED(const hostdir &dir, const std::string &hostname, uint8_t type);
 void LISTING_REMOVED(const hostdir &dir, const std::string &hostname);
 
-// Every entry DOS sees in a held directory whose name matches `pattern`, in directory order; in
-// a `subdirectory` "." and ".." come first, directories stamped as the directory itself. false,
-// with errno, when the directory cannot be read.
+// The host name of the file DOS sees under `name` in a held directory where the directory shows
+// it as a regular file, found with no host call but the listing's: what it is, the open of it
+// tells. false, with errno, for none (ENOENT), or for one to be looked up first (EAGAIN: a link,
+// a directory, or an entry whose type the directory does not show).
+bool HOST_PLAINFILE(const hostdir &dir, const std::string &name, std::string &host);
+
+// The names a search found in a directory, packed, to be looked at as each is reported: a
+// directory of many matches costs a few bytes a name.
+struct hostfound {
+    std::string text;         // the host names, each ended by a NUL
+    std::vector<uint32_t> at; // where each begins in `text`, in directory order
+    struct stat dirst {};     // of the directory, as "." and ".." are stamped
+    bool xattrs = true;       // its file system keeps user attributes
+};
+
+// The names of the entries DOS sees in a held directory whose DOS names match `pattern`, in
+// directory order (of two names that differ in case, the first DOS sees); in a `subdirectory`
+// "." and ".." come first. false, with errno, when the directory cannot be read.
 bool HOST_MATCHES(const hostdir &dir, const std::string &pattern, bool subdirectory,
-                  std::vector<hostentry> &out);
+                  hostfound &out);
+// What DOS sees now of the `i`th name `found` holds, a directory's "." and ".." stamped as the
+// directory itself; false, with errno, when it is no longer there for DOS.
+bool HOST_FOUND(const hostdir &dir, const hostfound &found, size_t i, hostentry &out);
 
 // No directory's names kept, none to sync.
 void LISTINGS_RESET();

@@ -2,10 +2,12 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <sys/mman.h>
 
 namespace {
 
-uint8_t MEM[MEMSIZE];
+// Whole pages of its own, which the kernel can hand back as zeros.
+alignas(4096) uint8_t MEM[MEMSIZE];
 
 struct dataitem {
     uint16_t off;
@@ -87,6 +89,8 @@ farptr FARTEXT(const char *text) {
 }
 
 void MEMORY_RESET() {
-    std::memset(MEM, 0, sizeof MEM);
+    // Pages given back read as zeros when next touched: a boot pays for what the program uses,
+    // not for the whole megabyte.
+    if (madvise(MEM, sizeof MEM, MADV_DONTNEED) != 0) std::memset(MEM, 0, sizeof MEM);
     for (int i = 0; i < NITEMS; i++) LOADITEM(ITEMS[i]);
 }

@@ -282,24 +282,31 @@ TEST_F(Faults, ARunMakesTheSameHostOperationsWhetherListingsAreKeptOrNot) {
     unsigned keptreads = 0, unkeptreads = 0;
     EXPECT_EQ(RUN_COUNTED(kept, keptreads), ops);
     // Stamps of whole days: every reading lies within the step of the directory's last change,
-    // so that each look-up before the run's first change reads the directory again.
+    // so that no listing is settled and each search of a pattern reads the directory again.
     DIRSTAMPS_ROUNDED(std::chrono::days(1));
     EXPECT_EQ(RUN_COUNTED(unkept, unkeptreads), ops);
-    EXPECT_GT(unkeptreads, keptreads) << "the two runs read the directory as often";
+    MATCHES_IN(unkept.path, "*.*");
+    EXPECT_GT(DIRECTORY_READS(), unkeptreads) << "the listing was taken as settled";
     EXPECT_EQ(ENTRIES(kept), installed);
     EXPECT_EQ(ENTRIES(unkept), installed);
 }
 
 TEST_F(Faults, RetryDuringTheScanGivesTheMenuTheWholeCatalogue) {
-    // The directory's reading and the first two matches'.
-    for (unsigned nth = 1; nth <= 3; nth++) {
+    // The directory's reading and the first match's look at find first; a later match's look,
+    // made as find next reports it.
+    const struct {
+        uint8_t function;
+        unsigned nth;
+    } faults[] = {{0x4E, 1}, {0x4E, 2}, {0x4F, 1}, {0x4F, 3}};
+    for (const auto &[function, nth] : faults) {
         tempdir d;
         FILL(d);
         BOOT_FOR_TEST(d.path, std::string("R").append(REPEAT(DOWN, 6)) + "\r");
         FAULT_CLEAR();
-        FAULT_INJECT(0x4E, nth, EIO);
+        FAULT_INJECT(function, nth, EIO);
         std::string out;
-        std::string what = "fault at find first's host operation " + std::to_string(nth);
+        std::string what = std::string("fault at find ") + (function == 0x4E ? "first" : "next") +
+                           "'s host operation " + std::to_string(nth);
         EXPECT_EQ(RUN_SETUP(out), 0) << what;
         // The last of seven entries: the menu had them all.
         EXPECT_EQ(std::string(MD[6].file), "TONEC.ADV") << what;

@@ -127,14 +127,23 @@ inline bool LOOKUP_IN(const std::string &dir, const std::string &name, hostentry
     return HOST_LOOKUP(held, name, e);
 }
 
-// Waits until DOS keeps the listing of the host directory `dir` it reads, as it does once the
-// directory's last change lies a step of its time stamps back; false when it never does.
+// Searches the host directory `dir`, held as a drive's root is held, for `pattern`.
+inline void MATCHES_IN(const std::string &dir, const std::string &pattern) {
+    hosttree t;
+    hostfound found;
+    if (HOSTFILE_TREE(dir, t) != 0) return;
+    hostdir held{2, &t, {}, t.root.fd, dir, t.st};
+    HOST_MATCHES(held, pattern, false, found);
+}
+
+// Waits until DOS keeps the listing of the host directory `dir` it reads for every look, a
+// search's too, as it does once the directory's last change lies a step of its time stamps back;
+// false when it never does.
 inline bool WAIT_UNTIL_KEPT(const std::string &dir) {
     return WAIT_FOR([&] {
-        hostentry e;
-        LOOKUP_IN(dir, "NONE", e);
+        MATCHES_IN(dir, "*.*");
         unsigned reads = DIRECTORY_READS();
-        LOOKUP_IN(dir, "NONE", e);
+        MATCHES_IN(dir, "*.*");
         return DIRECTORY_READS() == reads;
     });
 }

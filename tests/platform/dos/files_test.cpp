@@ -186,6 +186,27 @@ TEST_P(Links, ALinkOutOfTheDriveIsNotThere) {
     EXPECT_EQ(outside.read("dir/x.txt"), "beyond");
 }
 
+// Of two host names of one DOS name, a link out of the drive gives way to the other, whichever
+// the directory shows first: it is read, searched and found alone.
+TEST_P(Links, ALinkOutGivesWayToItsCaseTwin) {
+    tempdir outside;
+    outside.write("secret", "private");
+    std::vector<std::string> names;
+    for (int i = 0; i < 8; i++) {
+        std::string name = "twin" + std::to_string(i) + ".txt";
+        ASSERT_EQ(symlink(outside.at("secret").c_str(), c.at(name).c_str()), 0);
+        names.push_back(DOSNAME_OF(name));
+        c.write(names.back(), "inside");
+    }
+    std::vector<std::string> listed = LIST_DOS("TWIN*.TXT");
+    std::sort(listed.begin(), listed.end());
+    EXPECT_EQ(listed, names);
+    for (const std::string &name : names) {
+        EXPECT_EQ(READ_DOS(name).data, "inside") << name;
+        EXPECT_EQ(LIST_DOS(name), std::vector<std::string>{name});
+    }
+}
+
 // A name DOS does not see, though the host has something there, and why.
 TEST_P(Links, WhyANameDosDoesNotSeeIsThere) {
     tempdir outside;

@@ -140,6 +140,26 @@ struct zone {
     }
 };
 
+// Where a file system keeps no user attributes at all, as /proc keeps none, none is asked for
+// a name: its files are plain ones. Where it keeps them, the probe says so.
+TEST_F(FindFirst, AFileSystemWithoutUserAttributesHasPlainFiles) {
+    hosttree proc;
+    if (HOSTFILE_TREE("/proc/self", proc) != 0) GTEST_SKIP() << "skipped: no /proc here";
+    EXPECT_FALSE(HOSTFILE_XATTRS(proc.root.fd));
+    c.write("x.txt", "x");
+    if (SET_DOSATTRIB(c.at("x.txt"), "0x2")) {
+        hosttree here;
+        ASSERT_EQ(HOSTFILE_TREE(c.path, here), 0);
+        EXPECT_TRUE(HOSTFILE_XATTRS(here.root.fd));
+    }
+    DRIVE_MAP(3, "/proc/self");
+    farptr dta = TESTSTR("", 3);
+    DOS_SETDTA(dta);
+    ASSERT_FALSE(DOS_FINDFIRST(TESTSTR("D:\\COMM", 1), 0).cf);
+    EXPECT_EQ(NAME_AT(dta), "COMM"); // of mode 0644
+    EXPECT_EQ(peekb(dta.seg, uint16_t(dta.off + DTA_ATTRIB)), FA_ARCH);
+}
+
 TEST_F(FindFirst, DtaHoldsAttributeTimeDateSizeAndName) {
     zone eastern("EST5EDT,M3.2.0,M11.1.0");
     struct {
@@ -195,6 +215,23 @@ TEST_F(FindFirst, MatchListIsReadOnceAtFindFirst) {
         EXPECT_TRUE(r.cf);
         EXPECT_EQ(r.ax, DOSERR_NOMOREFILES);
     }
+}
+
+// The names are those of find first, each reported as it stands when find next comes to it: one
+// removed meanwhile is passed by, one grown shows its new size.
+TEST_F(FindFirst, FindNextReportsEachNameAsItStandsThen) {
+    for (const char *n : {"a.txt", "b.txt", "c.txt"}) c.write(n, "x");
+    std::vector<std::string> order = HOST_ORDER(c.path);
+    farptr dta = TESTSTR("", 3);
+    DOS_SETDTA(dta);
+    ASSERT_FALSE(DOS_FINDFIRST(TESTSTR("*.TXT", 1), 0).cf);
+    EXPECT_EQ(NAME_AT(dta), DOSNAME_OF(order[0]));
+    ASSERT_EQ(unlink(c.at(order[1]).c_str()), 0);
+    c.write(order[2], "grown");
+    ASSERT_FALSE(DOS_FINDNEXT().cf);
+    EXPECT_EQ(NAME_AT(dta), DOSNAME_OF(order[2]));
+    EXPECT_EQ(peek(dta.seg, uint16_t(dta.off + DTA_SIZEFIELD)), 5);
+    EXPECT_EQ(DOS_FINDNEXT().ax, DOSERR_NOMOREFILES);
 }
 
 TEST_F(FindFirst, FindNextContinuesFromWhatTheDtaHolds) {

@@ -100,6 +100,30 @@ TEST_P(Listing, AChangeFromOutsideRightAfterAnOwnOneIsSeenOnceTheStepHasPassed) 
     EXPECT_EQ(LIST_DOS("*.TMP").size(), 2u);
 }
 
+// A directory the program adds many names to after reading it: each is found by its name, the
+// first of two case twins stays the one seen, and a search lists each once.
+TEST_F(DosFs, NamesAddedToAReadDirectoryAreFoundByName) {
+    for (const char *name : {"one.tmp", "TWO.tmp", "two.TMP"}) c.write(name, name);
+    ASSERT_EQ(LIST_DOS("*.TMP").size(), 2u);
+    std::vector<std::string> made;
+    for (int i = 0; i < 200; i++) {
+        made.push_back("N" + std::to_string(i) + ".TMP");
+        dosret h = DOS_CREATE(TESTSTR(made.back()), 0);
+        ASSERT_FALSE(h.cf) << made.back();
+        DOS_CLOSE(h.ax);
+    }
+    for (const std::string &name : made) EXPECT_EQ(READ_DOS(name).err, 0) << name;
+    std::vector<std::string> host = HOST_ORDER(c.path);
+    bool upper = std::find(host.begin(), host.end(), "TWO.tmp") <
+                 std::find(host.begin(), host.end(), "two.TMP");
+    EXPECT_EQ(READ_DOS("two.tmp").data, upper ? "TWO.tmp" : "two.TMP");
+    made.insert(made.end(), {"ONE.TMP", "TWO.TMP"});
+    std::vector<std::string> listed = LIST_DOS("*.TMP");
+    std::sort(listed.begin(), listed.end());
+    std::sort(made.begin(), made.end());
+    EXPECT_EQ(listed, made);
+}
+
 // Stamps of two-second steps, as FAT keeps them: every change below lies within one step.
 struct CoarseStamps : DosFs {
     void SetUp() override {
@@ -182,6 +206,25 @@ TEST_F(CoarseStamps, EachOwnChangeIsSeenAtOnce) {
 
 // Two drives on one host directory, reached by two paths: a change made through either is seen
 // through both at once, within the step too.
+// Within the step, look-ups by name keep the one reading of the directory, however many; a
+// search of a pattern reads it again, and so lists a file written from outside right after the
+// program's own change.
+TEST_F(CoarseStamps, LookUpsWithinTheStepReadOnceAndASearchSeesAnOutsideChange) {
+    for (int i = 0; i < 20; i++) c.write("F" + std::to_string(i) + ".TMP", "f");
+    BOOT_FOR_TEST(c.path);
+    for (int i = 0; i < 20; i++) EXPECT_EQ(READ_DOS("F" + std::to_string(i) + ".TMP").err, 0) << i;
+    EXPECT_EQ(IFEXISTS(TESTSTR("NONE.TMP")), 0);
+    // Once, and once more should the step end meanwhile.
+    EXPECT_LE(DIRECTORY_READS(), 2u) << "the directory is read again at a look-up";
+
+    dosret h = DOS_CREATE(TESTSTR("OWN.TMP"), 0);
+    ASSERT_FALSE(h.cf);
+    DOS_CLOSE(h.ax);
+    c.write("OUTSIDE.TMP", "outside");
+    EXPECT_EQ(LIST_DOS("*.TMP").size(), 22u);
+    EXPECT_EQ(READ_DOS("OUTSIDE.TMP").data, "outside");
+}
+
 TEST_F(CoarseStamps, AChangeThroughOneDriveIsSeenThroughAnotherOnTheSameDirectory) {
     tempdir other;
     ASSERT_EQ(symlink(c.path.c_str(), other.at("game").c_str()), 0);
