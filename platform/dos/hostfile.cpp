@@ -333,12 +333,15 @@ long HOSTFILE_LOCK(hosttree &t, bool exclusive, bool wait) {
 }
 
 void HOSTFILE_CLEAR_MADE(const hostdir &dir) {
-    std::vector<std::string> names;
-    if (HOSTFILE_NAMES(dir, names) != 0) return;
-    for (const std::string &name : names) {
+    std::vector<std::string> made;
+    if (HOSTFILE_NAMES(dir, [&](const char *name, unsigned char) {
+            if (MADE_NAME(name)) made.emplace_back(name);
+        }) != 0)
+        return;
+    for (const std::string &name : made) {
         struct stat st {};
-        if (MADE_NAME(name) && fstatat(dir.fd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 &&
-            S_ISREG(st.st_mode) && st.st_nlink == 1)
+        if (fstatat(dir.fd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode) &&
+            st.st_nlink == 1)
             unlinkat(dir.fd, name.c_str(), 0);
     }
 }
