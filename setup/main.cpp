@@ -3,11 +3,13 @@
 #include <cstdio>
 #include <dirent.h>
 #include <fcntl.h>
+#include <initializer_list>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include "doscalls/doscalls.h"
+#include "platform/dos/hostfile.h"
 #include "platform/dos/listing.h"
 #include "platform/dos/names.h"
 #include "platform/host/cp437.h"
@@ -43,13 +45,22 @@ std::string UNREADABLE(int held) {
     return faccessat(held, ".", X_OK, 0) == 0 ? "" : HOST_ERROR_WORDS(errno);
 }
 
+// Who owns the directory `dir`, where it is another user, for one the user may not read.
+std::string OWNEDBY(const std::string &dir) {
+    struct stat st {};
+    if (stat(dir.c_str(), &st) != 0 || st.st_uid == geteuid()) return "";
+    return " (it belongs to " + HOST_SHOWN(HOSTFILE_USERNAME(st.st_uid)) + ")";
+}
+
 // The program looks for drivers where it lies, not where it was started: say where it looked,
 // and how to bring it to a game it was started in; or that it could not look at all.
 void SAY_WHERE_IT_LOOKED() {
     const bootinfo &boot = HOST_BOOT();
-    if (std::string why = UNREADABLE(boot.held); !why.empty()) {
-        std::fprintf(stderr, "harvox-setup: %s: cannot read the directory: %s\n",
-                     HOST_SHOWN(boot.progdir).c_str(), why.c_str());
+    std::string why = UNREADABLE(boot.held);
+    if (why.empty() && SCANDENIED()) why = HOST_ERROR_WORDS(EACCES);
+    if (!why.empty()) {
+        std::fprintf(stderr, "harvox-setup: %s: cannot read the directory: %s%s\n",
+                     HOST_SHOWN(boot.progdir).c_str(), why.c_str(), OWNEDBY(boot.progdir).c_str());
         return;
     }
     std::string searched = "harvox-setup: no driver descriptors (*.ADD) in " +
@@ -164,11 +175,28 @@ int16_t NAMEDENTRY(int16_t count) {
     return entry;
 }
 
+// The plan of the run's installation, for what is said after it.
+PLAN DONE;
+
 // The run, with the advice for files kept by their read-only attribute beside them.
 int SETUP() {
-    int status = MAIN();
-    if (status == 6 && MISSEDREADONLY()) HOST_SAY_WRITABLE(HOST_BOOT().progdir);
+    int status = MAIN(HOST_FLAG("--dry-run"), &DONE);
+    if (status == 6 && DONE.F && READONLYIN(DONE)) HOST_SAY_WRITABLE(HOST_BOOT().progdir);
     return status;
+}
+
+// The dry run's plan, one line a name that is there or comes to be; its output is the plan, so
+// that one that cannot be written fails it.
+int SAYPLAN(int status) {
+    if (!DONE.F || DONE.unstarted) return status;
+    for (int16_t i = 0; i < DONE.n; i++) {
+        const PLANSTEP &s = DONE.step[i];
+        if (!CHANGES(s) && !s.there) continue;
+        bool other = s.act == PLAN_REPLACE || s.act == PLAN_RENAME;
+        std::printf("%s\t%s%s%s\n", PLANWORDS[s.act], CP437_TEXT(s.name).c_str(), other ? "\t" : "",
+                    other ? CP437_TEXT(s.other).c_str() : "");
+    }
+    return std::fflush(stdout) != 0 || std::ferror(stdout) ? HOST_UNWRITTEN : status;
 }
 
 // Enter on an entry of the menu, the keys that bring the bar to it typed once the catalogue that
@@ -177,14 +205,8 @@ int SETUP() {
 int INSTALLENTRY() {
     if (HOST_WORD().empty()) return HOST_SAY_MISSING("--install", "a driver", 1);
     SCRIPTCHOICE = NAMEDENTRY;
-    DRYRUN = HOST_FLAG("--dry-run");
     int status = SETUP();
-    for (int16_t i = 0; i < NFORESEEN; i++) {
-        const PLANSTEP &s = FORESEEN[i];
-        std::printf("%s\t%s%s%s\n", PLANWORDS[s.act], CP437_TEXT(s.name).c_str(),
-                    s.other ? "\t" : "", s.other ? CP437_TEXT(s.other).c_str() : "");
-    }
-    return status;
+    return HOST_FLAG("--dry-run") ? SAYPLAN(status) : status;
 }
 
 // A dry run is of an installation: with none asked for, there is nothing to tell.
@@ -203,10 +225,13 @@ int STATUS() {
                     CP437_TEXT(MD[now.driver].title).c_str());
     else
         std::printf("driver\t%s\n", now.driver == NODRIVER ? "none" : "unknown");
-    std::printf("driver-music\t%s\n", now.drivermusic ? "present" : "absent");
-    std::printf("title-sound\t%s\n", now.titlesound);
-    for (const MUSICSTATE &m : now.music)
-        std::printf("music\t%s\t%s\t%s\n", m.name, m.source ? m.source : "-", m.state);
+    std::printf("driver-music\t%s\n", DRIVERMUSIC(now));
+    std::printf("title-sound\t%s\n", TITLESOUND(now));
+    for (const char *name : {MUSICNAMES.title, MUSICNAMES.launch, MUSICNAMES.game}) {
+        const char *source;
+        const char *state = MUSICSTATE(now, name, &source);
+        std::printf("music\t%s\t%s\t%s\n", name, source ? source : "-", state);
+    }
     if (now.neverinstalled) {
         std::string file = MD[now.driver].file;
         std::fprintf(stderr,
@@ -214,7 +239,6 @@ int STATUS() {
                      "them\n",
                      CP437_TEXT(file).c_str(), CP437_TEXT(file.substr(0, file.rfind('.'))).c_str());
     }
-    SAYMISSED();
     return missed == 0 ? 0 : 6;
 }
 

@@ -1,30 +1,22 @@
 #include "setup/setzt.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 
-#include "copyeng/filecopy.h"
 #include "doscalls/doscalls.h"
 #include "platform/bios/keyboard.h"
-#include "platform/dos/dos.h"
 #include "platform/machine/memory.h"
 #include "platform/rtl/alloc.h"
-#include "platform/rtl/dir.h"
-#include "platform/rtl/io.h"
 #include "platform/rtl/rtl.h"
 #include "platform/rtl/vectors.h"
 #include "setup/crit.h"
 #include "textwin/conio.h"
 #include "textwin/window.h"
 
-MIDIDRIVERS MD[MAXDRIVERS];
-int16_t SOUND = -1;
 int16_t ABORTED = 0;
-int16_t BEEPER = 0;
 
 namespace {
 
@@ -45,94 +37,6 @@ void RESTORESCREEN() {
 }
 
 } // namespace
-
-const char *const ACTIVEDRIVER = "HARVOX.ADV";
-const char *const MUSICDRIVER = "HARVOX.XMI";
-const char *const TITLEON = "ZTTITLE.SND";
-const char *const TITLEOFF = "ZTTITLE.HLD";
-const MUSICSET MUSICNAMES = {"TITLE.XMI", "LAUNCH.XMI", "ZT.XMI"};
-
-namespace {
-
-// The library takes its names as far strings.
-farptr FARACTIVEDRIVER = FARTEXT(ACTIVEDRIVER);
-farptr FARTITLEON = FARTEXT(TITLEON);
-farptr FARTITLEOFF = FARTEXT(TITLEOFF);
-
-const MUSICSET MT32 = {"ZTA-MT32.XMI", "ZT1-MT32.XMI", "ZT2-MT32.XMI"};
-const MUSICSET SCC1 = {"ZTA-SCC1.XMI", "ZT1-SCC1.XMI", "ZT2-SCC1.XMI"};
-const MUSICSET HARV = {"ZTA-HARV.XMI", "ZT1-HARV.XMI", "ZT2-HARV.XMI"};
-
-int UPPER(char c) {
-    return std::toupper(static_cast<unsigned char>(c));
-}
-
-bool SAMENAME(const char *a, const char *b) {
-    while (*a && UPPER(*a) == UPPER(*b)) {
-        a++;
-        b++;
-    }
-    return UPPER(*a) == UPPER(*b);
-}
-
-} // namespace
-
-const MUSICSET &MUSICOF(int16_t Roland) {
-    return Roland == 1 ? MT32 : Roland == 2 ? SCC1 : HARV;
-}
-
-bool TITLEKEPT(const char *F) {
-    return SAMENAME(F, "CARDA.ADV") || SAMENAME(F, "CARDB.ADV");
-}
-
-int SORTCMP(const void *a, const void *b) {
-    return std::strcmp(static_cast<const MIDIDRIVERS *>(a)->title,
-                       static_cast<const MIDIDRIVERS *>(b)->title);
-}
-
-int16_t GETSOUNDFILES() {
-    ffblk fb;
-    int16_t count = 0;
-    int done = findfirst("*.ADD", &fb, 0);
-    while (!done && count < MAXDRIVERS) {
-        MIDIDRIVERS &entry = MD[count];
-        size_t base = std::strcspn(fb.ff_name, ".");
-        std::snprintf(entry.file, sizeof entry.file, "%.*s.ADV", int(base), fb.ff_name);
-        int n = 0;
-        int handle = _open(fb.ff_name, _O_RDONLY | _O_TEXT);
-        if (handle != -1) {
-            n = _read(handle, entry.title, 40);
-            _close(handle);
-        }
-        // The last byte read is the line end, or is dropped as one. A descriptor holds one
-        // line: a second one would be drawn over the menu's next row.
-        entry.title[n > 0 ? n - 1 : 0] = 0;
-        entry.title[std::strcspn(entry.title, "\n")] = 0;
-        count++;
-        done = findnext(&fb);
-    }
-    std::qsort(MD, size_t(count), sizeof(MIDIDRIVERS), SORTCMP);
-    return count;
-}
-
-namespace {
-
-void UNANSWERED(intregs &regs) {
-    regs.ax = uint16_t((regs.ax & 0xFF00) | CRIT_TERMINATE);
-}
-
-} // namespace
-
-int16_t CATALOGUE() {
-    LOADPATH(DIRECTORY);
-    CHANGEDIRECTORY(DIRECTORY);
-    farptr handler = getvect(0x24);
-    setvect(0x24, HANDLER_ADDRESS(UNANSWERED));
-    int16_t count = GETSOUNDFILES();
-    // What follows reads on with DOS's own answer: a file that cannot be read is said as such.
-    setvect(0x24, handler);
-    return count;
-}
 
 namespace {
 
@@ -351,335 +255,6 @@ int16_t SELECTSOUND(int x1, int y1, int x2, int y2, int16_t cur, int16_t num) {
     }
 }
 
-int16_t CLASSIFY() {
-    const char *F = MD[SOUND].file;
-    int16_t Roland = 0;
-    if (std::strcmp(F, "TONEA.ADV") == 0) Roland = 1;
-    if (std::strcmp(F, "TONEB.ADV") == 0) Roland = 2;
-    if (std::strcmp(F, "TONEC.ADV") == 0) Roland = 2;
-    BEEPER = std::strcmp(F, "BEEPER.ADV") == 0 ? 1 : 0;
-    return Roland;
-}
-
-MISSEDFILE MISSED[MAXMISSED];
-int16_t NMISSED = 0;
-bool UNSTARTED = false;
-bool DRYRUN = false;
-PLANSTEP FORESEEN[MAXPLAN];
-int16_t NFORESEEN = 0;
-
-sameness SAMEFILE(const char *a, const char *b) {
-    static char abuf[4096], bbuf[4096];
-    int ha = _open(a, _O_RDONLY | _O_BINARY);
-    int hb = ha == -1 ? -1 : _open(b, _O_RDONLY | _O_BINARY);
-    sameness result = hb == -1 ? BYTES_UNREADABLE : BYTES_SAME;
-    while (result == BYTES_SAME) {
-        int na = _read(ha, abuf, sizeof abuf), nb = _read(hb, bbuf, sizeof bbuf);
-        if (na < 0 || nb < 0)
-            result = BYTES_UNREADABLE;
-        else if (na != nb || std::memcmp(abuf, bbuf, size_t(na)) != 0)
-            result = BYTES_DIFFER;
-        else if (na == 0)
-            break;
-    }
-    if (ha != -1) _close(ha);
-    if (hb != -1) _close(hb);
-    return result;
-}
-
-int ATTRIBUTES(const char *name, int search) {
-    ffblk fb;
-    return findfirst(name, &fb, search) == 0 ? static_cast<unsigned char>(fb.ff_attrib) : -1;
-}
-
-void MISS(const char *name, const char *format, const char *what) {
-    if (NMISSED == MAXMISSED) return;
-    MISSEDFILE &m = MISSED[NMISSED++];
-    std::snprintf(m.name, sizeof m.name, "%s", name);
-    std::snprintf(m.why, sizeof m.why, format, what);
-    m.readonly = false;
-}
-
-bool MISSEDREADONLY() {
-    for (int16_t i = 0; i < NMISSED; i++)
-        if (MISSED[i].readonly) return true;
-    return false;
-}
-
-void SAYMISSED() {
-    for (int16_t i = 0; i < NMISSED; i++)
-        std::fprintf(stderr, "harvox-setup: %s: %s\n", MISSED[i].name, MISSED[i].why);
-    if (UNSTARTED) std::fprintf(stderr, "harvox-setup: no file was changed\n");
-}
-
-namespace {
-
-farptr FARNAME(const char *name) {
-    static farptr scratch = FARDATA(13);
-    std::snprintf(reinterpret_cast<char *>(FARADDR(scratch)), 13, "%s", name);
-    return scratch;
-}
-
-// Why the copy's search, of ordinary files only, does not find `name`, in the player's words.
-const char *UNSEEN(const char *name) {
-    static char why[64];
-    ffblk fb;
-    const char *what = DOS_UNSEEN(FARNAME(name)) == UNSEEN_LINKOUT
-                           ? "is a link out of the game directory"
-                       : findfirst(name, &fb, FA_HIDDEN | FA_SYSTEM) != 0 ? "is missing"
-                       : (fb.ff_attrib & FA_SYSTEM) != 0 ? "is marked as a system file"
-                                                         : "is marked hidden";
-    std::snprintf(why, sizeof why, "%s %s", name, what);
-    return why;
-}
-
-bool READONLY(const char *name) {
-    int attrib = ATTRIBUTES(name);
-    return attrib != -1 && (attrib & FA_RDONLY) != 0;
-}
-
-void MISSREADONLY(const char *name, const char *format) {
-    int16_t at = NMISSED;
-    MISS(name, format, "the file is read-only");
-    if (NMISSED > at) MISSED[at].readonly = true;
-}
-
-// Why `name` cannot be read to its end, in the player's words; nullptr when it can.
-const char *UNREADABLE(const char *name) {
-    static char buf[4096];
-    int handle = _open(name, _O_RDONLY | _O_BINARY);
-    int n = handle == -1 ? -1 : 0;
-    while (handle != -1 && (n = _read(handle, buf, sizeof buf)) > 0) {
-    }
-    int error = _doserrno;
-    if (handle != -1) _close(handle);
-    if (n == 0) return nullptr;
-    return error == DOSERR_ACCESS ? "the system refuses to read it" : "the disk failed to read it";
-}
-
-// Why a copy of `source` to `destination` failed with the DOS error `error`, in the player's
-// words. Looked into only after a failure, so that a whole installation costs nothing more: a
-// source that does not read now is what failed, not the destination.
-void MISSEDCOPY(const char *source, const char *destination, int error) {
-    if (error == -1 && DOS_SHORTWRITE() == SHORT_FILESIZE) {
-        MISS(destination, "not installed whole: it reached the limit on a file's size");
-    } else if (error == -1 || error == DOSERR_DISKFULL) {
-        MISS(destination, "not installed whole: the disk is full");
-    } else if (error == DOSERR_WRITEFAULT) {
-        MISS(destination, "not installed whole: the disk failed to write it");
-    } else if (ATTRIBUTES(source, 0) == -1) {
-        MISS(destination, "not installed: %s", UNSEEN(source));
-    } else if (READONLY(destination)) {
-        MISSREADONLY(destination, "not installed: %s");
-    } else if (const char *why = UNREADABLE(source)) {
-        char what[64];
-        std::snprintf(what, sizeof what, "%s cannot be read: %s", source, why);
-        MISS(destination, "not installed: %s", what);
-    } else if (error == DOSERR_SHARING) {
-        MISS(destination, "not installed: the file is in use");
-    } else if (error == DOSERR_NOMEMORY) {
-        MISS(destination, "not installed: not enough memory");
-    } else if (error == DOSERR_ACCESS) {
-        MISS(destination, "not installed: the file cannot be written");
-    } else {
-        MISS(destination, "not installed: the disk could not be read or written");
-    }
-}
-
-void INSTALLCOPY(const char *source, const char *destination) {
-    int error = COPY(source, destination);
-    if (error != 0) MISSEDCOPY(source, destination, error);
-}
-
-// A file the installation removes, and what keeps it.
-void REMOVE(const char *name) {
-    if (MDELETE(FARNAME(name)) || ATTRIBUTES(name) == -1) return;
-    if (READONLY(name))
-        MISSREADONLY(name, "not removed: %s");
-    else
-        MISS(name, "not removed");
-}
-
-// The title sound under the one name that says on or off. A game without one has nothing to
-// switch. A dry run, which renamed nothing, knows only of the new name taken.
-void CHECKTITLESOUND(bool on) {
-    const char *want = on ? TITLEON : TITLEOFF, *other = on ? TITLEOFF : TITLEON;
-    if (ATTRIBUTES(other) == -1) return;
-    if (ATTRIBUTES(want) != -1) {
-        MISS(other, "not renamed to %s, which is there too", want);
-    } else if (!DRYRUN) {
-        // Read-only keeps no file from its new name: the rename failed for another reason.
-        MISS(other, on ? "the title sound is still off: the file could not be renamed"
-                       : "the title sound is still on: the file could not be renamed");
-    }
-}
-
-// Something is at `name`, for DOS or only for the host.
-bool THERE(const char *name) {
-    return ATTRIBUTES(name, FA_HIDDEN | FA_SYSTEM | FA_DIREC) != -1 ||
-           DOS_UNSEEN(FARNAME(name)) != UNSEEN_NONE;
-}
-
-// What can be known to fail before the first change: the driver file not to be copied, a file
-// to delete or replace that is read-only, a name in a form DOS does not take. Each is noted;
-// gives whether the installation may start.
-bool STARTABLE(const char *F, const PLANSTEP *plan, int16_t n) {
-    // The copy takes what its search finds: ordinary files.
-    if (BEEPER == 0 && ATTRIBUTES(F, 0) == -1) {
-        MISS(ACTIVEDRIVER, "not installed: %s", UNSEEN(F));
-    } else if (BEEPER == 0 && !IFEXISTS(FARNAME(F))) {
-        MISS(ACTIVEDRIVER, "not installed: %s cannot be read", F);
-    }
-    for (int16_t i = 0; i < n; i++) {
-        const PLANSTEP &s = plan[i];
-        if (s.act == PLAN_KEEP) continue;
-        const char *names[2] = {s.name, s.act == PLAN_RENAME ? s.other : nullptr};
-        bool blocked = false;
-        for (const char *name : names)
-            if (const char *why = name ? INTHEWAY(name) : nullptr; why && !blocked) {
-                MISS(name, "%s", why);
-                blocked = true;
-            }
-        // Read-only keeps a file's contents, not its name: a rename goes ahead.
-        if (!blocked && s.act != PLAN_RENAME && READONLY(s.name))
-            MISSREADONLY(s.name, s.act == PLAN_DELETE ? "not removed: %s" : "not installed: %s");
-    }
-    return NMISSED == 0;
-}
-
-} // namespace
-
-const char *const PLANWORDS[4] = {"keep", "delete", "replace", "rename"};
-
-const char *INTHEWAY(const char *name) {
-    switch (DOS_UNSEEN(FARNAME(name))) {
-    case UNSEEN_LINKOUT: return "is a link out of the game directory: remove it";
-    case UNSEEN_SPECIAL: return "is no file but a FIFO, a socket or a device: remove it";
-    case UNSEEN_NONE: break;
-    }
-    int attrib = ATTRIBUTES(name, FA_HIDDEN | FA_SYSTEM | FA_DIREC);
-    return attrib != -1 && (attrib & FA_DIREC) ? "is a directory: remove it" : nullptr;
-}
-
-int16_t PLANINSTALL(const char *F, int16_t Roland, PLANSTEP plan[MAXPLAN]) {
-    // Every installation deletes the driver music, there or not: a look that failed must not
-    // leave it.
-    int16_t n = 0;
-    plan[n++] = {PLAN_DELETE, MUSICDRIVER, nullptr};
-    // A driver chosen under the active driver's own name is already in place; deleting the
-    // active driver first would lose it.
-    if (SAMENAME(F, ACTIVEDRIVER))
-        plan[n++] = {PLAN_KEEP, ACTIVEDRIVER, nullptr};
-    else
-        plan[n++] = {BEEPER == 0 ? PLAN_REPLACE : PLAN_DELETE, ACTIVEDRIVER,
-                     BEEPER == 0 ? F : nullptr};
-    // The title sound goes back on before each decision, and off again unless the driver keeps
-    // it: of the two renames, what is left.
-    bool on = TITLEKEPT(F);
-    const char *want = on ? TITLEON : TITLEOFF, *other = on ? TITLEOFF : TITLEON;
-    if (THERE(other))
-        plan[n++] = {PLAN_RENAME, other, want};
-    else if (THERE(want))
-        plan[n++] = {PLAN_KEEP, want, nullptr};
-    const MUSICSET &set = MUSICOF(Roland);
-    const char *sources[3] = {set.title, set.launch, set.game};
-    const char *names[3] = {MUSICNAMES.title, MUSICNAMES.launch, MUSICNAMES.game};
-    for (int i = 0; i < 3; i++)
-        plan[n++] = {ATTRIBUTES(sources[i], 0) != -1 ? PLAN_REPLACE : PLAN_KEEP, names[i],
-                     sources[i]};
-    return n;
-}
-
-namespace {
-
-void CARRYOUT(const PLANSTEP &s) {
-    switch (s.act) {
-    case PLAN_DELETE: REMOVE(s.name); break;
-    case PLAN_REPLACE:
-        // The active driver is made anew: a copy over it would write into its other links.
-        if (s.name == ACTIVEDRIVER) MDELETE(FARACTIVEDRIVER);
-        INSTALLCOPY(s.other, s.name);
-        break;
-    case PLAN_RENAME: rtl::rename(s.name, s.other); break;
-    case PLAN_KEEP:
-        if (s.other) MISS(s.name, "not installed: %s", UNSEEN(s.other));
-        break;
-    }
-}
-
-// What CARRYOUT(s) would leave, noted in FORESEEN; a failure that can be known now noted in
-// MISSED as CARRYOUT would note it. Nothing changes.
-void FORESEE(const PLANSTEP &s) {
-    bool there = ATTRIBUTES(s.name) != -1;
-    PLANSTEP will = s;
-    const PLANSTEP kept = {PLAN_KEEP, s.name, nullptr};
-    switch (s.act) {
-    case PLAN_DELETE: break;
-    case PLAN_REPLACE:
-        // The source is one the search finds: only its reading can fail. A copy whose source
-        // opens cuts its file to what it wrote; one that does not open leaves it (a music file:
-        // the driver's is checked before any change).
-        if (UNREADABLE(s.other)) {
-            MISSEDCOPY(s.other, s.name, DOSERR_ACCESS);
-            if (!IFEXISTS(FARNAME(s.other))) will = kept;
-        } else if (there && SAMEFILE(s.other, s.name) == BYTES_SAME) {
-            will = kept;
-        }
-        break;
-    // Taken, the new name keeps the file from it: CHECKTITLESOUND says so.
-    case PLAN_RENAME:
-        if (ATTRIBUTES(s.other) != -1) will = kept;
-        break;
-    case PLAN_KEEP:
-        CARRYOUT(s); // which changes nothing
-        will = kept;
-        break;
-    }
-    if (there || will.act == PLAN_REPLACE) FORESEEN[NFORESEEN++] = will;
-}
-
-} // namespace
-
-int16_t INSTALL(int16_t Roland) {
-    const char *F = MD[SOUND].file;
-    NMISSED = 0;
-    NFORESEEN = 0;
-    PLANSTEP plan[MAXPLAN];
-    int16_t n = PLANINSTALL(F, Roland, plan);
-    UNSTARTED = !STARTABLE(F, plan, n);
-    if (UNSTARTED) return NMISSED;
-    void (*step)(const PLANSTEP &) = DRYRUN ? FORESEE : CARRYOUT;
-    // The music comes last, after the title sound is told.
-    int16_t music = int16_t(n - 3);
-    for (int16_t i = 0; i < music; i++) step(plan[i]);
-    CHECKTITLESOUND(TITLEKEPT(F));
-    for (int16_t i = music; i < n; i++) step(plan[i]);
-    return NMISSED;
-}
-
-int COPY(const char *source, const char *destination) {
-    char drive[MAXDRIVE], dir[MAXDIR], file[MAXFILE], ext[MAXEXT];
-    // A prefix and a file name always fit in a full name.
-    char srcpath[MAXDRIVE + MAXDIR - 1], dstpath[MAXDRIVE + MAXDIR - 1];
-    char tfname[MAXFILE + MAXEXT - 1], srcname[MAXPATH], dstname[MAXPATH];
-    // Absent parts split as "", so each prefix is simply what was there.
-    fnsplit(source, drive, dir, file, ext);
-    std::snprintf(srcpath, sizeof srcpath, "%s%s", drive, dir);
-    fnsplit(destination, drive, dir, file, ext);
-    std::snprintf(dstpath, sizeof dstpath, "%s%s", drive, dir);
-    std::snprintf(tfname, sizeof tfname, "%s%s", file, ext);
-    std::snprintf(dstname, sizeof dstname, "%s%s", dstpath, tfname);
-    ffblk fb;
-    int error = DOSERR_NOFILE;
-    for (int done = findfirst(source, &fb, 0); !done; done = findnext(&fb)) {
-        std::snprintf(srcname, sizeof srcname, "%s%s", srcpath, fb.ff_name);
-        // The buffer is the one failure that leaves no DOS error behind.
-        _doserrno = DOSERR_NOMEMORY;
-        error = FILECOPY(srcname, dstname) == 0 ? 0 : _doserrno;
-    }
-    return error;
-}
-
 namespace {
 
 farptr FARROOT = FARTEXT("\\");
@@ -744,19 +319,21 @@ uint8_t ERROR_MESSAGE() {
 
 int16_t (*SCRIPTCHOICE)(int16_t count) = nullptr;
 
-int16_t ENTRYNAMED(const char *word, int16_t count) {
-    char adv[sizeof MD[0].file + 4];
-    std::snprintf(adv, sizeof adv, "%s.ADV", word);
-    for (int16_t i = 0; i < count; i++)
-        if (SAMENAME(word, MD[i].file) || SAMENAME(adv, MD[i].file)) return i;
-    size_t len = std::strlen(word);
-    if (len == 0 || std::strspn(word, "0123456789") != len) return -1;
-    // Past the last entry is past it, however many digits.
-    const char *digits = word + std::strspn(word, "0");
-    if (std::strlen(digits) > 3) return -1;
-    int number = std::atoi(digits);
-    return number >= 1 && number <= count ? int16_t(number - 1) : int16_t(-1);
+namespace {
+
+// The plan of the chosen driver, judged, and carried out unless it may not start or the run only
+// tells it: the status, with the outcome said.
+int INSTALLCHOSEN(int16_t Roland, bool dryrun, PLAN &plan) {
+    PLANINSTALL(MD[SOUND].file, Roland, BEEPER, plan);
+    JUDGE(plan);
+    if (!plan.unstarted && !dryrun) INSTALL(plan);
+    if (MISSEDIN(plan) == 0) return 0;
+    if (!dryrun) std::printf("Installation incomplete!\n");
+    SAYMISSED(plan);
+    return 6;
 }
+
+} // namespace
 
 int16_t CHOOSEBYKEYS(const char *word, int16_t count) {
     int16_t entry = ENTRYNAMED(word, count);
@@ -767,7 +344,9 @@ int16_t CHOOSEBYKEYS(const char *word, int16_t count) {
     return entry;
 }
 
-int MAIN() {
+int MAIN(bool dryrun, PLAN *plan) {
+    PLAN made;
+    if (plan) plan->F = nullptr;
     gettextinfo(&SAVETI);
     // Without the buffer the screen is simply not put back. It lives as long as the process, so
     // a run that starts again takes the one it has.
@@ -804,12 +383,8 @@ int MAIN() {
         } else if (ABORTED == 1) {
             std::printf("No driver selected.\n");
             status = 1;
-        } else if (INSTALL(Roland) == 0) {
-            status = 0;
         } else {
-            if (!DRYRUN) std::printf("Installation incomplete!\n");
-            SAYMISSED();
-            status = 6;
+            status = INSTALLCHOSEN(Roland, dryrun, plan ? *plan : made);
         }
         _setcursortype(_NORMALCURSOR);
     }

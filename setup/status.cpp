@@ -2,140 +2,140 @@
 
 #include <cstdio>
 #include <cstring>
+#include <initializer_list>
 
-#include "platform/rtl/io.h"
-#include "setup/setzt.h"
+#include "setup/catalogue.h"
+#include "setup/classes.h"
 
 namespace {
 
-// A file there, hidden and system files as well: the installation writes over them.
-bool PRESENT(const char *name) {
-    return ATTRIBUTES(name) != -1;
-}
-
-// There as the game may see it: a file, or something in a form DOS does not take.
-bool SEEN(const char *name) {
-    return PRESENT(name) || INTHEWAY(name);
-}
-
-// MISS with a reason made of two names.
-void MISS2(const char *name, const char *format, const char *first, const char *second) {
-    char why[sizeof MISSED[0].why];
-    std::snprintf(why, sizeof why, format, first, second);
-    MISS(name, "%s", why);
-}
-
-// The names an installation removes, replaces or renames.
-const char *const TOUCHED[] = {MUSICDRIVER,      ACTIVEDRIVER,      TITLEON,        TITLEOFF,
-                               MUSICNAMES.title, MUSICNAMES.launch, MUSICNAMES.game};
-
-// What every installation leaves, whichever driver: nothing in a form DOS does not take under
-// the names it touches, no old driver music, one title sound.
-void COMMON(const INSTALLED &now) {
-    for (const char *name : TOUCHED)
-        if (const char *why = INTHEWAY(name)) MISS(name, "%s", why);
-    if (now.drivermusic && !INTHEWAY(MUSICDRIVER))
-        MISS(MUSICDRIVER, "still there: every installation removes it");
-    if (std::strcmp(now.titlesound, "both") == 0)
-        MISS(TITLEOFF, "beside %s: the title sound is both on and off", TITLEON);
-}
-
-void TITLESOUND(const char *F, const char *titlesound) {
-    bool on = TITLEKEPT(F);
-    if (!on && std::strcmp(titlesound, "on") == 0)
-        MISS(TITLEON, "the title sound is on; %s switches it off", F);
-    if (on && std::strcmp(titlesound, "off") == 0)
-        MISS(TITLEOFF, "the title sound is off; %s switches it on", F);
-}
-
-const char *MUSIC(const char *name, const char *source, const char *F) {
-    if (INTHEWAY(name)) return "unknown"; // said as what is in the way
-    if (!PRESENT(name)) {
-        MISS2(name, "missing: %s calls for a copy of %s", F, source);
-        return "missing";
-    }
-    switch (SAMEFILE(source, name)) {
-    case BYTES_SAME: return "ok";
-    case BYTES_DIFFER:
-        MISS2(name, "differs from %s, which %s calls for", source, F);
-        return "differs";
-    default:
-        MISS(name,
-             PRESENT(source) ? "cannot be compared: it or %s cannot be read"
-                             : "cannot be compared: %s is missing",
-             source);
-        return "unknown";
-    }
-}
-
-// Notes each file that is not as installing MD[entry] leaves it.
-void COMPARE(int16_t entry, INSTALLED &now) {
-    NMISSED = 0;
-    now.driver = entry;
-    COMMON(now);
-    SOUND = entry;
-    const MUSICSET &set = MUSICOF(CLASSIFY());
+void PLANOF(int16_t entry, PLAN &plan) {
     const char *F = MD[entry].file;
-    TITLESOUND(F, now.titlesound);
-    const char *sources[3] = {set.title, set.launch, set.game};
-    for (int i = 0; i < 3; i++) {
-        now.music[i].source = sources[i];
-        now.music[i].state = MUSIC(now.music[i].name, sources[i], F);
-    }
+    PLANINSTALL(F, ROLANDOF(F), SPEAKER(F) ? 1 : 0, plan);
 }
 
 // Whether installing MD[entry] would leave HARVOX.ADV as it is: a copy of its driver file, or
 // absent for the speaker driver. A copy of any driver file, the speaker driver's too, put there
 // by hand, is that driver.
-bool CANDIDATE(int16_t entry, bool active) {
-    SOUND = entry;
-    CLASSIFY();
-    if (!active) return BEEPER == 1;
-    return SAMEFILE(MD[entry].file, ACTIVEDRIVER) == BYTES_SAME;
+bool CANDIDATE(int16_t entry, bool active, const char *&unreadable) {
+    if (!active) return SPEAKER(MD[entry].file);
+    sameness same = SAMEFILE(MD[entry].file, ACTIVEDRIVER);
+    if (same == SOURCE_UNREADABLE && !unreadable) unreadable = MD[entry].file;
+    if (same == OTHER_UNREADABLE) unreadable = ACTIVEDRIVER;
+    return same == BYTES_SAME;
+}
+
+// A step that changes its name, in the words of what is not as installing leaves it.
+void SAYSTEP(const PLANSTEP &s, const char *F) {
+    if (s.why[0]) {
+        std::fprintf(stderr, "harvox-setup: %s: %s\n", s.whose, s.why);
+    } else if (!CHANGES(s)) {
+    } else if (s.act == PLAN_DELETE) {
+        if (s.name == MUSICDRIVER)
+            std::fprintf(stderr, "harvox-setup: %s: still there: every installation removes it\n",
+                         s.name);
+        else
+            std::fprintf(stderr, "harvox-setup: %s: still there: %s installs no driver file\n",
+                         s.name, F);
+    } else if (s.act == PLAN_RENAME) {
+        std::fprintf(stderr, "harvox-setup: %s: the title sound is %s; %s switches it %s\n", s.name,
+                     s.name == TITLEON ? "on" : "off", F, s.name == TITLEON ? "off" : "on");
+    } else if (s.act == PLAN_REPLACE && s.there && s.unread) {
+        std::fprintf(stderr, "harvox-setup: %s: cannot be compared with %s: it cannot be read\n",
+                     s.name, s.other);
+    } else if (s.act == PLAN_REPLACE && s.there) {
+        std::fprintf(stderr, "harvox-setup: %s: differs from %s, which %s calls for\n", s.name,
+                     s.other, F);
+    } else if (s.act == PLAN_REPLACE) {
+        std::fprintf(stderr, "harvox-setup: %s: missing: %s calls for a copy of %s\n", s.name, F,
+                     s.other);
+    }
 }
 
 // Where the game's files were never installed, one plain line says so in place of a complaint
 // about each.
-void NEVERINSTALLED(INSTALLED &now) {
-    for (const MUSICSTATE &m : now.music)
-        if (PRESENT(m.name)) return;
-    for (const char *name : TOUCHED)
-        if (INTHEWAY(name)) return;
-    NMISSED = 0;
-    now.neverinstalled = true;
+bool NEVERINSTALLED(const PLAN &plan) {
+    for (const char *name : {MUSICNAMES.title, MUSICNAMES.launch, MUSICNAMES.game})
+        if (const PLANSTEP *s = STEPOF(plan, name); s && s->there) return false;
+    for (int16_t i = 0; i < plan.n; i++)
+        if (plan.step[i].blocks) return false;
+    return true;
 }
 
 } // namespace
 
+const char *DRIVERMUSIC(const INSTALLED &now) {
+    const PLANSTEP *s = STEPOF(now.plan, MUSICDRIVER);
+    return s && s->there ? "present" : "absent";
+}
+
+const char *TITLESOUND(const INSTALLED &now) {
+    bool on = now.plan.titleon, off = now.plan.titleoff;
+    return on && off ? "both" : on ? "on" : off ? "off" : "none";
+}
+
+const char *MUSICSTATE(const INSTALLED &now, const char *name, const char **source) {
+    const PLANSTEP *s = STEPOF(now.plan, name);
+    *source = now.driver >= 0 && s ? s->source : nullptr;
+    if (!*source) return "unknown";
+    if (!s->there) return "missing";
+    if (s->why[0] || s->unread) return "unknown";
+    return s->act == PLAN_KEEP ? "ok" : "differs";
+}
+
 int16_t INSPECT(int16_t count, INSTALLED &now) {
-    UNSTARTED = false;
     now.neverinstalled = false;
-    bool active = PRESENT(ACTIVEDRIVER);
-    now.drivermusic = SEEN(MUSICDRIVER);
-    bool on = SEEN(TITLEON), off = SEEN(TITLEOFF);
-    now.titlesound = on && off ? "both" : on ? "on" : off ? "off" : "none";
-    const char *names[3] = {MUSICNAMES.title, MUSICNAMES.launch, MUSICNAMES.game};
-    for (int i = 0; i < 3; i++) now.music[i] = {names[i], nullptr, "unknown"};
+    bool failed;
+    bool active = THERE(ACTIVEDRIVER, failed);
+    if (failed) {
+        // Whether there is a driver at all is not known: nothing is held against it.
+        now.driver = UNKNOWNDRIVER;
+        now.plan.n = 0;
+        std::fprintf(stderr, "harvox-setup: %s: cannot be looked at\n", ACTIVEDRIVER);
+        return 1;
+    }
     int16_t first = -1;
+    const char *unreadable = nullptr; // a driver file, or the active one, that could not be read
     for (int16_t i = 0; i < count; i++) {
-        if (!CANDIDATE(i, active)) continue;
-        COMPARE(i, now);
-        if (NMISSED == 0) return 0;
+        if (!CANDIDATE(i, active, unreadable)) continue;
+        PLANOF(i, now.plan);
+        now.driver = i;
+        if (ALLKEPT(now.plan)) return 0;
         if (first == -1) first = i;
     }
     if (first != -1) {
-        COMPARE(first, now);
-        if (!active) NEVERINSTALLED(now);
-        return now.neverinstalled ? 1 : NMISSED;
+        PLANOF(first, now.plan);
+        now.driver = first;
+        const char *F = MD[first].file;
+        if (!active && NEVERINSTALLED(now.plan)) {
+            now.neverinstalled = true;
+            return 1;
+        }
+        int16_t missed = 0;
+        for (int16_t i = 0; i < now.plan.n; i++) {
+            const PLANSTEP &s = now.plan.step[i];
+            if (!CHANGES(s) && !s.why[0]) continue;
+            SAYSTEP(s, F);
+            missed++;
+        }
+        return missed;
     }
-    NMISSED = 0;
+    // No driver known: only what every installation does is told, of any entry's plan: the
+    // driver music removed, nothing in the way.
+    PLANOF(0, now.plan);
     now.driver = active ? UNKNOWNDRIVER : NODRIVER;
     if (!active)
-        MISS(ACTIVEDRIVER, "missing: no driver is installed");
-    else if (SAMEFILE(ACTIVEDRIVER, ACTIVEDRIVER) == BYTES_UNREADABLE)
-        MISS(ACTIVEDRIVER, "cannot be read");
+        std::fprintf(stderr, "harvox-setup: %s: missing: no driver is installed\n", ACTIVEDRIVER);
+    else if (unreadable == ACTIVEDRIVER)
+        std::fprintf(stderr, "harvox-setup: %s: cannot be read\n", ACTIVEDRIVER);
+    else if (unreadable)
+        std::fprintf(stderr, "harvox-setup: %s: cannot be compared: %s cannot be read\n",
+                     ACTIVEDRIVER, unreadable);
     else
-        MISS(ACTIVEDRIVER, "matches none of the drivers here");
-    COMMON(now);
-    return NMISSED;
+        std::fprintf(stderr, "harvox-setup: %s: matches none of the drivers here\n", ACTIVEDRIVER);
+    for (int16_t i = 0; i < now.plan.n; i++) {
+        const PLANSTEP &s = now.plan.step[i];
+        if (s.inway || (s.name == MUSICDRIVER && CHANGES(s))) SAYSTEP(s, MD[0].file);
+    }
+    return 1;
 }

@@ -1,29 +1,29 @@
-// STATUS: what is installed in the game directory now, told against what installing each driver
-// of the catalogue leaves. It only reads: no file, name or time stamp changes.
+// STATUS: what is installed in the game directory now: the driver recognised, held against the
+// plan of installing it, which leaves the game as it is exactly when every step keeps its name.
+// It only reads: no file, name or time stamp changes.
 #pragma once
 #include <cstdint>
 
+#include "setup/plan.h"
+
 enum : int16_t { NODRIVER = -1, UNKNOWNDRIVER = -2 };
 
-// One of the three music names: the source its driver calls for (nullptr with no driver known)
-// and "ok", "differs", "missing" (the music file is not there) or "unknown" (nothing to compare
-// it with).
-struct MUSICSTATE {
-    const char *name, *source, *state;
-};
-
 struct INSTALLED {
-    int16_t driver;         // the entry of MD that is installed, NODRIVER or UNKNOWNDRIVER
-    bool drivermusic;       // HARVOX.XMI is there
-    const char *titlesound; // "on", "off", "none" or "both"
-    MUSICSTATE music[3];
+    int16_t driver;      // the entry of MD that is installed, NODRIVER or UNKNOWNDRIVER
+    PLAN plan;           // of installing it (of the first entry, for its common steps, with none)
     bool neverinstalled; // the speaker driver's by default, no file of an installation there
 };
 
+// The facts of the plan as --status tells them: "present" or "absent" for the driver music; "on",
+// "off", "none" or "both" for the title sound; and for the music name `name`, the source the
+// driver calls for (nullptr with none known) and "ok", "differs", "missing" or "unknown".
+const char *DRIVERMUSIC(const INSTALLED &now);
+const char *TITLESOUND(const INSTALLED &now);
+const char *MUSICSTATE(const INSTALLED &now, const char *name, const char **source);
+
 // Tells what is installed in the current directory, among the `count` entries of MD: the entry
-// whose driver file holds what HARVOX.ADV holds (the speaker driver when there is no HARVOX.ADV),
-// one that is installed whole before one that is not. Notes in MISSED each file that is not as
-// installing that entry leaves it, and gives their number; on a game whose files were never
-// installed (no active driver, no music name), none is noted but `neverinstalled`, and it gives
-// 1.
+// whose driver file holds what HARVOX.ADV holds (the speaker driver when there is none), one whose
+// plan keeps every name before one whose plan does not. Says on standard error each name its plan
+// does not keep, as a dry run would find it, and gives their number; on a game whose files were
+// never installed (no active driver, no music name), `neverinstalled` and 1.
 int16_t INSPECT(int16_t count, INSTALLED &now);

@@ -14,7 +14,7 @@ declare -A rank=([machine]=1 [bios]=2 [dos]=3 [rtl]=4 [host]=5)
 # calls, the listing, the drives, the services. dos.h, the services as a program calls them with
 # DOS's constants, is for every module.
 declare -A dosrank=([testswitch]=1 [names]=2 [critical]=3 [hostfile]=4 [listing]=5 [drives]=6
-    [files]=7 [find]=7 [directory]=7 [devices]=7 [console]=7 [memblocks]=7 [process]=7 [dos]=0)
+    [files]=7 [permit]=7 [find]=7 [directory]=7 [devices]=7 [console]=7 [memblocks]=7 [process]=7 [dos]=0)
 system='^(setup|textwin|copyeng|doscalls)/'
 # The one include from the platform into a system folder: the console the windows rest on.
 allowed_up='platform/rtl/conio.cpp textwin/conio.h'

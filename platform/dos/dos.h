@@ -110,11 +110,39 @@ dosret DOS_GETFTIME(uint16_t handle); // cx = time, dx = date
 dosret DOS_SETFTIME(uint16_t handle, uint16_t time, uint16_t date);
 // Not DOS's: why the name, which DOS does not see, is there on the host all the same, so that a
 // program can tell the user why the file is not there for it and what is in its way: a symbolic
-// link that leads out of its drive's tree, or a file that is neither a regular file nor a
-// directory (a FIFO, a socket, a device node). A link that leads nowhere is none: nothing is
-// there.
-enum dosunseen : uint8_t { UNSEEN_NONE, UNSEEN_LINKOUT, UNSEEN_SPECIAL };
+// link that leads out of its drive's tree, a file that is neither a regular file nor a
+// directory (a FIFO, a socket, a device node), or a symbolic link that leads nowhere or round in
+// a loop.
+enum dosunseen : uint8_t {
+    UNSEEN_NONE,
+    UNSEEN_LINKOUT,
+    UNSEEN_SPECIAL,
+    UNSEEN_DANGLING,
+    UNSEEN_LOOP
+};
 dosunseen DOS_UNSEEN(farptr name);
+// Not DOS's: whether the host would let the user running make a change to `name`, asked before
+// it is made: PERMIT_CONTENTS to write the bytes of the file there, PERMIT_ENTRY to make, remove
+// or rename the name in its directory. A read-only file system, or a directory the user may not
+// change, is met as the change would meet it: a write-protected disk, through the critical
+// error. What refuses the file itself is given, with its owner's name where it is another user.
+enum : uint8_t { PERMIT_CONTENTS = 1, PERMIT_ENTRY = 2 };
+enum dosrefusal : uint8_t {
+    REFUSED_NONE,
+    REFUSED_IMMUTABLE, // the file may not be changed at all (chattr +i)
+    REFUSED_MOUNTED,   // the file is a mount of its own, read-only or not to be moved
+    REFUSED_LINK,      // a symbolic link, which no change writes through
+    REFUSED_OWNER,     // another user's file, which the user may not write
+    REFUSED_DENIED,    // the user may not write it (an access list, a security module)
+    REFUSED_FAILED,    // the question failed: the critical-error handler failed it
+};
+struct dospermit {
+    dosrefusal why;
+    char owner[33]; // REFUSED_OWNER's owner
+};
+dospermit DOS_PERMITS(farptr name, uint8_t needs);
+// Not DOS's: whether the file a handle holds is larger than DOS's 32-bit sizes hold.
+bool DOS_OVERSIZE(uint16_t handle);
 dosret DOS_ALLOC(uint16_t paras);  // 48h: ax = the block's segment; on failure dx = the largest
 dosret DOS_FREE(uint16_t segment); // 49h: a free block is freed again
 [[noreturn]] void DOS_EXIT(uint8_t status); // 4Ch

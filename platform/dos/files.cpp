@@ -34,7 +34,8 @@ struct dosfile {
     // other positions.
     bool own = false;
     uint32_t pos = 0;
-    int drive = 0; // of the file, for a critical error's report
+    int drive = 0;      // of the file, for a critical error's report
+    mode_t mode = 0666; // its permission bits as opened, set-id ones left out: a copy's at most
 };
 dosfile FILES[NHANDLES];
 dosshort SHORTBY = SHORT_DISKFULL; // what stopped the last write that wrote fewer bytes
@@ -134,6 +135,7 @@ dosret TAKE(int handle, long fd, uint8_t access, bool written, const std::string
     }
     FILES[handle] = dosfile{int(fd), true, access, written, DEV_NONE, st.st_dev, st.st_ino, path};
     FILES[handle].drive = drive;
+    FILES[handle].mode = st.st_mode & 0777;
     if (access != 0) NOTE_WRITING(handle, path);
     return OK(uint16_t(handle));
 }
@@ -274,14 +276,9 @@ dosret DOS_CREATE(farptr name, uint16_t attrib) {
 
 dosret DOS_CREATE_COPY(farptr name, uint16_t attrib, uint16_t source) {
     DOS_FUNCTION(0x3C);
-    dosfile *f = HANDLE(source);
+    const dosfile *f = HANDLE(source);
     if (!f) return FAIL(DOSERR_BADHANDLE);
-    mode_t mode = 0666; // a device's bytes are no one's
-    int fd = f->fd;
-    if (!f->device &&
-        HOST_CALL(false, f->drive, f->path, [&]() -> long { return HOSTFILE_MODE(fd, mode); }) < 0)
-        return FAIL(DOS_ERROR_OF(errno));
-    return CREATE(name, attrib, mode);
+    return CREATE(name, attrib, f->mode); // a device's bytes are no one's: 0666
 }
 
 dosret DOS_CLOSE(uint16_t handle) {
@@ -481,4 +478,10 @@ dosret DOS_SETFTIME(uint16_t handle, uint16_t time, uint16_t date) {
     if (r < 0) return FAIL(DOS_ERROR_OF(errno));
     f->written = true;
     return OK(0);
+}
+
+bool DOS_OVERSIZE(uint16_t handle) {
+    dosfile *f = HANDLE(handle);
+    long long size = 0;
+    return f && !f->device && HOSTFILE_SIZE(f->fd, size) == 0 && size >= POSITIONS;
 }

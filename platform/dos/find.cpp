@@ -47,18 +47,18 @@ hostentry DEVICE_ENTRY(const std::string &dosname) {
 }
 
 // The `index`th name of a search that DOS sees now and the search takes, or a later one, into
-// `e`, its place in `index`; false, with errno, for none (ENOENT) or a host fault the handler
-// failed.
+// `e`, its place in `index`; false, with errno, for none (ENOENT) or a look that failed.
 bool NEXTFOUND(search &s, uint32_t &index, hostentry &e) {
     if (!s.device.empty()) {
         e = DEVICE_ENTRY(s.device);
+        errno = ENOENT;
         return index == 0;
     }
     // Normal files always match; hidden, system and directory entries only when asked for.
     uint8_t special = FA_HIDDEN | FA_SYSTEM | FA_DIREC;
     for (; index < s.found.at.size(); index++) {
         if (!HOST_FOUND(s.dir, s.found, index, e)) {
-            if (errno == EFAIL24) return false;
+            if (!LOOK_PASSED(errno)) return false;
             continue; // gone since find first
         }
         if ((e.attrib & special & ~s.attrib) == 0) return true;
@@ -71,7 +71,7 @@ bool NEXTFOUND(search &s, uint32_t &index, hostentry &e) {
 dosret REPORT(search &s, uint32_t index) {
     hostentry e;
     if (!NEXTFOUND(s, index, e)) {
-        if (errno == EFAIL24) return dosret{true, DOS_ERROR_OF(errno), 0};
+        if (errno != ENOENT) return dosret{true, DOS_ERROR_OF(errno), 0};
         // Kept for a copy of the DTA that stands earlier, but the first slot to be reused.
         s.used = 0;
         return dosret{true, DOSERR_NOMOREFILES, 0};

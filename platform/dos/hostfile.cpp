@@ -10,12 +10,16 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <linux/openat2.h>
+#include <pwd.h>
 #include <random>
 #include <sys/file.h>
+#include <sys/statvfs.h>
 #include <sys/syscall.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 #include <utility>
+
+#include "platform/dos/critical.h"
 
 hostfd::hostfd(hostfd &&o) noexcept : fd(std::exchange(o.fd, -1)) {}
 
@@ -386,7 +390,14 @@ dosunseen HOSTFILE_UNSEEN(const hostdir &dir, const std::string &name) {
     if (fstatat(dir.fd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return UNSEEN_NONE;
     if (S_ISLNK(st.st_mode)) {
         hostfd fd(BENEATH(dir, name, O_PATH, nullptr));
-        if (fd.fd < 0) return errno == EXDEV ? UNSEEN_LINKOUT : UNSEEN_NONE;
+        if (fd.fd < 0) {
+            switch (errno) {
+            case EXDEV: return UNSEEN_LINKOUT;
+            case ENOENT: return UNSEEN_DANGLING;
+            case ELOOP: return UNSEEN_LOOP;
+            default: return UNSEEN_NONE;
+            }
+        }
         if (fstat(fd.fd, &st) != 0) return UNSEEN_NONE;
     }
     return S_ISREG(st.st_mode) || S_ISDIR(st.st_mode) ? UNSEEN_NONE : UNSEEN_SPECIAL;
@@ -446,13 +457,6 @@ long HOSTFILE_CREATE(const hostdir &dir, const std::string &name, bool exists, m
     long fresh = REPLACE(dir, name, fd, st);
     replaced = fresh >= 0;
     return CLOSED(fd, fresh);
-}
-
-long HOSTFILE_MODE(int fd, mode_t &mode) {
-    struct stat st {};
-    if (fstat(fd, &st) != 0) return -1;
-    mode = st.st_mode & 0777;
-    return 0;
 }
 
 long HOSTFILE_REGULAR(int fd, struct stat &st) {
@@ -551,4 +555,42 @@ void HOSTFILE_SETATTRIB(int fd, uint8_t bits) {
     char hex[8];
     int n = std::snprintf(hex, sizeof hex, "0x%x", bits);
     fsetxattr(fd, "user.DOSATTRIB", hex, size_t(n), 0);
+}
+
+long HOSTFILE_PERMITS(const hostdir &dir, const std::string &name, uint8_t needs, uid_t &owner) {
+    struct statvfs vfs {};
+    if (fstatvfs(dir.fd, &vfs) == 0 && (vfs.f_flag & ST_RDONLY)) return FAILS(EROFS);
+    struct statx stx {};
+    bool there = !name.empty() && statx(dir.fd, name.c_str(), AT_SYMLINK_NOFOLLOW,
+                                        STATX_TYPE | STATX_UID | STATX_NLINK, &stx) == 0;
+    // A file of other links is written as a new one made beside it: a name of the directory's.
+    bool entry = (needs & PERMIT_ENTRY) || (there && stx.stx_nlink > 1);
+    if (entry && faccessat(dir.fd, ".", W_OK | X_OK, AT_EACCESS) != 0)
+        return FAILS(errno == EACCES || errno == EPERM ? EDIRDENIED : errno);
+    if (!there) return 0;
+    owner = stx.stx_uid;
+    if (S_ISLNK(stx.stx_mode)) return (needs & PERMIT_CONTENTS) ? FAILS(ELOOP) : 0;
+    // A file a file system is mounted on is neither removed nor renamed, whatever it may be
+    // written.
+    if ((stx.stx_attributes & stx.stx_attributes_mask & STATX_ATTR_MOUNT_ROOT) &&
+        (needs & PERMIT_ENTRY))
+        return FAILS(EBUSY);
+    if (faccessat(dir.fd, name.c_str(), W_OK, AT_EACCESS | AT_SYMLINK_NOFOLLOW) == 0) return 0;
+    // Immutable refuses every change; a read-only mount of the file alone, its writes; the
+    // file's permissions only its writes: a name is the directory's.
+    if (errno == EPERM) return -1;
+    if (errno == EROFS) return FAILS(EBUSY);
+    return (needs & PERMIT_CONTENTS) ? -1 : 0;
+}
+
+std::string HOSTFILE_USERNAME(uid_t uid) {
+    const passwd *pw = getpwuid(uid);
+    return pw ? std::string(pw->pw_name) : "user " + std::to_string(uid);
+}
+
+long HOSTFILE_SIZE(int fd, long long &size) {
+    struct stat st {};
+    if (fstat(fd, &st) != 0) return -1;
+    size = st.st_size;
+    return 0;
 }

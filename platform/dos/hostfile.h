@@ -102,8 +102,6 @@ long HOSTFILE_OPEN(const hostdir &dir, const std::string &name, uint8_t access);
 // not emptied: the name is given a new file of its own, and `replaced` says so.
 long HOSTFILE_CREATE(const hostdir &dir, const std::string &name, bool exists, mode_t mode,
                      bool &replaced);
-// The permission bits of an open file, set-id and sticky bits left out.
-long HOSTFILE_MODE(int fd, mode_t &mode);
 // Whether an opened descriptor is a regular file, its stat in `st`; from now on it blocks.
 long HOSTFILE_REGULAR(int fd, struct stat &st);
 
@@ -133,6 +131,17 @@ long HOSTFILE_MTIME(int fd, time_t &t);
 long HOSTFILE_SET_MTIME(int fd, time_t t);
 // The hidden and system bits of a new file, kept where the host keeps them.
 void HOSTFILE_SETATTRIB(int fd, uint8_t bits);
+// What the host answers a change to the entry `name` of `dir` (PERMIT_CONTENTS, PERMIT_ENTRY),
+// asked before it is made as the user running (the effective ids): 0, or -1 with errno: EROFS for
+// a read-only file system, EDIRDENIED for a directory the user may not change; for the file
+// itself EPERM when it is immutable, EBUSY for a mount of its own, ELOOP for a symbolic link
+// whose file would be written, EACCES (or the like) when the user may not write it. `owner`
+// takes the file's owner.
+long HOSTFILE_PERMITS(const hostdir &dir, const std::string &name, uint8_t needs, uid_t &owner);
+// The name of the user `uid`, or "user N" where it has none.
+std::string HOSTFILE_USERNAME(uid_t uid);
+// The size of the file `fd` holds.
+long HOSTFILE_SIZE(int fd, long long &size);
 
 // Test switch: paths walked one name at a time, as on a kernel without openat2, while on; the
 // kernel's property, it stays as set across boots.

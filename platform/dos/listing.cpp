@@ -310,6 +310,10 @@ uint32_t PRESENT(const listing &l, uint32_t k) {
 
 } // namespace
 
+bool LOOK_PASSED(int err) {
+    return err == ENOENT || err == ELOOP || err == ENOTDIR;
+}
+
 std::string HOST_JOIN(const std::string &dir, const std::string &name) {
     return dir.ends_with('/') ? dir + name : dir + "/" + name;
 }
@@ -331,7 +335,7 @@ bool HOST_LOOKUP(const hostdir &dir, const std::string &name, hostentry &out) {
     for (uint32_t k = PRESENT(*l, FIRSTOF(*l, name)); k != NONE;
          k = PRESENT(*l, l->names[k].next)) {
         if (VISIBLE(dir, *l, k, out, true)) return true;
-        if (errno == EFAIL24) return false;
+        if (!LOOK_PASSED(errno)) return false;
     }
     errno = ENOENT;
     return false;
@@ -382,7 +386,7 @@ bool HOST_MATCHES(const hostdir &dir, const std::string &pattern, bool subdirect
                 at->second = j;
                 break;
             }
-            if (errno == EFAIL24) return false; // the handler failed the call
+            if (!LOOK_PASSED(errno)) return false; // no answer with an entry left out that may be there
         }
         if (at->second == k) add(HOSTNAME(*l, k));
     }

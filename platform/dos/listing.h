@@ -24,6 +24,11 @@ struct hostentry {
 
 std::string HOST_JOIN(const std::string &dir, const std::string &name);
 
+// Whether an entry whose look failed with `err` is none DOS sees (gone, no file, a link that
+// leads out, nowhere or round), to be passed by; any other failure, the handler's among them,
+// leaves the answer unknown.
+bool LOOK_PASSED(int err);
+
 // The entry DOS sees under `name` in a held directory: the first visible one in directory
 // order whose DOS name it is. false, with errno, when there is none.
 bool HOST_LOOKUP(const hostdir &dir, const std::string &name, hostentry &out);

@@ -19,6 +19,7 @@
 #include "platform/rtl/rtl.h"
 #include "setup/setzt.h"
 #include "tests/support/boot.h"
+#include "tests/support/setuprun.h"
 #include "tests/support/tempdir.h"
 
 namespace {
@@ -291,7 +292,8 @@ TEST_F(SmallDisk, AnInstallationGoesOnPastAFullDisk) {
     BOOT_FOR_TEST(game.path);
     std::strcpy(MD[0].file, "TONEA.ADV");
     SOUND = 0;
-    INSTALL(CLASSIFY());
+    PLAN plan;
+    INSTALL_SOUND(plan);
     std::string partial = game.read("HARVOX.ADV");
     EXPECT_LT(partial.size(), driver.size());
     EXPECT_TRUE(partial == driver.substr(0, partial.size()));

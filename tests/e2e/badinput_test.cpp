@@ -243,8 +243,10 @@ TEST_F(Unprivileged, ADirectoryTheUserMayNotReadHoldsNoDriversAndSaysWhy) {
         chmod(dir.path.c_str(), 0755);
         EXPECT_EQ(r.status, 2) << what << r.err;
         EXPECT_EQ(r.out, "No music drivers found.\n") << what;
-        EXPECT_EQ(r.err,
-                  "harvox-setup: " + real + ": cannot read the directory: permission denied\n")
+        // As root, the program runs as nobody, whom the directory's owner is said to.
+        EXPECT_EQ(r.err, "harvox-setup: " + real +
+                             ": cannot read the directory: permission denied" +
+                             (geteuid() == 0 ? " (it belongs to root)" : "") + "\n")
             << what;
         EXPECT_EQ(dir.state(), before);
     }

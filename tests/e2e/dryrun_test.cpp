@@ -129,32 +129,40 @@ TEST(DryRun, WhatCanBeKnownToFailIsSaidAsTheInstallationSaysIt) {
 }
 
 // Reading another user's files, the program may not keep their access times (the kernel lets
-// only their owner, or root, open them so): it reads them all the same and tells the same plan,
-// but for a source it may not open, whose music name is kept, as the installation would.
+// only their owner, or root, open them so): it reads them all the same and judges the same plan
+// as the installation, asking the kernel what this user may do: a source it may not open, and
+// the files it may not write, keep the installation from starting.
 TEST(DryRun, OfAnotherUsersGameReadsIt) {
     tempdir dir;
     GAME_FILL(dir);
-    chmod(dir.path.c_str(), 0755);
-    runresult own = RUN_ON(dir, {"--dry-run", "--install", "CARDB"});
+    chmod(dir.path.c_str(), 0777);
     runspec run{.exe = HARVOX_EXE,
                 .args = {"--game", dir.path, "--dry-run", "--install", "CARDB"},
                 .env = {"TERM="}};
     if (std::string why = UNPRIVILEGED(run); !why.empty() || geteuid() != 0)
         GTEST_SKIP() << (why.empty() ? "it needs root, to run as another user" : why);
     chmod(dir.at("ZTA-HARV.XMI").c_str(), 0600);
-    runresult other = RUN_PROGRAM(run);
-    std::string plan = own.out, replace = "replace\tTITLE.XMI\tZTA-HARV.XMI\n";
-    ASSERT_NE(plan.find(replace), std::string::npos) << plan;
-    plan.replace(plan.find(replace), replace.size(), "keep\tTITLE.XMI\n");
-    EXPECT_EQ(other.status, 6) << other.err;
-    EXPECT_EQ(other.out, plan);
-    EXPECT_EQ(other.err, "harvox-setup: TITLE.XMI: not installed: ZTA-HARV.XMI cannot be read: the "
-                         "system refuses to read it\n");
+    std::string before = dir.state();
+    runresult dry = RUN_PROGRAM(run);
+    runspec install{.exe = HARVOX_EXE, .args = {"--game", dir.path, "--install", "CARDB"}};
+    ASSERT_EQ(UNPRIVILEGED(install), "");
+    runresult done = RUN_PROGRAM(install);
+    for (const runresult *r : {&dry, &done}) {
+        EXPECT_EQ(r->status, 6) << r->err;
+        EXPECT_EQ(r->err, "harvox-setup: TITLE.XMI: not installed: ZTA-HARV.XMI cannot be read: "
+                          "the system refuses to read it\n"
+                          "harvox-setup: LAUNCH.XMI: belongs to root\n"
+                          "harvox-setup: ZT.XMI: belongs to root\n"
+                          "harvox-setup: no file was changed\n");
+    }
+    EXPECT_EQ(dry.out, "");
+    EXPECT_EQ(done.out, "Installation incomplete!\n");
+    EXPECT_EQ(dir.state(), before);
 }
 
 // A source whose reads fail, not at its open (a file of the kernel's that takes no read, bound
 // over it in a mount namespace of the runs' own): the dry run reads it and tells the failure as
-// the installation does, and that the copy, begun, changes its file.
+// the installation does, before either changes anything.
 TEST(DryRun, ASourceThatCannotBeReadIsForetold) {
     tempdir dir, logs;
     GAME_FILL(dir);
@@ -174,15 +182,31 @@ TEST(DryRun, ASourceThatCannotBeReadIsForetold) {
     EXPECT_EQ(logs.read("drystatus"), "6\n");
     EXPECT_EQ(logs.read("status"), "6\n");
     EXPECT_EQ(logs.read("dryerr"), "harvox-setup: TITLE.XMI: not installed: ZTA-MT32.XMI cannot be "
-                                   "read: the system refuses to read it\n");
+                                   "read: the system refuses to read it\n"
+                                   "harvox-setup: no file was changed\n");
     EXPECT_EQ(logs.read("dryerr"), logs.read("err"));
-    EXPECT_NE(logs.read("dry").find("replace\tTITLE.XMI\tZTA-MT32.XMI\n"), std::string::npos)
-        << logs.read("dry");
-    // The rest as foretold; the bytes TITLE.XMI is left with are the failed copy's.
-    gamefiles after = GAME_FILES(dir), foretold = PLAN_APPLIED(files, logs.read("dry"));
-    for (gamefiles *f : {&after, &foretold})
-        for (const char *name : {"harvox-setup", "TITLE.XMI"}) f->erase(name);
-    EXPECT_EQ(foretold, after) << logs.read("dry");
+    EXPECT_EQ(logs.read("dry"), "");
+    EXPECT_EQ(GAME_FILES(dir), files);
+}
+
+// The plan is the dry run's output: one that cannot be written is a failed dry run, whatever the
+// installation would end with.
+TEST(DryRun, APlanThatCannotBeWrittenEndsWithSeven) {
+    tempdir dir;
+    GAME_FILL(dir);
+    LINK_PROGRAM(dir);
+    std::string before = dir.state();
+    for (const char *redirect : {">/dev/full", ">&-"}) {
+        SCOPED_TRACE(redirect);
+        runresult r = RUN_PROGRAM(
+            {.exe = "/bin/sh",
+             .cwd = dir.path,
+             .args = {"-c", std::string("./harvox-setup --dry-run --install TONEA ") + redirect},
+             .env = {"TERM="}});
+        EXPECT_EQ(r.status, 7);
+        EXPECT_TRUE(r.err.starts_with("harvox-setup: cannot write to standard output: ")) << r.err;
+    }
+    EXPECT_EQ(dir.state(), before);
 }
 
 // Wherever --dry-run stands, it is seen: never an installation. Without --install there is none

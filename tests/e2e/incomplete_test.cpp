@@ -197,7 +197,8 @@ TEST(Incomplete, AFullDiskIsNamed) {
 }
 
 // A source whose reads fail, not at its open: a file of the kernel's that takes no read, bound
-// over it in a mount namespace of the run's own. It is named as a read, not as a write.
+// over it in a mount namespace of the run's own. It is named as a read, not as a write, and
+// found before the first change: the installation does not start.
 TEST(Incomplete, ASourceThatCannotBeReadIsNamedAsARead) {
     tempdir game, scratch;
     GAME_FILL(game);
@@ -212,9 +213,9 @@ TEST(Incomplete, ASourceThatCannotBeReadIsNamedAsARead) {
     EXPECT_EQ(out.status, 6) << out.err;
     EXPECT_EQ(out.out, INCOMPLETE);
     EXPECT_EQ(out.err, "harvox-setup: TITLE.XMI: not installed: ZTA-MT32.XMI cannot be read: the "
-                       "system refuses to read it\n");
-    EXPECT_EQ(game.read("HARVOX.ADV"), "TONEA");
-    EXPECT_EQ(game.read("LAUNCH.XMI"), "ZT1-MT32");
+                       "system refuses to read it\nharvox-setup: no file was changed\n");
+    EXPECT_EQ(game.read("HARVOX.ADV"), "old driver");
+    EXPECT_EQ(game.read("LAUNCH.XMI"), "old music");
 }
 
 // The lines come once the user's screen is back, below the user's own, the modes as they were.

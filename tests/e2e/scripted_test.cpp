@@ -250,7 +250,7 @@ TEST(Status, NamesEachFileThatIsNotAsInstallingLeavesIt) {
     } rows[] = {
         {"an installation with a music source missing", "TONEA", [](const tempdir &) {},
          STATUSLINES("driver\tTONEA.ADV\tTONEA driver", "off", "MT32", "ok unknown ok"),
-         "harvox-setup: LAUNCH.XMI: cannot be compared: ZT1-MT32.XMI is missing\n"},
+         "harvox-setup: LAUNCH.XMI: not installed: ZT1-MT32.XMI is missing\n"},
         {"changed by hand", "TONEA",
          [](const tempdir &d) {
              d.write("TITLE.XMI", "edited");
@@ -265,12 +265,12 @@ TEST(Status, NamesEachFileThatIsNotAsInstallingLeavesIt) {
          "harvox-setup: HARVOX.XMI: still there: every installation removes it\n"
          "harvox-setup: ZTTITLE.SND: the title sound is on; TONEA.ADV switches it off\n"
          "harvox-setup: TITLE.XMI: differs from ZTA-MT32.XMI, which TONEA.ADV calls for\n"
-         "harvox-setup: LAUNCH.XMI: cannot be compared: ZT1-MT32.XMI is missing\n"
+         "harvox-setup: LAUNCH.XMI: not installed: ZT1-MT32.XMI is missing\n"
          "harvox-setup: ZT.XMI: missing: TONEA.ADV calls for a copy of ZT2-MT32.XMI\n"},
         {"the title sound off where the driver keeps it on, and both names", "CARDB",
          [](const tempdir &d) { d.write("ZTTITLE.HLD", "held"); },
          STATUSLINES("driver\tCARDB.ADV\tCARDB driver", "both", "HARV"),
-         "harvox-setup: ZTTITLE.HLD: beside ZTTITLE.SND: the title sound is both on and off\n"},
+         "harvox-setup: ZTTITLE.HLD: not renamed to ZTTITLE.SND, which is there too\n"},
         {"the title sound switched off by hand", "CARDA",
          [](const tempdir &d) {
              std::filesystem::rename(d.at("ZTTITLE.SND"), d.at("ZTTITLE.HLD"));
@@ -391,12 +391,14 @@ TEST(Status, SeesTheFilesAsTheInstallationDoes) {
              d.write("HARVOX.ADV", "TONEA");
          },
          0, STATUSLINES("driver\tTONEA.ADV\tTONEA driver", "off", "MT32"), ""},
+        // The speaker driver installs none: a copy of it is one more file than it leaves.
         {"BEEPER.ADV copied by hand",
          [](const tempdir &d) {
              RUN(d, {"--install", "BEEPER"});
              d.write("HARVOX.ADV", "BEEPER");
          },
-         0, STATUSLINES("driver\tBEEPER.ADV\tBEEPER driver", "off", "HARV"), ""},
+         6, STATUSLINES("driver\tBEEPER.ADV\tBEEPER driver", "off", "HARV"),
+         "harvox-setup: HARVOX.ADV: still there: BEEPER.ADV installs no driver file\n"},
         {"a game never set up",
          [](const tempdir &d) {
              for (const char *name :

@@ -49,16 +49,17 @@ TEST_F(Synced, EachWrittenFileBeforeItsCloseAndTheDirectoryBeforeTheEnd) {
                            CHOOSE);
     ASSERT_EQ(out.status, 0) << out.err;
     // Every sync, the closes of the files written, and the end, in their order. A descriptor
-    // opened O_PATH only looks at a file: its close is none of the file's.
+    // opened O_PATH only looks at a file, one opened to read it (to compare it) only reads it:
+    // its close is none of the written file's.
     std::vector<std::string> seen;
     std::ifstream log(logs.at("log"));
     std::regex call(R"((fsync|fdatasync|close)\((\d+)<([^>]*)>\)|exit_group)");
-    std::regex looking(R"(openat2?\(.*O_PATH.*\) = (\d+)<)");
+    std::regex looking(R"(openat2?\(.*(O_PATH|O_RDONLY).*\) = (\d+)<)");
     std::set<std::string> written, looked;
     for (const char *name : WRITTEN) written.insert(real + "/" + name);
     for (std::string line; std::getline(log, line);) {
         std::smatch m;
-        if (std::regex_search(line, m, looking)) looked.insert(m[1]);
+        if (std::regex_search(line, m, looking)) looked.insert(m[2]);
         if (!std::regex_search(line, m, call)) continue;
         if (m[1] == "close" && looked.erase(m[2]) > 0) continue;
         if (m[1] == "close" && !written.contains(m[3])) continue;
@@ -101,8 +102,9 @@ TEST_F(Synced, AFailedSyncOrCloseIsAFileNotInstalledWhole) {
          "harvox-setup: TITLE.XMI: not installed whole: the disk is full\n",
          6},
         {"EIO at the close of the game music, retried",
+         // The plan's read of it meets the fault first, at the close of what it only read.
          {"-P", real + "/ZT.XMI", "-e", "inject=close:error=EIO"},
-         CHOOSE + "r",
+         CHOOSE + "rr",
          incomplete,
          "harvox-setup: ZT.XMI: not installed whole: the disk failed to write it\n",
          6},

@@ -142,7 +142,7 @@ TEST_F(Catalogue, ADirectoryThatCannotBeReadGivesNone) {
 
 // With nobody to answer the prompt (--list, --status), a disk error in the directory's search or
 // a descriptor's read ends the run as Terminate does, the fault kept for the host to name: never
-// as no drivers, nor as a catalogue short of one. What follows reads with DOS's own answer.
+// as no drivers, nor as a catalogue short of one. What follows (--status) is answered alike.
 TEST_F(Catalogue, UnansweredADiskErrorEndsItAsTerminateDoes) {
     game.write("A.ADD", "Alpha\n");
     game.write("B.ADD", "Beta\n");
@@ -159,7 +159,7 @@ TEST_F(Catalogue, UnansweredADiskErrorEndsItAsTerminateDoes) {
     farptr dos = getvect(0x24);
     EXPECT_EQ(MACHINE_RUN([] { return int(CATALOGUE()); }), 2);
     EXPECT_EQ(TERMINATING_FAULT(), nullptr);
-    EXPECT_EQ(getvect(0x24), dos);
+    EXPECT_NE(getvect(0x24), dos);
 }
 
 TEST_F(Catalogue, AnEmptyDirectoryGivesNone) {

@@ -216,9 +216,10 @@ TEST_F(Faults, RetryAtAnyHostOperationEndsAsARunWithoutFaults) {
         EXPECT_EQ(PROMPTS, prompts) << what;
         if (status == 6) {
             EXPECT_EQ(out, "Installation incomplete!\n") << what;
-            ASSERT_EQ(NMISSED, 1) << what;
-            EXPECT_STREQ(MISSED[0].why, "not installed whole: the disk failed to write it") << what;
-            notwhole[MISSED[0].name]++;
+            ASSERT_EQ(MISSEDIN(RUN_PLAN), 1) << what;
+            std::string lines = MISSED_LINES(RUN_PLAN), name = lines.substr(0, lines.find(':'));
+            EXPECT_EQ(lines, name + ": not installed whole: the disk failed to write it\n") << what;
+            notwhole[name]++;
         } else {
             EXPECT_EQ(status, 0) << what;
             EXPECT_EQ(out, "") << what;
@@ -233,6 +234,35 @@ TEST_F(Faults, RetryAtAnyHostOperationEndsAsARunWithoutFaults) {
     std::map<std::string, int> written = {
         {"HARVOX.ADV", 2}, {"LAUNCH.XMI", 2}, {"TITLE.XMI", 2}, {"ZT.XMI", 2}};
     EXPECT_EQ(notwhole, written) << "each written file's sync and close";
+}
+
+// Terminate after a disk error in a change names the file the change was made to; a fault of
+// the directory's reading on the way names the directory.
+TEST_F(Faults, EscNamesTheFileTheFailedChangeWasMadeTo) {
+    struct row {
+        uint8_t function;
+        const char *file;
+    } rows[] = {{0x41, "HARVOX.XMI"}, {0x3C, "HARVOX.ADV"}, {0x56, "ZTTITLE.SND"}};
+    for (const row &r : rows) {
+        std::set<std::string> named;
+        for (unsigned nth = 1; nth <= 3; nth++) {
+            tempdir d;
+            FILL(d);
+            BOOT_FOR_TEST(d.path, CHOOSE + "\x1B");
+            FAULT_CLEAR();
+            FAULT_INJECT(r.function, nth, EIO);
+            std::string out;
+            if (RUN_SETUP(out) != 3) continue; // the change made fewer host calls
+            const diskfault *fault = TERMINATING_FAULT();
+            ASSERT_NE(fault, nullptr) << r.file;
+            EXPECT_EQ(fault->err, EIO) << r.file;
+            std::string path = fault->path;
+            named.insert(path == d.path ? "the directory" : path.substr(d.path.size()));
+        }
+        std::set<std::string> want = {"/" + std::string(r.file)};
+        if (named.count("the directory")) want.insert("the directory");
+        EXPECT_EQ(named, want) << r.file;
+    }
 }
 
 TEST_F(Faults, EscAtAnyHostOperationEndsWithTheStepsDoneSoFar) {

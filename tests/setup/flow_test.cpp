@@ -114,6 +114,54 @@ TEST_F(Scripted, NoFaultOfAHostCallInstallsAnotherDriver) {
     }
 }
 
+// Under the same fault of any host call, the dry run foretells the installation: the two look
+// alike up to the check before the first change, so they end alike, say the same lines, and the
+// plan told is the one carried out. A fault is never a file hidden, missing or none.
+TEST_F(Scripted, UnderAnyFaultTheDryRunForetellsTheInstallation) {
+    SCRIPTCHOICE = TONEA_BY_KEYS;
+    GAME_FILL(game);
+    BOOT_FOR_TEST(game.path);
+    FAULT_CLEAR();
+    std::string out;
+    ASSERT_EQ(RUN_SETUP(out, true), 0);
+    unsigned looks = FAULT_COUNT();
+    for (int err : {EIO, EACCES, ENOSPC, EINTR}) {
+        for (unsigned nth = 1; nth <= looks; nth++) {
+            std::string what = std::to_string(nth) + " " + std::strerror(err);
+            tempdir dry, done;
+            GAME_FILL(dry);
+            GAME_FILL(done);
+            gamefiles before = GAME_FILES(done);
+            std::string unchanged = done.state();
+            BOOT_FOR_TEST(dry.path);
+            FAULT_INJECT(0, nth, err);
+            int drystatus = RUN_SETUP(out, true);
+            std::string plan = PLAN_LINES(RUN_PLAN), lines = MISSED_LINES(RUN_PLAN);
+            bool unstarted = RUN_PLAN.F && RUN_PLAN.unstarted;
+            const diskfault *f = TERMINATING_FAULT();
+            std::string fault =
+                f ? f->path.substr(dry.path.size()) + " " + std::to_string(f->err) : "";
+            BOOT_FOR_TEST(done.path);
+            FAULT_INJECT(0, nth, err);
+            EXPECT_EQ(RUN_SETUP(out), drystatus) << what << ": " << lines;
+            FAULT_CLEAR();
+            EXPECT_EQ(MISSED_LINES(RUN_PLAN), lines) << what;
+            f = TERMINATING_FAULT();
+            EXPECT_EQ(f ? f->path.substr(done.path.size()) + " " + std::to_string(f->err) : "",
+                      fault)
+                << what;
+            if (unstarted) {
+                EXPECT_EQ(done.state(), unchanged) << what;
+            }
+            if (drystatus == 0 || (drystatus == 6 && !unstarted)) {
+                EXPECT_EQ(PLAN_APPLIED(before, plan), GAME_FILES(done)) << what << ":\n" << plan;
+            }
+            for (const char *wrong : {"hidden", "missing", "system file", "no such"})
+                EXPECT_EQ(lines.find(wrong), std::string::npos) << what << ": " << lines;
+        }
+    }
+}
+
 // A disk error while the game directory is listed is one, met as the menu meets it: the prompt,
 // and Terminate at the end of the keys; no driver is taken for missing.
 TEST_F(Scripted, ADiskErrorListingTheDirectoryIsMetAtThePrompt) {

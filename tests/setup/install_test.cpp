@@ -16,61 +16,44 @@
 #include "tests/support/boot.h"
 #include "tests/support/dosfs.h"
 #include "tests/support/gamedir.h"
+#include "tests/support/setuprun.h"
 #include "tests/support/tempdir.h"
 
 namespace {
 
 using namespace std::chrono_literals;
 
-// The files an installation did not leave as it should, each with why, as the flow words them.
-std::string MISSED_LINES() {
-    std::string lines;
-    for (int16_t i = 0; i < NMISSED; i++)
-        lines += std::string(MISSED[i].name) + ": " + MISSED[i].why + "\n";
-    return lines;
-}
-
-// What a dry run found, as --dry-run prints it.
-std::string FORESEEN_LINES() {
-    std::string lines;
-    for (int16_t i = 0; i < NFORESEEN; i++) {
-        const PLANSTEP &s = FORESEEN[i];
-        lines += std::string(PLANWORDS[s.act]) + "\t" + s.name +
-                 (s.other ? std::string("\t") + s.other : "") + "\n";
-    }
-    return lines;
-}
-
 // A game directory on C: as an installation finds it.
 struct game {
     tempdir dir;
+    PLAN done{}; // of the last installation, or dry run
     explicit game(bool titleon = true) {
         GAME_FILL(dir, titleon);
         BOOT_FOR_TEST(dir.path);
     }
 
     // As the flow does it once the selector has chosen `file`.
-    void INSTALL_CHOSEN(const char *file) {
+    void INSTALL_CHOSEN(const char *file, bool dryrun = false) {
         std::memset(MD, 0, sizeof MD);
         std::strcpy(MD[3].file, file);
         SOUND = 3;
-        INSTALL(CLASSIFY());
+        INSTALL_SOUND(done, dryrun);
     }
+
+    std::string MISSED() const { return MISSED_LINES(done); }
 
     // A dry run of choosing `file` changes nothing and foretells the installation made next: its
     // plan is what the installation changes, and it notes the same files in the same words.
     void FORESEE_THEN_INSTALL(const char *file, const std::string &what) {
         std::string before = dir.state();
         gamefiles files = GAME_FILES(dir);
-        DRYRUN = true;
-        INSTALL_CHOSEN(file);
-        DRYRUN = false;
-        std::string plan = FORESEEN_LINES(), missed = MISSED_LINES();
-        bool unstarted = UNSTARTED;
+        INSTALL_CHOSEN(file, true);
+        std::string plan = PLAN_LINES(done), missed = MISSED();
+        bool unstarted = done.unstarted;
         EXPECT_EQ(dir.state(), before) << what << ": changed by the dry run";
         INSTALL_CHOSEN(file);
-        EXPECT_EQ(MISSED_LINES(), missed) << what;
-        EXPECT_EQ(UNSTARTED, unstarted) << what;
+        EXPECT_EQ(MISSED(), missed) << what;
+        EXPECT_EQ(done.unstarted, unstarted) << what;
         EXPECT_EQ(PLAN_APPLIED(files, plan), GAME_FILES(dir)) << what << ", foreseen:\n" << plan;
     }
 };
@@ -199,13 +182,14 @@ TEST(Install, EachFileNotInstalledIsNamedWithWhy) {
         {"a music source a link out of the game", "TONEA.ADV",
          [](const tempdir &d) { LINK_OUT(d, "ZT2-MT32.XMI"); },
          "ZT.XMI: not installed: ZT2-MT32.XMI is a link out of the game directory\n", false},
-        // The close that puts the copied driver on the disk: the driver's close after the check's
-        // and the source's, at its sync and at the close itself.
+        // The close that puts the copied driver on the disk: after the plan's closes of the four
+        // sources and the four files they are compared with, and the copy's of its source, at
+        // its sync and at the close itself.
         {"the driver's sync finds the disk full", "TONEA.ADV",
-         [](const tempdir &) { FAULT_INJECT(0x3E, 3, ENOSPC); },
+         [](const tempdir &) { FAULT_INJECT(0x3E, 10, ENOSPC); },
          "HARVOX.ADV: not installed whole: the disk is full\n", false, false, false, true},
         {"the driver's close finds the quota spent", "TONEA.ADV",
-         [](const tempdir &) { FAULT_INJECT(0x3E, 4, EDQUOT); },
+         [](const tempdir &) { FAULT_INJECT(0x3E, 11, EDQUOT); },
          "HARVOX.ADV: not installed whole: the disk is full\n", false, false, false, true},
         {"both title sounds, switching off", "TONEA.ADV",
          [](const tempdir &d) { d.write("ZTTITLE.HLD", "held sound"); },
@@ -252,7 +236,7 @@ TEST(Install, EachFileNotInstalledIsNamedWithWhy) {
             g.INSTALL_CHOSEN(r.chosen);
         else
             g.FORESEE_THEN_INSTALL(r.chosen, r.what);
-        EXPECT_EQ(MISSED_LINES(), r.lines) << r.what;
+        EXPECT_EQ(g.MISSED(), r.lines) << r.what;
         if (r.unchanged) {
             EXPECT_EQ(g.dir.state(), r.titleoff ? TITLE_SOUND_OFF(before) : before) << r.what;
         }
@@ -269,9 +253,15 @@ TEST(Install, AReadOnlyFileToDeleteOrReplaceStopsItBeforeAnyChange) {
     } rows[] = {
         {"HARVOX.XMI", "TONEA.ADV", "HARVOX.XMI: not removed: the file is read-only\n", false},
         {"HARVOX.ADV", "TONEA.ADV", "HARVOX.ADV: not installed: the file is read-only\n", false},
-        {"HARVOX.ADV", "BEEPER.ADV", "HARVOX.ADV: not removed: the file is read-only\n", false},
+        {"HARVOX.ADV", "BEEPER.ADV",
+         "HARVOX.ADV: not removed: the file is read-only\n"
+         "ZT.XMI: not installed: ZT2-HARV.XMI is missing\n",
+         false},
         {"TITLE.XMI", "TONEA.ADV", "TITLE.XMI: not installed: the file is read-only\n", false},
-        {"LAUNCH.XMI", "CARDA.ADV", "LAUNCH.XMI: not installed: the file is read-only\n", false},
+        {"LAUNCH.XMI", "CARDA.ADV",
+         "LAUNCH.XMI: not installed: the file is read-only\n"
+         "ZT.XMI: not installed: ZT2-HARV.XMI is missing\n",
+         false},
         {"ZT.XMI", "TONEB.ADV", "ZT.XMI: not installed: the file is read-only\n", false},
         {"ZTTITLE.SND", "TONEA.ADV", "", true},
         // Its source missing, ZT.XMI is kept as it is.
@@ -284,9 +274,9 @@ TEST(Install, AReadOnlyFileToDeleteOrReplaceStopsItBeforeAnyChange) {
         chmod(g.dir.at(r.readonly).c_str(), 0444);
         std::string before = g.dir.state();
         g.FORESEE_THEN_INSTALL(r.chosen, what);
-        EXPECT_EQ(MISSED_LINES(), r.lines) << what;
-        EXPECT_EQ(UNSTARTED, !r.started) << what;
-        EXPECT_EQ(MISSEDREADONLY(), !r.started) << what;
+        EXPECT_EQ(g.MISSED(), r.lines) << what;
+        EXPECT_EQ(g.done.unstarted, !r.started) << what;
+        EXPECT_EQ(READONLYIN(g.done), !r.started) << what;
         EXPECT_EQ(g.dir.state() == before, !r.started) << what;
     }
 }
@@ -333,13 +323,11 @@ TEST(Install, ANameInAFormDosDoesNotTakeStopsItBeforeAnyChange) {
         if (r.k == DIRECTORY) g.dir.mkdir(r.name);
         std::string before = g.dir.state();
         g.FORESEE_THEN_INSTALL(r.chosen, what);
-        EXPECT_EQ(MISSED_LINES(), r.lines) << what;
-        EXPECT_TRUE(UNSTARTED) << what;
-        EXPECT_FALSE(MISSEDREADONLY()) << what;
+        EXPECT_EQ(g.MISSED(), r.lines) << what;
+        EXPECT_TRUE(g.done.unstarted) << what;
+        EXPECT_FALSE(READONLYIN(g.done)) << what;
         EXPECT_EQ(g.dir.state(), before) << what;
     }
-    game g;
-    for (const char *name : {"NOSUCH.XMI", "TITLE.XMI"}) EXPECT_EQ(INTHEWAY(name), nullptr) << name;
 }
 
 // Each step of the installation's plan, from the directory as it stands.
@@ -358,7 +346,7 @@ TEST(Install, ThePlanSaysWhatTheInstallationWillDoToEachName) {
              std::remove(d.at("HARVOX.XMI").c_str());
              std::remove(d.at("ZT2-HARV.XMI").c_str());
          },
-         "delete HARVOX.XMI\ndelete HARVOX.ADV\nrename ZTTITLE.SND ZTTITLE.HLD\n"
+         "delete HARVOX.ADV\nrename ZTTITLE.SND ZTTITLE.HLD\n"
          "replace TITLE.XMI ZTA-HARV.XMI\n"
          "replace LAUNCH.XMI ZT1-HARV.XMI\nkeep ZT.XMI\n"},
         {"CARDA.ADV",
@@ -370,7 +358,7 @@ TEST(Install, ThePlanSaysWhatTheInstallationWillDoToEachName) {
          "replace TITLE.XMI ZTA-HARV.XMI\nreplace LAUNCH.XMI ZT1-HARV.XMI\n"
          "replace ZT.XMI ZT2-HARV.XMI\n"},
         {"CARDB.ADV", [](const tempdir &d) { std::remove(d.at("HARVOX.XMI").c_str()); },
-         "delete HARVOX.XMI\nreplace HARVOX.ADV CARDB.ADV\nkeep ZTTITLE.SND\n"
+         "replace HARVOX.ADV CARDB.ADV\nkeep ZTTITLE.SND\n"
          "replace TITLE.XMI ZTA-HARV.XMI\n"
          "replace LAUNCH.XMI ZT1-HARV.XMI\nreplace ZT.XMI ZT2-HARV.XMI\n"},
     };
@@ -381,13 +369,14 @@ TEST(Install, ThePlanSaysWhatTheInstallationWillDoToEachName) {
         std::strcpy(MD[0].file, r.chosen);
         SOUND = 0;
         int16_t Roland = CLASSIFY();
-        PLANSTEP plan[MAXPLAN];
-        int16_t n = PLANINSTALL(r.chosen, Roland, plan);
+        PLAN plan;
+        PLANINSTALL(r.chosen, Roland, BEEPER, plan);
         std::string said;
-        for (int16_t i = 0; i < n; i++) {
-            said += std::string(PLANWORDS[plan[i].act]) + " " + plan[i].name;
-            if (plan[i].act == PLAN_REPLACE || plan[i].act == PLAN_RENAME)
-                said += std::string(" ") + plan[i].other;
+        for (int16_t i = 0; i < plan.n; i++) {
+            const PLANSTEP &s = plan.step[i];
+            if (!CHANGES(s) && !s.there) continue;
+            said += std::string(PLANWORDS[s.act]) + " " + s.name;
+            if (s.act == PLAN_REPLACE || s.act == PLAN_RENAME) said += std::string(" ") + s.other;
             said += "\n";
         }
         EXPECT_EQ(said, r.plan) << r.chosen;
@@ -439,11 +428,9 @@ TEST(Install, ADryRunTellsEachChangeAndEachNameKept) {
     for (const row &r : rows) {
         game g;
         r.spoil(g);
-        DRYRUN = true;
-        g.INSTALL_CHOSEN(r.chosen);
-        DRYRUN = false;
-        EXPECT_EQ(FORESEEN_LINES(), r.plan) << r.what;
-        EXPECT_EQ(MISSED_LINES(), r.missed) << r.what;
+        g.INSTALL_CHOSEN(r.chosen, true);
+        EXPECT_EQ(PLAN_LINES(g.done), r.plan) << r.what;
+        EXPECT_EQ(g.MISSED(), r.missed) << r.what;
     }
 }
 
@@ -456,7 +443,7 @@ TEST(Install, EachCauseOfAFailedCopyIsNamed) {
     } rows[] = {
         {"the driver there but not to be opened", "TONEA.ADV",
          [](const tempdir &) { FAULT_INJECT(0x3D, 1, EACCES); },
-         "HARVOX.ADV: not installed: TONEA.ADV cannot be read\n"},
+         "HARVOX.ADV: not installed: TONEA.ADV cannot be read: the system refuses to read it\n"},
         {"the active driver's creation refused", "TONEA.ADV",
          [](const tempdir &) { FAULT_INJECT(0x3C, 1, EACCES); },
          "HARVOX.ADV: not installed: the file cannot be written\n"},
@@ -468,10 +455,11 @@ TEST(Install, EachCauseOfAFailedCopyIsNamed) {
         {"the driver's write meets the limit on a file's size", "TONEA.ADV",
          [](const tempdir &) { FAULT_INJECT(0x40, 1, EFBIG); },
          "HARVOX.ADV: not installed whole: it reached the limit on a file's size\n"},
-        // The default handler of the critical error fails the call.
+        // The default handler of the critical error fails the call: the plan's read of the
+        // driver, before any change.
         {"a disk error reading the driver", "TONEA.ADV",
          [](const tempdir &) { FAULT_INJECT(0x3F, 1, EIO); },
-         "HARVOX.ADV: not installed: the disk could not be read or written\n"},
+         "HARVOX.ADV: not installed: TONEA.ADV cannot be read: the disk failed to read it\n"},
         {"no memory left for the copy's buffer", "TONEA.ADV",
          [](const tempdir &) { DOS_ALLOC(DOS_ALLOC(0xFFFF).dx); },
          "HARVOX.ADV: not installed: not enough memory\n"
@@ -484,7 +472,7 @@ TEST(Install, EachCauseOfAFailedCopyIsNamed) {
         r.spoil(g.dir);
         g.INSTALL_CHOSEN(r.chosen);
         FAULT_CLEAR();
-        EXPECT_EQ(MISSED_LINES(), r.lines) << r.what;
+        EXPECT_EQ(g.MISSED(), r.lines) << r.what;
     }
     game g;
     std::string before = g.dir.state();
@@ -512,7 +500,7 @@ TEST(Install, TheActiveDriverChosenUnderItsOwnNameIsKept) {
     for (int16_t i = 0; i < n; i++)
         if (std::strcmp(MD[i].file, "HARVOX.ADV") == 0) SOUND = i;
     ASSERT_GE(SOUND, 0);
-    INSTALL(CLASSIFY());
+    INSTALL_SOUND(g.done);
     EXPECT_EQ(g.dir.read("HARVOX.ADV"), "old driver");
     EXPECT_FALSE(g.dir.exists("HARVOX.XMI"));
     EXPECT_TITLE_SOUND(g.dir, false, "HARVOX");

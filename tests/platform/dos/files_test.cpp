@@ -159,7 +159,10 @@ TEST_P(Links, ALinkOutOfTheDriveIsNotThere) {
     EXPECT_EQ(seen, (std::vector<std::string>{"ABS.TXT", "ABSDEEP", "ABSSELF", "DEEPLINK", "IN.TXT",
                                               "INDIR", "L.TXT", "ROUND.TXT", "S", "SELF", "SUB"}));
     for (const link &l : links)
-        EXPECT_EQ(DOS_UNSEEN(TESTSTR(l.name, 1)), l.out ? UNSEEN_LINKOUT : UNSEEN_NONE) << l.name;
+        EXPECT_EQ(DOS_UNSEEN(TESTSTR(l.name, 1)), l.out ? UNSEEN_LINKOUT
+                                                  : l.name == std::string("LOOP.TXT") ? UNSEEN_LOOP
+                                                                                      : UNSEEN_NONE)
+            << l.name;
     EXPECT_EQ(DOS_UNSEEN(TESTSTR("NOSUCH.TXT", 1)), UNSEEN_NONE);
     for (const char *name :
          {"IN.TXT", "L.TXT", "ROUND.TXT", "ABS.TXT", "INDIR\\IN.TXT", "SELF\\SUB\\IN.TXT",
@@ -226,7 +229,7 @@ TEST_P(Links, WhyANameDosDoesNotSeeIsThere) {
     } rows[] = {
         {"FILE.TXT", UNSEEN_NONE},      {"SUB", UNSEEN_NONE},
         {"PIPE.TXT", UNSEEN_SPECIAL},   {"TOPIPE.TXT", UNSEEN_SPECIAL},
-        {"OUT.TXT", UNSEEN_LINKOUT},    {"GONE.TXT", UNSEEN_NONE},
+        {"OUT.TXT", UNSEEN_LINKOUT},    {"GONE.TXT", UNSEEN_DANGLING},
         {"NOSUCH.TXT", UNSEEN_NONE},    {"TWICE.TXT", UNSEEN_SPECIAL},
         {"SUB\\PIPE.TXT", UNSEEN_NONE}, {"NODIR\\PIPE.TXT", UNSEEN_NONE},
     };
