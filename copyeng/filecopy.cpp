@@ -41,7 +41,8 @@ int FILECOPY(const char *sourcename, const char *destname) {
         _close(SRCHANDLE);
         return -1;
     }
-    DESTHANDLE = int16_t(_creat(destname, 0));
+    // Made as a copy of the source: no one reads the copy whom the source keeps out.
+    DESTHANDLE = int16_t(_creatcopy(destname, 0, SRCHANDLE));
     if (DESTHANDLE == -1) {
         _close(SRCHANDLE);
         free(BUFFER);

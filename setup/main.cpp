@@ -2,6 +2,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <dirent.h>
+#include <fcntl.h>
 #include <initializer_list>
 #include <string>
 #include <sys/stat.h>
@@ -35,13 +36,13 @@ bool HOLDS_DESCRIPTORS(const std::string &dir) {
     return found;
 }
 
-// Why the host cannot list the directory `dir` and reach its files, in the user's words; ""
-// when it can. (--game may name one that lists but cannot be searched.)
-std::string UNREADABLE(const std::string &dir) {
-    DIR *d = opendir(dir.c_str());
-    if (!d) return HOST_ERROR_WORDS(errno);
-    closedir(d);
-    return access(dir.c_str(), X_OK) == 0 ? "" : HOST_ERROR_WORDS(errno);
+// Why the host cannot list the directory it holds as `held` and reach its files, in the user's
+// words; "" when it can. (--game may name one that lists but cannot be searched.)
+std::string UNREADABLE(int held) {
+    int fd = openat(held, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return HOST_ERROR_WORDS(errno);
+    close(fd);
+    return faccessat(held, ".", X_OK, 0) == 0 ? "" : HOST_ERROR_WORDS(errno);
 }
 
 // Who owns the directory `dir`, where it is another user, for one the user may not read.
@@ -55,7 +56,7 @@ std::string OWNEDBY(const std::string &dir) {
 // and how to bring it to a game it was started in; or that it could not look at all.
 void SAY_WHERE_IT_LOOKED() {
     const bootinfo &boot = HOST_BOOT();
-    std::string why = UNREADABLE(boot.progdir);
+    std::string why = UNREADABLE(boot.held);
     if (why.empty() && SCANDENIED()) why = HOST_ERROR_WORDS(EACCES);
     if (!why.empty()) {
         std::fprintf(stderr, "harvox-setup: %s: cannot read the directory: %s%s\n",
@@ -241,18 +242,21 @@ int STATUS() {
     return missed == 0 ? 0 : 6;
 }
 
-const hostoption OPTIONS[] = {{"--list", LIST, OPTION_BOOTED, false},
-                              {"--install", INSTALLENTRY, OPTION_UNATTENDED, true},
-                              {"--status", STATUS, OPTION_BOOTED, false},
-                              {"--dry-run", DRYRUNALONE, OPTION_FLAG, false},
-                              {"--help", HELP, OPTION_ALONE, false},
-                              {"--version", VERSION, OPTION_ALONE, false},
+// What only looks shares the game with other looks; an installation has it to itself. The
+// list reads the descriptors alone, which no installation changes: it waits for none (the
+// completion asks for it while a menu may be open).
+const hostoption OPTIONS[] = {{"--list", LIST, OPTION_BOOTED, false, LOCK_NONE},
+                              {"--install", INSTALLENTRY, OPTION_UNATTENDED, true, LOCK_EXCLUSIVE},
+                              {"--status", STATUS, OPTION_BOOTED, false, LOCK_SHARED},
+                              {"--dry-run", DRYRUNALONE, OPTION_FLAG, false, LOCK_SHARED},
+                              {"--help", HELP, OPTION_ALONE, false, LOCK_NONE},
+                              {"--version", VERSION, OPTION_ALONE, false, LOCK_NONE},
                               {}};
 
 } // namespace
 
 int main(int argc, char **argv) {
-    int status = HOST_MAIN(argc, argv, SETUP, OPTIONS);
+    int status = HOST_MAIN(argc, argv, SETUP, OPTIONS, LOCK_EXCLUSIVE);
     if (status == 2) SAY_WHERE_IT_LOOKED();
     return status;
 }

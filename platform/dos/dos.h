@@ -67,7 +67,12 @@ dosret DOS_CHDIR(farptr path);       // 3Bh
 // Create: a new file gets the attributes, an existing one is cut to length 0 (not one that a
 // handle holds open: a sharing violation); the handle reads and writes.
 dosret DOS_CREATE(farptr name, uint16_t attrib); // 3Ch: ax = handle
-dosret DOS_OPEN(farptr name, uint8_t mode);      // 3Dh: mode bits 0-2 are the access code
+// Not DOS's: create (3Ch) of a copy of the file open under the handle `source`. A new file gets
+// the source's permission bits on the host, less the umask (and less the set-id bits), as cp
+// gives them: the copy lets no one read what the source keeps from them. An existing one keeps
+// its own, as create leaves them.
+dosret DOS_CREATE_COPY(farptr name, uint16_t attrib, uint16_t source);
+dosret DOS_OPEN(farptr name, uint8_t mode); // 3Dh: mode bits 0-2 are the access code
 // 3Eh: a file written through the handle is put on the disk first; when that fails, the close
 // fails with disk full (27h) or write fault (1Dh), or 53h when the critical-error handler failed
 // it, the handle closed all the same.

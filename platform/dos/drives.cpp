@@ -27,9 +27,9 @@ void DRIVES_RESET() {
     HOSTFILE_RESET();
 }
 
-void DRIVE_MAP(int drive, const std::string &hostroot) {
+void DRIVE_MAP(int drive, const std::string &hostroot, int held) {
     ROOTS[drive] = hostroot;
-    HOSTFILE_TREE(hostroot, TREES[drive]);
+    HOSTFILE_TREE(hostroot, TREES[drive], held);
     CWDS[drive].clear();
 }
 
@@ -51,6 +51,14 @@ const std::string &DRIVE_CWD(int drive) {
 }
 void SET_DRIVE_CWD(int drive, const std::string &dir) {
     CWDS[drive] = dir;
+}
+
+long DRIVE_LOCK(int drive, bool exclusive, bool wait) {
+    hosttree &tree = TREES[drive];
+    if (HOSTFILE_LOCK(tree, exclusive, wait) != 0) return -1;
+    if (exclusive)
+        HOSTFILE_CLEAR_MADE(hostdir{drive, &tree, {}, tree.root.fd, ROOTS[drive], tree.st});
+    return 0;
 }
 
 namespace {

@@ -11,14 +11,21 @@ constexpr size_t DOS_MAXDIR = 63; // a current directory, as function 47h writes
 
 void DRIVES_RESET(); // no drive mapped, A: current
 // 0 = A; the root of the drive, the directory `hostroot` names now: the drive stays on it
-// whatever is renamed around it. A root that cannot be opened leaves the drive with no path.
-void DRIVE_MAP(int drive, const std::string &hostroot);
+// whatever is renamed around it; or, given `held`, the directory that descriptor holds (O_PATH
+// will do), `hostroot` then naming it in messages. A root that cannot be opened leaves the drive
+// with no path.
+void DRIVE_MAP(int drive, const std::string &hostroot, int held = -1);
 bool DRIVE_MAPPED(int drive);
 const std::string &DRIVE_ROOT(int drive); // the host path that named the root, for messages
 int CURRENT_DRIVE();
 void SET_CURRENT_DRIVE(int drive);
 const std::string &DRIVE_CWD(int drive); // below the root, no leading backslash: "", "DEMO\MUSIC"
 void SET_DRIVE_CWD(int drive, const std::string &dir);
+// Locks the root of `drive` as flock does, shared or exclusive, until the next boot: at once, or,
+// with `wait`, once another process lets it go. 0, or -1 with errno (EWOULDBLOCK: another holds
+// it). Under an exclusive lock no other run of the program can be replacing a file, so the new
+// files a replacement of an ended run left in the root are removed.
+long DRIVE_LOCK(int drive, bool exclusive, bool wait);
 
 struct dospath {
     int drive = 0;

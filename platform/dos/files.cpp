@@ -34,7 +34,8 @@ struct dosfile {
     // other positions.
     bool own = false;
     uint32_t pos = 0;
-    int drive = 0; // of the file, for a critical error's report
+    int drive = 0;      // of the file, for a critical error's report
+    mode_t mode = 0666; // its permission bits as opened, set-id ones left out: a copy's at most
 };
 dosfile FILES[NHANDLES];
 dosshort SHORTBY = SHORT_DISKFULL; // what stopped the last write that wrote fewer bytes
@@ -134,6 +135,7 @@ dosret TAKE(int handle, long fd, uint8_t access, bool written, const std::string
     }
     FILES[handle] = dosfile{int(fd), true, access, written, DEV_NONE, st.st_dev, st.st_ino, path};
     FILES[handle].drive = drive;
+    FILES[handle].mode = st.st_mode & 0777;
     if (access != 0) NOTE_WRITING(handle, path);
     return OK(uint16_t(handle));
 }
@@ -166,6 +168,10 @@ uint16_t CWD_REFUSAL(const dospath &parent, const std::string &name) {
 }
 
 constexpr int64_t POSITIONS = int64_t(1) << 32; // a DOS file position is 32 bits wide
+// The last of them: no byte of a file lies there, or its next position would be 0 again. A read
+// stops before it, failing where the host's file goes on, so that no copy of a larger file ends
+// short as a whole one; a write writes what fits below it, as at the largest size a file has.
+constexpr int64_t LAST_POSITION = POSITIONS - 1;
 
 // Moves a file's host position to `to`, from 0 up.
 dosret SEEK_TO(dosfile *f, int64_t to) {
@@ -223,8 +229,10 @@ dosret DOS_OPEN(farptr name, uint8_t mode) {
     return TAKE(handle, fd, access, false, path, dp.drive);
 }
 
-dosret DOS_CREATE(farptr name, uint16_t attrib) {
-    DOS_FUNCTION(0x3C);
+namespace {
+
+// Create (3Ch), a new file with the permission bits `mode` less the umask.
+dosret CREATE(farptr name, uint16_t attrib, mode_t mode) {
     if (attrib & (FA_LABEL | FA_DIREC)) return FAIL(DOSERR_ACCESS);
     dospath dp;
     if (uint16_t err = DOS_RESOLVE(FARSTR(name).c_str(), LAST_FILE, dp)) return FAIL(err);
@@ -245,9 +253,9 @@ dosret DOS_CREATE(farptr name, uint16_t attrib) {
     std::string host = exists ? e.host : dp.name;
     std::string path = HOST_JOIN(dp.host.shown, host);
     bool replaced = false;
+    if (attrib & FA_RDONLY) mode &= 0444;
     long fd = HOST_CALL(true, dp.drive, path, [&]() -> long {
-        return DIRECTORY_CHANGE(
-            HOSTFILE_CREATE(dp.host, host, exists, attrib & FA_RDONLY, replaced), dp.host);
+        return DIRECTORY_CHANGE(HOSTFILE_CREATE(dp.host, host, exists, mode, replaced), dp.host);
     });
     if (fd < 0) {
         bool refused = errno == ELOOP || errno == EEXIST;
@@ -257,6 +265,20 @@ dosret DOS_CREATE(farptr name, uint16_t attrib) {
     if (!exists || replaced) LISTING_ADDED(dp.host, host, DT_REG);
     if (!exists) HOSTFILE_SETATTRIB(int(fd), uint8_t(attrib & (FA_HIDDEN | FA_SYSTEM)));
     return TAKE(handle, fd, 2, true, path, dp.drive);
+}
+
+} // namespace
+
+dosret DOS_CREATE(farptr name, uint16_t attrib) {
+    DOS_FUNCTION(0x3C);
+    return CREATE(name, attrib, 0666);
+}
+
+dosret DOS_CREATE_COPY(farptr name, uint16_t attrib, uint16_t source) {
+    DOS_FUNCTION(0x3C);
+    const dosfile *f = HANDLE(source);
+    if (!f) return FAIL(DOSERR_BADHANDLE);
+    return CREATE(name, attrib, f->mode); // a device's bytes are no one's: 0666
 }
 
 dosret DOS_CLOSE(uint16_t handle) {
@@ -314,8 +336,9 @@ dosret DOS_READHOST(uint16_t handle, uint8_t *dst, uint16_t count) {
     int fd = f->fd;
     long n = f->device ? DEVICE_READ(f->device, f->path, dst, count)
              : f->own  ? 0 // before the start, where nothing is
-                       : HOST_CALL(false, f->drive, f->path,
-                                   [&]() -> long { return HOSTFILE_READ(fd, dst, count); });
+                       : HOST_CALL(false, f->drive, f->path, [&]() -> long {
+                            return HOSTFILE_READ(fd, dst, count, LAST_POSITION);
+                        });
     if (n < 0) return FAIL(DOS_ERROR_OF(errno));
     if (f->device) f->pos += uint32_t(n); // as on a file, and round at 4 GB
     TRANSFER_NOTE(0x3F, count, uint16_t(n));
@@ -341,7 +364,7 @@ dosret DOS_WRITE(uint16_t handle, farptr buffer, uint16_t count) {
         const uint8_t *src = FARADDR(buffer);
         size_t put = 0;
         n = HOST_CALL(true, f->drive, f->path,
-                      [&]() -> long { return HOSTFILE_WRITE(fd, src, count, put); });
+                      [&]() -> long { return HOSTFILE_WRITE(fd, src, count, put, LAST_POSITION); });
         if (n < 0 && FULL(errno)) {
             SHORTBY = errno == EFBIG ? SHORT_FILESIZE : SHORT_DISKFULL;
             n = long(put);
@@ -366,6 +389,8 @@ dosret DOS_SEEK(uint16_t handle, uint8_t method, uint32_t offset) {
     } else if (method != 0 && !f->device) {
         base = HOSTFILE_SEEK(f->fd, 0, method == 1 ? SEEK_CUR : SEEK_END);
         if (base < 0) return FAIL(DOS_ERROR_OF(errno));
+        // The end of a file larger than DOS can hold is no position DOS could give.
+        if (base > LAST_POSITION) return FAIL(DOSERR_ACCESS);
     }
     int64_t to = base + (method == 0 ? int64_t(offset) : int64_t(int32_t(offset)));
     // DOS's arithmetic is 32 bits wide: past 4 GB is near 0 again.

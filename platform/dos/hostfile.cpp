@@ -1,5 +1,6 @@
 #include "platform/dos/hostfile.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <csignal>
@@ -11,6 +12,7 @@
 #include <linux/openat2.h>
 #include <pwd.h>
 #include <random>
+#include <sys/file.h>
 #include <sys/statvfs.h>
 #include <sys/syscall.h>
 #include <sys/xattr.h>
@@ -189,13 +191,22 @@ void HOLD(sigset_t &before) {
     pthread_sigmask(SIG_BLOCK, &all, &before);
 }
 
+// The names of the files made beside the ones they replace: ".harvox-" and six of these.
+constexpr char MADE_PREFIX[] = ".harvox-";
+constexpr char MADE_LETTERS[] = "abcdefghijklmnopqrstuvwxyz0123456789";
+constexpr size_t MADE_LENGTH = sizeof MADE_PREFIX - 1 + 6;
+
+bool MADE_NAME(const std::string &name) {
+    return name.size() == MADE_LENGTH && name.starts_with(MADE_PREFIX) &&
+           name.find_first_not_of(MADE_LETTERS, sizeof MADE_PREFIX - 1) == std::string::npos;
+}
+
 // A name DOS never sees, for a file made beside the one it replaces.
 long MAKETEMP(int dir, std::string &made) {
     static std::minstd_rand next(std::random_device{}());
-    static const char letters[] = "abcdefghijklmnopqrstuvwxyz0123456789";
     for (int tries = 0; tries < 100; tries++) {
-        made = ".harvox-";
-        for (int i = 0; i < 6; i++) made += letters[next() % (sizeof letters - 1)];
+        made = MADE_PREFIX;
+        while (made.size() < MADE_LENGTH) made += MADE_LETTERS[next() % (sizeof MADE_LETTERS - 1)];
         int fd =
             openat(dir, made.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
         if (fd >= 0 || errno != EEXIST) return fd;
@@ -204,9 +215,11 @@ long MAKETEMP(int dir, std::string &made) {
 }
 
 // A new file for the name `name` of `dir`, whose file `old` (of stat `st`) has other hard links:
-// made beside it under a name DOS never sees, with the old file's permission bits, DOS
-// attributes, and owner and group where the system allows, then renamed over the name. A signal
-// meanwhile is handled once the made name is gone, so that none is left behind.
+// made beside it under a name DOS never sees, with the old file's permission bits but its set-id
+// and sticky ones (the other links may be anyone's: a set-user-ID program linked in must not
+// become one of the user's bytes), DOS attributes, and owner and group where the system allows,
+// then renamed over the name. A signal meanwhile is handled once the made name is gone, so that
+// none is left behind.
 long REPLACE(const hostdir &dir, const std::string &name, int old, const struct stat &st) {
     sigset_t before;
     HOLD(before);
@@ -221,7 +234,7 @@ long REPLACE(const hostdir &dir, const std::string &name, int old, const struct 
         char attrib[32];
         ssize_t n = fgetxattr(old, "user.DOSATTRIB", attrib, sizeof attrib);
         if (n > 0) fsetxattr(fd, "user.DOSATTRIB", attrib, size_t(n), 0);
-        if (fchmod(fd, st.st_mode & 07777) != 0 ||
+        if (fchmod(fd, st.st_mode & 0777) != 0 ||
             renameat(dir.fd, made.c_str(), dir.fd, name.c_str()) != 0) {
             int err = errno;
             unlinkat(dir.fd, made.c_str(), 0);
@@ -307,10 +320,11 @@ void HOSTFILE_RESET() {
     KERNELWALK = false;
 }
 
-long HOSTFILE_TREE(const std::string &path, hosttree &out) {
+long HOSTFILE_TREE(const std::string &path, hosttree &out, int held) {
     out = hosttree{};
     out.path = path;
-    out.root = hostfd(open(path.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+    out.root = hostfd(held >= 0 ? fcntl(held, F_DUPFD_CLOEXEC, 0)
+                                : open(path.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
     if (out.root.fd < 0) return -1;
     if (!PROBED) {
         // Asked once: a kernel without openat2 says ENOSYS, a sandbox that does not know it may
@@ -322,6 +336,31 @@ long HOSTFILE_TREE(const std::string &path, hosttree &out) {
     if (fstat(out.root.fd, &out.st) != 0) return -1;
     out.real = REALPATH(out.root.fd, out.st);
     return 0;
+}
+
+long HOSTFILE_LOCK(hosttree &t, bool exclusive, bool wait) {
+    // flock takes no O_PATH descriptor.
+    if (t.lock.fd < 0) t.lock = hostfd(openat(t.root.fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (t.lock.fd < 0) return -1;
+    int how = (exclusive ? LOCK_EX : LOCK_SH) | (wait ? 0 : LOCK_NB);
+    int r;
+    while ((r = flock(t.lock.fd, how)) != 0 && errno == EINTR) {
+    }
+    return r;
+}
+
+void HOSTFILE_CLEAR_MADE(const hostdir &dir) {
+    std::vector<std::string> made;
+    if (HOSTFILE_NAMES(dir, [&](const char *name, unsigned char) {
+            if (MADE_NAME(name)) made.emplace_back(name);
+        }) != 0)
+        return;
+    for (const std::string &name : made) {
+        struct stat st {};
+        if (fstatat(dir.fd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode) &&
+            st.st_nlink == 1)
+            unlinkat(dir.fd, name.c_str(), 0);
+    }
 }
 
 long HOSTFILE_ENTRY(const hostdir &dir, const std::string &name, struct stat &st, uint8_t &bits,
@@ -417,12 +456,12 @@ long HOSTFILE_OPEN(const hostdir &dir, const std::string &name, uint8_t access) 
     return openat(dir.fd, name.c_str(), flags);
 }
 
-long HOSTFILE_CREATE(const hostdir &dir, const std::string &name, bool exists, bool readonly,
+long HOSTFILE_CREATE(const hostdir &dir, const std::string &name, bool exists, mode_t mode,
                      bool &replaced) {
     replaced = false;
     int flags =
         O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC | O_NOFOLLOW | (exists ? 0 : O_CREAT | O_EXCL);
-    int fd = openat(dir.fd, name.c_str(), flags, readonly ? 0444 : 0666);
+    int fd = openat(dir.fd, name.c_str(), flags, mode);
     if (fd < 0 || !exists) return fd;
     struct stat st {};
     if (fstat(fd, &st) != 0) return CLOSED(fd, -1);
@@ -460,7 +499,16 @@ long long HOSTFILE_SEEK(int fd, long long offset, int whence) {
     return lseek(fd, off_t(offset), whence);
 }
 
-long HOSTFILE_READ(int fd, uint8_t *dst, size_t count) {
+long HOSTFILE_READ(int fd, uint8_t *dst, size_t count, long long end) {
+    off_t pos = lseek(fd, 0, SEEK_CUR);
+    if (pos < 0) return -1;
+    if (pos >= end && count > 0) {
+        // Past the last position: a byte there is one the reader cannot reach, not the end.
+        uint8_t byte;
+        ssize_t r = pread(fd, &byte, 1, pos);
+        return r > 0 ? FAILS(EFBIG) : r;
+    }
+    count = size_t(std::clamp(end - pos, 0LL, static_cast<long long>(count)));
     size_t got = 0;
     while (got < count) {
         ssize_t r = read(fd, dst + got, count - got);
@@ -472,14 +520,19 @@ long HOSTFILE_READ(int fd, uint8_t *dst, size_t count) {
     return long(got);
 }
 
-long HOSTFILE_WRITE(int fd, const uint8_t *src, size_t count, size_t &put) {
-    while (put < count) {
-        ssize_t r = write(fd, src + put, count - put);
+long HOSTFILE_WRITE(int fd, const uint8_t *src, size_t count, size_t &put, long long end) {
+    off_t pos = lseek(fd, 0, SEEK_CUR);
+    if (pos < 0) return -1;
+    // What fits below the last position; the rest is a file too large.
+    long long room = std::max<long long>(end - pos, 0);
+    size_t fits = put + size_t(std::min(room, static_cast<long long>(count - put)));
+    while (put < fits) {
+        ssize_t r = write(fd, src + put, fits - put);
         if (r < 0 && errno == EINTR) continue;
         if (r < 0) return -1;
         put += size_t(r);
     }
-    return long(put);
+    return put < count ? FAILS(EFBIG) : long(put);
 }
 
 long HOSTFILE_CUT(int fd) {

@@ -29,6 +29,7 @@ struct hostfd {
 // as given and with its links resolved, by which an absolute link may lead back into it.
 struct hosttree {
     hostfd root;
+    hostfd lock; // the root opened to be locked, once it is
     std::string path, real;
     struct stat st {}; // of the root
 };
@@ -53,10 +54,19 @@ bool HOSTFILE_SAME(const struct stat &a, const struct stat &b);
 // The walk of links not yet known: the first tree opened after it asks the kernel.
 void HOSTFILE_RESET();
 // Opens the directory `path` as the root of a tree, following its links: the directory it names
-// now is the one held, whatever is renamed around it later. The first since HOSTFILE_RESET
-// decides how links are walked until the next: by the kernel's openat2 where it opens the root
-// itself, else one name at a time (a kernel without it, or a sandbox that refuses it).
-long HOSTFILE_TREE(const std::string &path, hosttree &out);
+// now is the one held, whatever is renamed around it later; given `held`, a descriptor of the
+// directory, the tree is the one it holds, and `path` names it for messages. The first since
+// HOSTFILE_RESET decides how links are walked until the next: by the kernel's openat2 where it
+// opens the root itself, else one name at a time (a kernel without it, or a sandbox that refuses
+// it).
+long HOSTFILE_TREE(const std::string &path, hosttree &out, int held = -1);
+// Locks the root of `t` as flock does, shared or exclusive; without `wait`, EWOULDBLOCK when
+// another process holds it so. The lock stays until the tree is closed.
+long HOSTFILE_LOCK(hosttree &t, bool exclusive, bool wait);
+// Removes from `dir` the new files that replacements made (HOSTFILE_CREATE) and that no rename
+// took over: a run ended in between (a kill, a power cut) left them. Only a regular file of the
+// name the program makes and of no other link is one.
+void HOSTFILE_CLEAR_MADE(const hostdir &dir);
 
 // The entry `name` of `dir`, opened O_PATH through its links within the tree, its stat in `st`,
 // its hidden and system bits, where the host keeps them, in `bits`, and the way down to the
@@ -87,10 +97,10 @@ bool HOSTFILE_WRITABLE(int dirfd);
 // Opens a file of `dir` for DOS's access code 0 (read, through links within the tree), 1 (write)
 // or 2 (both).
 long HOSTFILE_OPEN(const hostdir &dir, const std::string &name, uint8_t access);
-// Creates a file of `dir` for reading and writing, new (never over an entry that is there) or
-// emptied. An existing file with other hard links is not emptied: the name is given a new file
-// of its own, and `replaced` says so.
-long HOSTFILE_CREATE(const hostdir &dir, const std::string &name, bool exists, bool readonly,
+// Creates a file of `dir` for reading and writing, new (never over an entry that is there), its
+// permission bits `mode` less the umask, or emptied. An existing file with other hard links is
+// not emptied: the name is given a new file of its own, and `replaced` says so.
+long HOSTFILE_CREATE(const hostdir &dir, const std::string &name, bool exists, mode_t mode,
                      bool &replaced);
 // Whether an opened descriptor is a regular file, its stat in `st`; from now on it blocks. A
 // descriptor opened by HOSTFILE_OPEN for reading keeps its access time as the open left it.
@@ -103,12 +113,13 @@ long HOSTFILE_SYNCDIR(int dirfd);
 // The new position, as lseek moves it.
 long long HOSTFILE_SEEK(int fd, long long offset, int whence);
 
-// Up to `count` bytes into `dst`. What was read before an error is given, and the error with
-// none.
-long HOSTFILE_READ(int fd, uint8_t *dst, size_t count);
+// Up to `count` bytes into `dst`, none at or past the position `end`. What was read before an
+// error is given, and the error with none; at `end`, EFBIG when the file goes on.
+long HOSTFILE_READ(int fd, uint8_t *dst, size_t count, long long end);
 // Writes `count` bytes of `src` from `put` on, moving `put` on as they go, so that a retry goes
-// on where a disk error stopped it, and a write stopped by a full disk keeps what fitted.
-long HOSTFILE_WRITE(int fd, const uint8_t *src, size_t count, size_t &put);
+// on where a disk error stopped it, and a write stopped by a full disk keeps what fitted; none
+// at or past the position `end`, where the file is too large (EFBIG).
+long HOSTFILE_WRITE(int fd, const uint8_t *src, size_t count, size_t &put, long long end);
 // Cuts the file at the current position, or extends it up to there.
 long HOSTFILE_CUT(int fd);
 

@@ -386,7 +386,8 @@ bool HOST_MATCHES(const hostdir &dir, const std::string &pattern, bool subdirect
                 at->second = j;
                 break;
             }
-            if (!LOOK_PASSED(errno)) return false; // no answer with an entry left out that may be there
+            if (!LOOK_PASSED(errno))
+                return false; // no answer with an entry left out that may be there
         }
         if (at->second == k) add(HOSTNAME(*l, k));
     }

@@ -8,6 +8,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <grp.h>
+#include <langinfo.h>
 #include <pwd.h>
 #include <string>
 #include <sys/resource.h>
@@ -17,6 +19,7 @@
 
 #include "platform/bios/video.h"
 #include "platform/dos/critical.h"
+#include "platform/dos/drives.h"
 #include "platform/dos/listing.h"
 #include "platform/host/keysource.h"
 #include "platform/host/loader.h"
@@ -53,6 +56,20 @@ bool FLUSH_OUTCOME() {
     std::fprintf(stderr, "harvox-setup: cannot write to standard output: %s\n",
                  std::strerror(errno));
     return false;
+}
+
+// The length of the UTF-8 character at `i` of `text`, its lead byte and continuation bytes; 1 for
+// a byte that begins none.
+size_t UTF8_LENGTH(const std::string &text, size_t i) {
+    auto c = static_cast<unsigned char>(text[i]);
+    size_t n = c >= 0xC2 && c <= 0xDF   ? 2
+               : c >= 0xE0 && c <= 0xEF ? 3
+               : c >= 0xF0 && c <= 0xF4 ? 4
+                                        : 1;
+    if (i + n > text.size()) return 1;
+    for (size_t k = 1; k < n; k++)
+        if ((static_cast<unsigned char>(text[i + k]) & 0xC0) != 0x80) return 1;
+    return n;
 }
 
 // The host's command line, as HOST_MAIN read it.
@@ -113,20 +130,71 @@ commandline PARSE(int argc, char **argv, const hostoption *options) {
     return line;
 }
 
-// The directory --game names, made absolute; "", with a line on standard error, when it is none.
-std::string GAME_DIRECTORY(const std::string &game) {
-    if (game.empty()) {
-        HOST_SAY_MISSING("--game", "a directory", 0);
-        return "";
-    }
-    struct stat st {};
-    int err = stat(game.c_str(), &st) != 0 ? errno : S_ISDIR(st.st_mode) ? 0 : ENOTDIR;
+// Where the directory held as `fd` is now, for messages and the links that lead back into it;
+// without /proc, `named`, the name that opened it.
+std::string HELD_PATH(int fd, const std::string &named) {
     char buf[PATH_MAX];
-    if (err == 0 && !realpath(game.c_str(), buf)) err = errno;
-    if (err == 0) return buf;
-    std::fprintf(stderr, "harvox-setup: %s: %s: --game is to name the game's directory\n",
-                 HOST_SHOWN(game).c_str(), HOST_ERROR_WORDS(err).c_str());
-    return "";
+    std::string self = "/proc/self/fd/" + std::to_string(fd);
+    return realpath(self.c_str(), buf) ? std::string(buf) : named;
+}
+
+// The directory --game names, opened once and held: what it is, where it is and the drive's
+// root all come from that descriptor, never from a second look-up of the name, which another
+// user may have swapped by then. -1, with a line on standard error, when it is none.
+int HOLD_GAME(const std::string &game, const std::string &startdir, std::string &dir) {
+    if (game.empty()) return HOST_SAY_MISSING("--game", "a directory", -1);
+    int fd = open(game.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) {
+        std::fprintf(stderr, "harvox-setup: %s: %s: --game is to name the game's directory\n",
+                     HOST_SHOWN(game).c_str(), HOST_ERROR_WORDS(errno).c_str());
+        return -1;
+    }
+    dir = HELD_PATH(fd, game.starts_with('/') || startdir.empty() ? game : startdir + "/" + game);
+    return fd;
+}
+
+// Whether the process now is `uid` and `gid` through and through, and cannot be root again.
+bool BECAME(uid_t uid, gid_t gid) {
+    uid_t r = 0, e = 0, s = 0;
+    gid_t rg = 0, eg = 0, sg = 0;
+    if (getresuid(&r, &e, &s) != 0 || getresgid(&rg, &eg, &sg) != 0) return false;
+    if (r != uid || e != uid || s != uid || rg != gid || eg != gid || sg != gid) return false;
+    return setuid(0) != 0;
+}
+
+// Run by root on a game another user owns, the program is that user from here on, before any
+// file of the game is opened: the kernel checks every access as the owner's (permissions,
+// quotas, the links the owner could not make), and what it makes is the owner's, as su and
+// runuser keep root out of a user's files. The owner's groups from the user database, none
+// for a user it does not know (who then acts in the directory's group). Root's own game stays
+// root's. false, said, when the change cannot be made whole.
+bool ACT_AS_OWNER(int held, const std::string &dir) {
+    struct stat st {};
+    if (geteuid() != 0 || held < 0 || fstat(held, &st) != 0 || st.st_uid == 0) return true;
+    const passwd *owner = getpwuid(st.st_uid);
+    std::string name = owner ? owner->pw_name : "user " + std::to_string(st.st_uid);
+    gid_t gid = owner ? owner->pw_gid : st.st_gid;
+    bool changed = (owner ? initgroups(owner->pw_name, gid) : setgroups(0, nullptr)) == 0 &&
+                   setresgid(gid, gid, gid) == 0 && setresuid(st.st_uid, st.st_uid, st.st_uid) == 0;
+    int err = errno;
+    if (changed && BECAME(st.st_uid, gid)) return true;
+    std::fprintf(stderr, "harvox-setup: %s: cannot act as its owner, %s: %s; no file was changed\n",
+                 HOST_SHOWN(dir).c_str(), HOST_SHOWN(name).c_str(),
+                 changed ? "the change of user did not hold" : HOST_ERROR_WORDS(err).c_str());
+    return false;
+}
+
+// The run's lock on the game directory, taken at once if it is free; else said once, then
+// waited for. A signal ends the wait as it ends the program.
+void LOCK_GAME(gamelock lock) {
+    if (lock == LOCK_NONE) return;
+    bool exclusive = lock == LOCK_EXCLUSIVE;
+    if (DRIVE_LOCK(2, exclusive, false) == 0 || errno != EWOULDBLOCK) return;
+    // Straight to the descriptor: the messages in the buffer wait for the outcome line.
+    dprintf(STDERR_FILENO,
+            "harvox-setup: %s: another run of the setup is %s there: waiting for it to end\n",
+            HOST_SHOWN(BOOT.progdir).c_str(), exclusive ? "working" : "installing");
+    DRIVE_LOCK(2, exclusive, true);
 }
 
 // An option's status, once its output is delivered; 7 when it could not be.
@@ -234,9 +302,18 @@ std::string HOST_QUOTED(const std::string &path) {
 }
 
 std::string HOST_SHOWN(const std::string &text) {
-    std::string shown = text;
-    for (char &c : shown)
-        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = '?';
+    // A terminal takes a C1 control as a raw byte, and in a UTF-8 locale in its two-byte form
+    // (C2h 80h-9Fh), where a raw 80h-9Fh is a byte within a character.
+    bool utf8 = std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
+    std::string shown;
+    for (size_t i = 0; i < text.size(); i++) {
+        auto c = static_cast<unsigned char>(text[i]);
+        size_t n = utf8 ? UTF8_LENGTH(text, i) : 1;
+        bool control = c < 0x20 || c == 0x7F || (c >= 0x80 && c <= 0x9F && n == 1) ||
+                       (c == 0xC2 && n == 2 && static_cast<unsigned char>(text[i + 1]) <= 0x9F);
+        shown += control ? "?" : text.substr(i, n);
+        i += n - 1;
+    }
     return shown;
 }
 
@@ -292,17 +369,18 @@ bool HOST_LOAD(int argc, char **argv) {
     const char *path = std::getenv("PATH");
     boot.progname = argv0.substr(argv0.rfind('/') + 1);
     if (LINE.hasgame) {
-        boot.progdir = GAME_DIRECTORY(LINE.game);
-        if (boot.progdir.empty()) return false;
+        boot.held = HOLD_GAME(LINE.game, boot.startdir, boot.progdir);
+        if (boot.held < 0) return false;
     } else {
-        boot.progdir = PROGRAM_DIR(argv0, path ? path : "", boot.startdir);
+        boot.progdir = PROGRAM_DIR(argv0, path ? path : "", boot.startdir, "/proc/self/exe");
     }
     if (boot.progdir.empty()) {
-        // Started under a name that names no file: the executable itself says where it is.
+        // Started under a name that names no file, or not this one: the executable itself says
+        // where it is.
         char buf[PATH_MAX];
         ssize_t n = readlink("/proc/self/exe", buf, sizeof buf - 1);
         std::string exe(buf, size_t(n > 0 ? n : 0));
-        boot.progdir = n > 0 ? PROGRAM_DIR(exe, "", "") : "";
+        boot.progdir = n > 0 ? PROGRAM_DIR(exe, "", "", "") : "";
         boot.progname = exe.substr(exe.rfind('/') + 1);
     }
     if (boot.progdir.empty()) {
@@ -313,6 +391,12 @@ bool HOST_LOAD(int argc, char **argv) {
                      HOST_SHOWN(argv0).c_str());
         return false;
     }
+    if (boot.held < 0) {
+        // The directory found is the one opened now, whatever was swapped in since its look.
+        boot.held = open(boot.progdir.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+        if (boot.held >= 0) boot.progdir = HELD_PATH(boot.held, boot.progdir);
+    }
+    if (!ACT_AS_OWNER(boot.held, boot.progdir)) return false;
     for (int i = 1; i < argc; i++) boot.args.emplace_back(argv[i]);
     // An option that only answers neither waits for a key nor counts time.
     boot.clock = !LINE.option || LINE.option->mode != OPTION_BOOTED;
@@ -320,7 +404,8 @@ bool HOST_LOAD(int argc, char **argv) {
     return true;
 }
 
-int HOST_MAIN(int argc, char **argv, int (*entry)(), const hostoption *options) {
+int HOST_MAIN(int argc, char **argv, int (*entry)(), const hostoption *options,
+              gamelock entrylock) {
     READY_OPEN();
     OPEN_STANDARD_STREAMS();
     // Messages wait for the end, where the outcome line goes out first, whether the two streams
@@ -335,7 +420,16 @@ int HOST_MAIN(int argc, char **argv, int (*entry)(), const hostoption *options) 
     if (option && (option->mode == OPTION_ALONE || option->mode == OPTION_FLAG))
         return OUTCOME(option->run());
     VIDEO_HOST(videohost{TERMINAL_SHOW, TERMINAL_BELL});
-    if (!HOST_LOAD(argc, argv)) return 4;
+    // The terminal is opened while the program is still who started it: it stays the user's
+    // when the program comes to act as the game's owner.
+    int tty = option ? -1 : open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
+    if (!HOST_LOAD(argc, argv)) {
+        if (tty >= 0) close(tty);
+        return 4;
+    }
+    gamelock lock = option ? option->lock : entrylock;
+    for (const hostoption *flag : LINE.flags) lock = std::min(lock, flag->lock);
+    LOCK_GAME(lock);
     if (option && option->mode == OPTION_BOOTED) {
         int status = OUTCOME(MACHINE_RUN(option->run));
         SAY_TERMINATING_FAULT();
@@ -349,7 +443,7 @@ int HOST_MAIN(int argc, char **argv, int (*entry)(), const hostoption *options) 
         return status;
     }
     // The screen goes to the controlling terminal even when the keys come from a file.
-    bool shown = TERMINAL_START(open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC));
+    bool shown = TERMINAL_START(tty);
     if (!shown && isatty(STDIN_FILENO)) {
         // Keys typed at a menu the user cannot see would choose blindly.
         TERMINAL_END();

@@ -16,6 +16,11 @@ bool HOST_LOAD(int argc, char **argv);
 // none of them, it runs alone in place of the program.
 enum optionmode { OPTION_ALONE, OPTION_BOOTED, OPTION_UNATTENDED, OPTION_FLAG };
 
+// The lock a run holds on the game directory (drive C:'s root) while it works there, so that
+// one installation runs at a time: none, shared by those that only look, or its own. A flag
+// lowers the lock of the option it goes with to its own.
+enum gamelock { LOCK_NONE, LOCK_SHARED, LOCK_EXCLUSIVE };
+
 // An option of the host's command line, answered in place of the program, GNU style: the first
 // argument before "--" that is one of the table's names. `run` gives the exit status. One that
 // takes a word takes the next argument (or what follows "=" in "--name=word"): HOST_WORD().
@@ -24,6 +29,7 @@ struct hostoption {
     int (*run)();
     optionmode mode;
     bool takesword;
+    gamelock lock;
 };
 
 // The exit status of an option whose output could not be written to standard output.
@@ -36,8 +42,10 @@ constexpr int HOST_UNWRITTEN = 7;
 // program's own directory, "--no-mouse" leaves the terminal's mouse to the terminal (the driver
 // then finds none), and any other argument that looks like an option is said to be
 // ignored; every argument is also the program's. An option whose output cannot be written ends
-// with HOST_UNWRITTEN, said on standard error.
-int HOST_MAIN(int argc, char **argv, int (*entry)(), const hostoption *options = nullptr);
+// with HOST_UNWRITTEN, said on standard error. `entry` runs under the lock `entrylock`, an option
+// under its own; a run that must wait for it says so on standard error once.
+int HOST_MAIN(int argc, char **argv, int (*entry)(), const hostoption *options = nullptr,
+              gamelock entrylock = LOCK_NONE);
 
 // The word of the option being run; "" when it takes none or none was given.
 const std::string &HOST_WORD();
@@ -51,7 +59,8 @@ const std::string &HOST_GAME();
 // The machine as HOST_LOAD booted it: where the program lies and where it was started.
 const bootinfo &HOST_BOOT();
 
-// A host path or name as it may be shown on the user's terminal: control bytes as '?'.
+// A host path or name as it may be shown on the user's terminal: control bytes as '?', the C1
+// controls (80h-9Fh, or their UTF-8 form in a UTF-8 locale) as the C0 ones.
 std::string HOST_SHOWN(const std::string &text);
 
 // The host's words for the error `err`, to follow a colon: "permission denied".

@@ -69,7 +69,7 @@ bool DOSPATH_UNDER(const std::string &root, const std::string &dir, std::string 
 
 void MAP_DRIVES(const bootinfo &boot) {
     DRIVES_RESET();
-    DRIVE_MAP(2, boot.progdir);
+    DRIVE_MAP(2, boot.progdir, boot.held);
     SET_CURRENT_DRIVE(2);
     std::string dir;
     if (DOSPATH_UNDER(boot.progdir, boot.startdir, dir)) {
@@ -115,7 +115,8 @@ int MACHINE_RUN(int (*entry)()) {
     return status;
 }
 
-std::string PROGRAM_DIR(const std::string &argv0, const std::string &path, const std::string &cwd) {
+std::string PROGRAM_DIR(const std::string &argv0, const std::string &path, const std::string &cwd,
+                        const std::string &self) {
     if (argv0.empty()) return "";
     // Without a known current directory a relative name names nothing.
     auto absolute = [&](const std::string &p) {
@@ -127,6 +128,8 @@ std::string PROGRAM_DIR(const std::string &argv0, const std::string &path, const
         return stat(file.c_str(), &st) == 0 ? REALDIR(DIRNAME(file)) : "";
     }
     // As a shell searches PATH: an empty entry is the current directory.
+    struct stat running {};
+    if (stat(self.c_str(), &running) != 0) return "";
     size_t start = 0;
     while (start <= path.size()) {
         size_t colon = path.find(':', start);
@@ -134,7 +137,8 @@ std::string PROGRAM_DIR(const std::string &argv0, const std::string &path, const
             path.substr(start, colon == std::string::npos ? std::string::npos : colon - start);
         std::string file = HOST_JOIN(absolute(entry.empty() ? "." : entry), argv0);
         struct stat st {};
-        if (stat(file.c_str(), &st) == 0 && S_ISREG(st.st_mode) && access(file.c_str(), X_OK) == 0)
+        if (stat(file.c_str(), &st) == 0 && st.st_dev == running.st_dev &&
+            st.st_ino == running.st_ino)
             return REALDIR(DIRNAME(file));
         if (colon == std::string::npos) break;
         start = colon + 1;

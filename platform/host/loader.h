@@ -6,6 +6,7 @@
 
 struct bootinfo {
     std::string progdir;  // host directory of the program: the root of drive C:
+    int held = -1;        // that directory, held open (O_PATH), when the host holds it already
     std::string progname; // host file name of the program
     std::string startdir; // host current directory at start ("" when it cannot be known)
     std::vector<std::string> args;
@@ -21,10 +22,12 @@ void MACHINE_BOOT(const bootinfo &boot);
 // The timer stops when the program ends.
 int MACHINE_RUN(int (*entry)());
 
-// The host directory a program started as `argv0` lies in, found as a shell finds it: a name
-// with a slash from `cwd`, a bare name through `path`. The link itself, not its target, counts.
-// "" when it cannot be found.
-std::string PROGRAM_DIR(const std::string &argv0, const std::string &path, const std::string &cwd);
+// The host directory a program started as `argv0` lies in: a name with a slash from `cwd`; a
+// bare name in the first entry of `path` that holds the very file `self` names (the file it
+// runs from: a launcher may give any name), as a file or through a link. The link itself, not
+// its target, counts. "" when it cannot be found.
+std::string PROGRAM_DIR(const std::string &argv0, const std::string &path, const std::string &cwd,
+                        const std::string &self);
 
 // The DOS name under which the environment block names the program: its host name in upper
 // case when that is a DOS name, else INSTALL.EXE.

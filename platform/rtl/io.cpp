@@ -46,6 +46,13 @@ farptr TOSCRATCH(const char *path, farptr scratch) {
     return scratch;
 }
 
+// The handle of a file DOS created, for the runtime's calls on it; or -1.
+int CREATED(dosret r) {
+    if (r.cf) return RTL_FAIL(r.ax);
+    FILES[r.ax] = rtlfile{};
+    return r.ax;
+}
+
 } // namespace
 
 void RTL_RESET() {
@@ -86,10 +93,13 @@ int _open(const char *path, int oflags) {
 int _creat(const char *path, int attrib) {
     farptr name = RTL_PATH(path);
     if (FP_ISNULL(name)) return RTL_FAIL(DOSERR_NOPATH);
-    dosret r = DOS_CREATE(name, uint16_t(attrib));
-    if (r.cf) return RTL_FAIL(r.ax);
-    FILES[r.ax] = rtlfile{};
-    return r.ax;
+    return CREATED(DOS_CREATE(name, uint16_t(attrib)));
+}
+
+int _creatcopy(const char *path, int attrib, int source) {
+    farptr name = RTL_PATH(path);
+    if (FP_ISNULL(name)) return RTL_FAIL(DOSERR_NOPATH);
+    return CREATED(DOS_CREATE_COPY(name, uint16_t(attrib), uint16_t(source)));
 }
 
 int _read(int handle, void *buf, unsigned len) {

@@ -16,6 +16,10 @@ int _open(const char *path, int oflags);
 // DOS function 3Ch with the attributes: a handle to a new or emptied file, or -1.
 int _creat(const char *path, int attrib);
 
+// _creat of a copy of the file open under `source` (DOS_CREATE_COPY): a new file may be read by
+// no one the source keeps out.
+int _creatcopy(const char *path, int attrib, int source);
+
 // DOS function 3Fh: the number of bytes read (0 at the end), or -1.
 int _read(int handle, void *buf, unsigned len);
 

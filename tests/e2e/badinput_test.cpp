@@ -3,10 +3,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <clocale>
 #include <csignal>
 #include <cstdio>
 #include <filesystem>
 #include <gtest/gtest.h>
+#include <iostream>
 #include <thread>
 
 #include "tests/support/dosfs.h"
@@ -129,6 +131,44 @@ TEST(BadDirectories, NamesWithNoDosFormAreLeftOut) {
     for (const char *name : bad) {
         EXPECT_EQ(dir.read(std::string(name) + ".ADD"), "A bad one\r\n") << name;
         EXPECT_EQ(dir.read(std::string(name) + ".ADV"), name) << name;
+    }
+}
+
+// A directory's name in a message never sends the terminal a control: the C1 ones (80h-9Fh, to
+// a terminal of 8-bit controls CSI and the rest) are shown as the C0 ones are, raw or in UTF-8
+// where the locale's encoding is UTF-8, and the characters of other names stay whole.
+TEST(BadDirectories, ANameInAMessageShowsItsControlsAndSendsNone) {
+    struct row {
+        const char *locale, *name, *shown;
+    } rows[] = {
+        {"C.UTF-8", "\x9b", "?"},
+        {"C.UTF-8", "\xc2\x9b", "?"},
+        {"C.UTF-8", "\xc2\x80-\xc2\x9f", "?-?"},
+        {"C.UTF-8", "\x1b[2J", "?[2J"},
+        {"C.UTF-8", "\xc5\x9b \xc2\xa0 \xe2\x80\x9b \xf0\x9f\x8e\xb5",
+         "\xc5\x9b \xc2\xa0 \xe2\x80\x9b \xf0\x9f\x8e\xb5"},
+        {"C.UTF-8", "\xe2\x80", "\xe2?"},
+        {"C.UTF-8", "\xc5\x1b[2J", "\xc5?[2J"},
+        {"C.UTF-8", "a\x80\x9b", "a??"},
+        {"C.UTF-8", "\xdf\x9f\xef\x9b\x9b", "\xdf\x9f\xef\x9b\x9b"},
+        {"C", "\x9b", "?"},
+        {"C", "\xc2\x9b", "\xc2?"},
+        {"C", "\xc5\x9b", "\xc5?"},
+    };
+    locale_t utf8 = newlocale(LC_CTYPE_MASK, "C.UTF-8", locale_t(nullptr));
+    if (utf8) freelocale(utf8);
+    for (const row &k : rows) {
+        if (!utf8 && std::string(k.locale) != "C") {
+            std::cout << "[ SKIPPED  ] " << k.locale << ": no such locale here\n";
+            continue;
+        }
+        runresult r = RUN_PROGRAM({.args = {"--game", std::string("/nonexistent/") + k.name},
+                                   .env = {std::string("LC_ALL=") + k.locale}});
+        EXPECT_EQ(r.status, 4) << k.locale << " " << k.shown;
+        EXPECT_EQ(r.err,
+                  "harvox-setup: /nonexistent/" + std::string(k.shown) +
+                      ": no such file or directory: --game is to name the game's directory\n")
+            << k.locale << " " << k.shown;
     }
 }
 

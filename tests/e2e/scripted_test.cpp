@@ -491,6 +491,7 @@ TEST(Game, ADirectoryThatIsNoneOrHoldsNoDriversIsSaid) {
     tempdir dir;
     dir.write("FILE", "");
     dir.mkdir("EMPTY");
+    std::filesystem::create_symlink("EMPTY", dir.at("LINK"));
     // The terminal's control bytes in a name, DEL among them, are shown as ?.
     const std::string odd = "E\x1b[2J\x7f\tX";
     dir.mkdir(odd);
@@ -507,6 +508,12 @@ TEST(Game, ADirectoryThatIsNoneOrHoldsNoDriversIsSaid) {
              ": not a directory: --game is to name the game's directory\n",
          4},
         {dir.at("EMPTY"),
+         "harvox-setup: no driver descriptors (*.ADD) in " +
+             std::filesystem::canonical(dir.at("EMPTY")).string() +
+             ", the directory --game names\n",
+         2},
+        // Where it is, as the directory opened says: through the link, by a way round.
+        {dir.at("EMPTY/../LINK"),
          "harvox-setup: no driver descriptors (*.ADD) in " +
              std::filesystem::canonical(dir.at("EMPTY")).string() +
              ", the directory --game names\n",

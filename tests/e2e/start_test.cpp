@@ -138,6 +138,39 @@ TEST(Start, ANameThatNamesNoFileFallsBackToTheExecutable) {
     EXPECT_EQ(r.status, 1);
 }
 
+// Started by a bare name, as a launcher's exec gives it, the program is the file it runs from:
+// another program of its name earlier in PATH is not it, and without one in PATH its own
+// directory counts; a link to it placed in a game counts as the program being there.
+TEST(Start, ABareNameIsTheFileItRunsFromNotAnotherOfItsName) {
+    game g(true);
+    tempdir decoy, linked, elsewhere;
+    decoy.write("harvox-setup", "#!/bin/sh\n");
+    std::filesystem::permissions(decoy.at("harvox-setup"), std::filesystem::perms::owner_all);
+    decoy.write("DECOY.ADD", "Decoy\r\n");
+    decoy.write("DECOY.ADV", "decoy");
+    std::filesystem::create_symlink(g.dir.at("harvox-setup"), linked.at("harvox-setup"));
+    linked.write("CARDA.ADD", "Card A\r\n");
+    linked.write("CARDA.ADV", "card");
+    struct row {
+        const char *what;
+        std::string path, list;
+    } rows[] = {
+        {"a decoy first in PATH", decoy.path + ":" + g.dir.path, "1\tTONEA.ADV\tTone module A\n"},
+        {"only a decoy in PATH", decoy.path, "1\tTONEA.ADV\tTone module A\n"},
+        {"a link in a game, after a decoy", decoy.path + ":" + linked.path,
+         "1\tCARDA.ADV\tCard A\n"},
+    };
+    for (const row &k : rows) {
+        runresult r = RUN_PROGRAM({.exe = g.dir.at("harvox-setup"),
+                                   .argv0 = "harvox-setup",
+                                   .cwd = elsewhere.path,
+                                   .args = {"--list"},
+                                   .env = {"PATH=" + k.path}});
+        EXPECT_EQ(r.out, k.list) << k.what << ": " << r.err;
+        EXPECT_EQ(r.status, 0) << k.what;
+    }
+}
+
 TEST(Start, ArgumentsChangeNothing) {
     game g(false);
     runresult r = RUN_PROGRAM(

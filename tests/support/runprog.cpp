@@ -52,9 +52,9 @@ bool OPEN_TO_ALL(const std::filesystem::path &program) {
     return true;
 }
 
-// Why nobody cannot reach `dir` through the directories above it, which the test may not open as
-// it does `dir` itself; "" when it can.
-std::string CLOSED_ABOVE(const std::string &dir) {
+} // namespace
+
+std::string NOBODY_CANNOT_REACH(const std::string &dir) {
     std::error_code ec;
     std::filesystem::path real = std::filesystem::canonical(dir, ec);
     if (ec) return "";
@@ -67,8 +67,6 @@ std::string CLOSED_ABOVE(const std::string &dir) {
     }
     return "";
 }
-
-} // namespace
 
 std::string REACHABLE(const std::string &program) {
     std::filesystem::path real = std::filesystem::canonical(program);
@@ -176,10 +174,10 @@ std::string UNPRIVILEGED(runspec &run) {
         return "nobody cannot reach " + exe + " here (the temporary directory is closed to others)";
     // The test's own working directory is entered already; any other it names must be reached.
     if (run.cwd != ".")
-        if (std::string why = CLOSED_ABOVE(run.cwd); !why.empty()) return why;
+        if (std::string why = NOBODY_CANNOT_REACH(run.cwd); !why.empty()) return why;
     for (const std::string &arg : run.args)
         if (arg.starts_with('/'))
-            if (std::string why = CLOSED_ABOVE(arg); !why.empty()) return why;
+            if (std::string why = NOBODY_CANNOT_REACH(arg); !why.empty()) return why;
     std::vector<std::string> args = nobody;
     args.push_back(exe);
     args.insert(args.end(), run.args.begin(), run.args.end());

@@ -28,6 +28,10 @@ runresult RUN_PROGRAM(const runspec &run);
 // such a user cannot reach becomes its REACHABLE copy.
 std::string UNPRIVILEGED(runspec &run);
 
+// Why nobody cannot reach `dir` through the directories above it, which a test may not open as
+// it does `dir` itself; "" when it can.
+std::string NOBODY_CANNOT_REACH(const std::string &dir);
+
 // A program where every user may run it: `program` itself, or, when it lies in a directory that
 // others may not enter (a checkout in root's home), a copy in a temporary directory open to all,
 // made once a test process and removed with it.

@@ -672,6 +672,69 @@ TEST_F(HandleFiles, SeekKeepsThirtyTwoBitPositionsAsDosDoes) {
     DOS_CLOSE(h.ax);
 }
 
+// A host file of `size` bytes, sparse, with `marker` written at `at`; false where the file system
+// holds no file that large.
+bool SPARSE(const tempdir &c, const std::string &name, long long size, long long at,
+            const std::string &marker) {
+    int fd = open(c.at(name).c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    bool made = fd >= 0 && ftruncate(fd, off_t(size)) == 0 &&
+                pwrite(fd, marker.data(), marker.size(), off_t(at)) == ssize_t(marker.size());
+    if (fd >= 0) close(fd);
+    return made;
+}
+
+// DOS's positions end at FFFFFFFFh, where no byte of a file can lie (its next position would be
+// 0): reads stop before it, and where the host's file goes on they fail there rather than end,
+// so that no copy of a larger file is taken for a whole one; its end is no position DOS gives.
+// A write takes what fits below it, as at the largest size a file may have.
+TEST_F(HandleFiles, NoReadOrWriteGoesPastDosLastPosition) {
+    const long long last = 0xFFFFFFFFLL;
+    struct row {
+        long long size;  // of the host's file
+        uint16_t second; // what the read at the last position gives: 0 bytes, or this error
+        bool endknown;
+    } rows[] = {
+        {last, 0, true}, {last + 1, DOSERR_ACCESS, false}, {last + 4096, DOSERR_ACCESS, false}};
+    farptr buf = TESTSTR("", 2);
+    for (const row &k : rows) {
+        std::string what = std::to_string(k.size);
+        if (!SPARSE(c, "BIG.BIN", k.size, last - 15, "0123456789ABCDE"))
+            GTEST_SKIP() << "the file system holds no sparse file of 4 GiB here";
+        dosret h = DOS_OPEN(TESTSTR("BIG.BIN"), 2);
+        ASSERT_FALSE(h.cf) << what;
+        ASSERT_FALSE(DOS_SEEK(h.ax, 0, uint32_t(last - 15)).cf);
+        dosret n = DOS_READ(h.ax, buf, 64);
+        ASSERT_FALSE(n.cf) << what;
+        EXPECT_EQ(std::string(reinterpret_cast<const char *>(FARADDR(buf)), n.ax),
+                  "0123456789ABCDE")
+            << what;
+        dosret at = DOS_SEEK(h.ax, 1, 0);
+        EXPECT_EQ(uint32_t(at.dx) << 16 | at.ax, 0xFFFFFFFFu) << what;
+        n = DOS_READ(h.ax, buf, 64);
+        EXPECT_EQ(n.cf, k.second != 0) << what;
+        EXPECT_EQ(n.ax, k.second) << what;
+        dosret end = DOS_SEEK(h.ax, 2, 0);
+        EXPECT_EQ(!end.cf, k.endknown) << what;
+        EXPECT_EQ(end.cf ? end.ax : uint32_t(end.dx) << 16 | end.ax,
+                  k.endknown ? 0xFFFFFFFFu : uint32_t(DOSERR_ACCESS))
+            << what;
+        DOS_CLOSE(h.ax);
+    }
+
+    c.write("W.BIN", "");
+    dosret h = DOS_OPEN(TESTSTR("W.BIN"), 2);
+    ASSERT_FALSE(h.cf);
+    ASSERT_FALSE(DOS_SEEK(h.ax, 0, uint32_t(last - 3)).cf);
+    dosret w = DOS_WRITE(h.ax, TESTSTR("wxyz-and-more", 2), 13);
+    EXPECT_EQ(w.ax, 3);
+    EXPECT_EQ(DOS_SHORTWRITE(), SHORT_FILESIZE);
+    EXPECT_EQ(DOS_WRITE(h.ax, TESTSTR("z", 2), 1).ax, 0);
+    DOS_CLOSE(h.ax);
+    struct stat st {};
+    stat(c.at("W.BIN").c_str(), &st);
+    EXPECT_EQ(st.st_size, last);
+}
+
 // The host cannot put a byte before a file's start: such a write is refused, and neither a file
 // of 4 GB nor one written over at its start comes of it.
 TEST_F(HandleFiles, AWriteBeforeTheStartChangesNothing) {

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <ctime>
 #include <fcntl.h>
+#include <filesystem>
 #include <functional>
 #include <pthread.h>
 #include <sys/syscall.h>
@@ -98,6 +99,68 @@ TEST_F(WritingFiles, CreateGivesTheNewFileItsAttributes) {
 
 // The host keeps DOS's hidden and system bits in an extended attribute, which a file with
 // neither bit does not get; an emptied file keeps the one it had.
+// A copy's new file takes its source's permission bits less the umask, as cp gives them: no one
+// reads it whom the source keeps out; a device's bytes are no one's. An existing file keeps its
+// own bits.
+TEST_F(WritingFiles, CreateOfACopyTakesItsSourcesBitsLessTheUmask) {
+    struct row {
+        const char *source; // nullptr: the console, handle 0
+        mode_t mode, umask;
+        uint16_t attrib;
+        mode_t made;
+    } rows[] = {
+        {"SRC.BIN", 0640, 022, 0, 0640}, {"SRC.BIN", 0644, 077, 0, 0600},
+        {"SRC.BIN", 04755, 0, 0, 0755},  {"SRC.BIN", 0640, 0, FA_RDONLY, 0440},
+        {nullptr, 0, 027, 0, 0640},
+    };
+    c.write("SRC.BIN", "source");
+    mode_t before = umask(0);
+    for (const row &k : rows) {
+        std::filesystem::remove(c.at("NEW.BIN"));
+        umask(k.umask);
+        uint16_t from = 0;
+        if (k.source) {
+            ASSERT_EQ(chmod(c.at(k.source).c_str(), k.mode), 0);
+            dosret opened = DOS_OPEN(TESTSTR(k.source), 0);
+            ASSERT_FALSE(opened.cf) << k.mode;
+            from = opened.ax;
+        }
+        dosret r = DOS_CREATE_COPY(TESTSTR("NEW.BIN", 1), k.attrib, from);
+        ASSERT_FALSE(r.cf) << k.mode;
+        DOS_CLOSE(r.ax);
+        if (k.source) DOS_CLOSE(from);
+        struct stat st {};
+        ASSERT_EQ(stat(c.at("NEW.BIN").c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, k.made) << std::oct << k.mode << " " << k.umask;
+    }
+    // A file made by create alone comes of no file: the umask alone takes from it.
+    umask(022);
+    for (uint16_t attrib : {0, int(FA_RDONLY)}) {
+        std::filesystem::remove(c.at("PLAIN.BIN"));
+        dosret r = CREATE("PLAIN.BIN", attrib);
+        ASSERT_FALSE(r.cf);
+        DOS_CLOSE(r.ax);
+        struct stat st {};
+        ASSERT_EQ(stat(c.at("PLAIN.BIN").c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, attrib ? 0444u : 0644u);
+    }
+    umask(before);
+    ASSERT_EQ(chmod(c.at("NEW.BIN").c_str(), 0664), 0);
+    dosret src = DOS_OPEN(TESTSTR("SRC.BIN"), 0);
+    ASSERT_FALSE(src.cf);
+    dosret r = DOS_CREATE_COPY(TESTSTR("NEW.BIN", 1), 0, src.ax);
+    ASSERT_FALSE(r.cf);
+    DOS_CLOSE(r.ax);
+    struct stat st {};
+    ASSERT_EQ(stat(c.at("NEW.BIN").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0664u) << "an existing file keeps its own";
+    DOS_CLOSE(src.ax);
+    r = DOS_CREATE_COPY(TESTSTR("OTHER.BIN", 1), 0, 19);
+    EXPECT_TRUE(r.cf);
+    EXPECT_EQ(r.ax, DOSERR_BADHANDLE);
+    EXPECT_FALSE(c.exists("OTHER.BIN"));
+}
+
 TEST_F(WritingFiles, OnlyAFileWithHiddenOrSystemBitsGetsTheirAttribute) {
     c.write("probe", "");
     if (!SET_DOSATTRIB(c.at("probe"), "0")) GTEST_SKIP() << "no user xattrs on this file system";

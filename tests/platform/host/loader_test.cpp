@@ -45,7 +45,8 @@ struct ProgramDir : testing::Test {
 TEST_F(ProgramDir, FoundAsAShellFindsIt) {
     struct dircase {
         const char *argv0, *path, *cwd;
-        const char *dir; // below the top directory; nullptr: not found
+        const char *dir;                         // below the top directory; nullptr: not found
+        const char *self = "@/bin/harvox-setup"; // the file the program runs from
     } cases[] = {
         {"@/bin/harvox-setup", "", "@", "bin"},
         {"./harvox-setup", "", "@/bin", "bin"},
@@ -58,7 +59,11 @@ TEST_F(ProgramDir, FoundAsAShellFindsIt) {
         // A name with a slash is never looked up in PATH.
         {"./harvox-setup", "@/bin", "@/game", nullptr},
         {"harvox-setup", "/nonexistent:@/bin", "@", "bin"},
-        {"harvox-setup", "@/bin2:@/bin", "@", "bin2"},
+        // A bare name is the file the program runs from: another program of its name earlier
+        // in PATH is none of it.
+        {"harvox-setup", "@/bin2:@/bin", "@", "bin"},
+        {"harvox-setup", "@/bin2:@/bin", "@", "bin2", "@/bin2/harvox-setup"},
+        {"harvox-setup", "@/bin", "@", nullptr, "@/nonexistent"},
         {"harvox-setup", "@/plain:@/dirs:@/bin", "@", "bin"},
         {"setup", "@/game", "@", "game"},
         {"harvox-setup", "bin", "@", "bin"},
@@ -73,7 +78,7 @@ TEST_F(ProgramDir, FoundAsAShellFindsIt) {
     for (const dircase &k : cases) {
         SCOPED_TRACE(std::string(k.argv0) + " PATH=" + k.path + " in " + k.cwd);
         std::string expect = k.dir ? fs::canonical(top.at(k.dir)).string() : "";
-        EXPECT_EQ(PROGRAM_DIR(AT(k.argv0), AT(k.path), AT(k.cwd)), expect);
+        EXPECT_EQ(PROGRAM_DIR(AT(k.argv0), AT(k.path), AT(k.cwd), AT(k.self)), expect);
     }
 }
 
