@@ -156,7 +156,10 @@ TEST_F(HostTimer, StopsWhenTheProgramEndsAndRunsAgainAfterTheNextBoot) {
 // stand, no handler is called, and a halt returns rather than hang; the next boot's clock runs
 // again.
 TEST_F(HostTimer, ABootWithoutTheClockMakesNoCallsTillOneWithIt) {
-    bootinfo still{c.path, "INSTALL.EXE", c.path, {}, false};
+    bootinfo still;
+    still.progdir = still.startdir = c.path;
+    still.progname = "INSTALL.EXE";
+    still.clock = false;
     MACHINE_BOOT(still);
     unsigned calls = CALLS;
     uint32_t ticks = BIOS_TICKS();
