@@ -291,10 +291,15 @@ ssize_t NAMEDXATTR(int dirfd, const std::string &name, char *buf, size_t size) {
     return lgetxattr((SELF(dirfd) + "/" + name).c_str(), DOSATTRIB, buf, size);
 }
 
-// The real path of the directory `fd` (of stat `st`) holds, not of whatever its name leads to by
-// now. The kernel's name for it has no links in it: it stands when it still names that very
-// directory, itself no link; else it is resolved one link at a time.
-std::string REALPATH(int fd, const struct stat &st) {
+} // namespace
+
+bool HOSTFILE_SAME(const struct stat &a, const struct stat &b) {
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+// The kernel's name for the directory has no links in it: it stands when it still names that
+// very directory, itself no link; else /proc's link is resolved one name at a time.
+std::string HOSTFILE_REALPATH(int fd, const struct stat &st) {
     char real[PATH_MAX];
     ssize_t n = readlink(SELF(fd).c_str(), real, sizeof real - 1);
     struct stat named {};
@@ -303,12 +308,6 @@ std::string REALPATH(int fd, const struct stat &st) {
         if (lstat(real, &named) == 0 && HOSTFILE_SAME(named, st)) return real;
     }
     return realpath(SELF(fd).c_str(), real) ? real : "";
-}
-
-} // namespace
-
-bool HOSTFILE_SAME(const struct stat &a, const struct stat &b) {
-    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
 
 void WALK_BY_NAMES(bool on) {
@@ -334,7 +333,7 @@ long HOSTFILE_TREE(const std::string &path, hosttree &out, int held) {
         KERNELWALK = self.fd >= 0;
     }
     if (fstat(out.root.fd, &out.st) != 0) return -1;
-    out.real = REALPATH(out.root.fd, out.st);
+    out.real = HOSTFILE_REALPATH(out.root.fd, out.st);
     return 0;
 }
 

@@ -50,6 +50,9 @@ struct hostdir {
 
 // Whether two stats are of one file.
 bool HOSTFILE_SAME(const struct stat &a, const struct stat &b);
+// The real path of the directory `fd` (of stat `st`) holds, not of whatever its name leads to by
+// now; "" when it has none.
+std::string HOSTFILE_REALPATH(int fd, const struct stat &st);
 
 // The walk of links not yet known: the first tree opened after it asks the kernel.
 void HOSTFILE_RESET();

@@ -20,6 +20,7 @@
 #include "platform/bios/video.h"
 #include "platform/dos/critical.h"
 #include "platform/dos/drives.h"
+#include "platform/dos/hostfile.h"
 #include "platform/dos/listing.h"
 #include "platform/host/keysource.h"
 #include "platform/host/loader.h"
@@ -133,9 +134,9 @@ commandline PARSE(int argc, char **argv, const hostoption *options) {
 // Where the directory held as `fd` is now, for messages and the links that lead back into it;
 // without /proc, `named`, the name that opened it.
 std::string HELD_PATH(int fd, const std::string &named) {
-    char buf[PATH_MAX];
-    std::string self = "/proc/self/fd/" + std::to_string(fd);
-    return realpath(self.c_str(), buf) ? std::string(buf) : named;
+    struct stat st {};
+    std::string real = fstat(fd, &st) == 0 ? HOSTFILE_REALPATH(fd, st) : "";
+    return real.empty() ? named : real;
 }
 
 // The directory --game names, opened once and held: what it is, where it is and the drive's
