@@ -233,6 +233,27 @@ void TAKE_SIZE() {
 constexpr const char *MOUSEON_SEQ = "\x1b[?1000h\x1b[?1002h\x1b[?1006h";
 constexpr const char *MOUSEOFF = "\x1b[?1006l\x1b[?1002l\x1b[?1000l";
 
+// A screen that has never been left sends each cursor move to the terminal on its own, dozens of
+// writes a screen, each waking the terminal. Left once, with what leaving says sent nowhere, it
+// gathers each update into one write; coming back takes the screen's modes and its alternate
+// screen again. It comes back before the colours start: a return with them on would reset the
+// terminal's palette.
+void LEAVE_UNSEEN() {
+    int out = fileno(TTYOUT);
+    int nowhere = open("/dev/null", O_WRONLY | O_CLOEXEC);
+    int kept = fcntl(out, F_DUPFD_CLOEXEC, 0);
+    if (nowhere < 0 || kept < 0 || dup2(nowhere, out) < 0) {
+        if (nowhere >= 0) close(nowhere);
+        if (kept >= 0) close(kept);
+        return;
+    }
+    endwin();
+    dup2(kept, out);
+    close(kept);
+    close(nowhere);
+    doupdate();
+}
+
 void SEND(const char *text) {
     std::fflush(TTYOUT);
     ssize_t n = write(TTYFD, text, std::strlen(text));
@@ -267,6 +288,7 @@ bool OPEN_SCREEN() {
     // Blanks are sent as blanks, in their colours, rather than erased in the current colour:
     // then every cell holds its colour whatever the terminal makes of an erase.
     back_color_erase = FALSE;
+    LEAVE_UNSEEN();
     raw();
     noecho();
     nonl();

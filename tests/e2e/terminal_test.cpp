@@ -5,6 +5,10 @@
 #include <cstring>
 #include <filesystem>
 #include <gtest/gtest.h>
+#include <poll.h>
+#include <pty.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include "tests/support/tempdir.h"
 #include "tests/support/tmux.h"
@@ -250,6 +254,47 @@ TEST(Terminal, SizesFromTheEnvironmentBeyondTheTerminalGiveWayToItsOwn) {
         EXPECT_EQ(pane.waitexit(), 0);
         EXPECT_EQ(pane.stty_after(), pane.stty_before());
     }
+}
+
+// What the program sends a terminal of its own from its start to its end, given `keys` once it
+// first waits for one; a program stuck for 10 s is killed.
+std::string SENT(const std::string &command, const std::string &keys) {
+    int master = -1, said[2];
+    if (pipe(said) != 0) return "no pipe";
+    winsize ws{25, 80, 0, 0};
+    pid_t pid = forkpty(&master, nullptr, nullptr, &ws);
+    if (pid == 0) {
+        setenv("TERM", "xterm-256color", 1);
+        setenv("HARVOX_TEST_READY_FD", std::to_string(said[1]).c_str(), 1);
+        execl(command.c_str(), command.c_str(), static_cast<char *>(nullptr));
+        _exit(127);
+    }
+    close(said[1]);
+    std::string out;
+    bool given = false;
+    char buf[4096];
+    pollfd p{master, POLLIN, 0};
+    for (ssize_t n; poll(&p, 1, 10000) == 1 && (n = read(master, buf, sizeof buf)) > 0;) {
+        out.append(buf, size_t(n));
+        if (!given && out.find("harvox-ready 1") != std::string::npos)
+            given = write(master, keys.data(), keys.size()) == ssize_t(keys.size());
+    }
+    kill(pid, SIGKILL);
+    close(master);
+    close(said[0]);
+    waitpid(pid, nullptr, 0);
+    return out;
+}
+
+TEST(Terminal, TheScreenComesOnTheAlternateScreenLeavingTheUsersScreenAndColoursAlone) {
+    std::string out = SENT(HARVOX_KEYSCREEN, "q");
+    size_t enter = out.find("\x1b[?1049h"), shown = out.find(TITLE_ROW),
+           leave = out.find("\x1b[?1049l");
+    ASSERT_NE(shown, std::string::npos) << out;
+    EXPECT_LT(enter, shown) << out;
+    EXPECT_NE(leave, std::string::npos) << out;
+    EXPECT_GT(leave, shown) << "the user's screen shown while the program's is drawn\n" << out;
+    EXPECT_EQ(out.find("\x1b]104"), std::string::npos) << "the terminal's palette reset\n" << out;
 }
 
 } // namespace
