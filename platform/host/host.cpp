@@ -366,6 +366,9 @@ bool HOST_LOAD(int argc, char **argv) {
     bootinfo &boot = BOOT;
     boot = bootinfo{};
     boot.startdir = CURRENTDIR();
+    // The directory named is the one the process stands in: held now, it is D: whatever is
+    // renamed around it later.
+    if (!boot.startdir.empty()) boot.startheld = open(".", O_PATH | O_DIRECTORY | O_CLOEXEC);
     std::string argv0 = argc > 0 ? argv[0] : "";
     const char *path = std::getenv("PATH");
     boot.progname = argv0.substr(argv0.rfind('/') + 1);

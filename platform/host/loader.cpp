@@ -75,7 +75,7 @@ void MAP_DRIVES(const bootinfo &boot) {
     if (DOSPATH_UNDER(boot.progdir, boot.startdir, dir)) {
         SET_DRIVE_CWD(2, dir);
     } else if (!boot.startdir.empty()) {
-        DRIVE_MAP(3, boot.startdir);
+        DRIVE_MAP(3, boot.startdir, boot.startheld);
         SET_CURRENT_DRIVE(3);
     }
 }

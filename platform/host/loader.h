@@ -9,6 +9,7 @@ struct bootinfo {
     int held = -1;        // that directory, held open (O_PATH), when the host holds it already
     std::string progname; // host file name of the program
     std::string startdir; // host current directory at start ("" when it cannot be known)
+    int startheld = -1;   // that directory, held open (O_PATH), when the host holds it already
     std::vector<std::string> args;
     // The host timer runs: a run that answers and ends, waiting for nothing and counting no
     // time, is spared the thread.
