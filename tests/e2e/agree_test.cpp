@@ -263,15 +263,10 @@ TEST(OnePlan, WhatTheKernelRefusesStopsItBeforeAnyChange) {
     GAME_FILL(dir);
     LINK_PROGRAM(dir);
     std::string before = dir.state();
-    std::string script = "mount --bind ZT.XMI ZT.XMI && mount -o remount,bind,ro ZT.XMI && "
-                         "mount --bind HARVOX.XMI HARVOX.XMI || exit 99; "
-                         "./harvox-setup --dry-run --install TONEA >\"$1/dry\" 2>\"$1/dryerr\"; "
-                         "echo $? >\"$1/drystatus\"; "
-                         "./harvox-setup --install TONEA >/dev/null 2>\"$1/err\"; "
-                         "echo $? >\"$1/status\"";
-    runresult r = RUN_PROGRAM(
-        {.exe = "unshare", .cwd = dir.path, .args = {"-m", "sh", "-c", script, "sh", logs.path}});
-    if (r.status == 99) GTEST_SKIP() << "no bind mount in a namespace of our own here";
+    std::string mounts = "mount --bind ZT.XMI ZT.XMI && mount -o remount,bind,ro ZT.XMI && "
+                         "mount --bind HARVOX.XMI HARVOX.XMI";
+    if (std::string why = DRY_THEN_INSTALL_MOUNTED(dir, mounts, "TONEA", logs); !why.empty())
+        GTEST_SKIP() << why;
     const std::string err = "harvox-setup: HARVOX.XMI: cannot be changed: a file system is "
                             "mounted on it\n"
                             "harvox-setup: ZT.XMI: cannot be changed: a file system is mounted "

@@ -187,18 +187,11 @@ TEST(DryRun, ASourceThatCannotBeReadIsForetold) {
     tempdir dir, logs;
     GAME_FILL(dir);
     LINK_PROGRAM(dir);
-    std::string bind = "mount --bind /proc/self/clear_refs \"" + dir.at("ZTA-MT32.XMI") + "\"";
-    if (std::string why = NO_MOUNT_NAMESPACE(bind); !why.empty()) GTEST_SKIP() << why;
     gamefiles files = GAME_FILES(dir);
-    // Each run's three outputs into files of `logs`, the dry run's first.
-    std::string script =
-        "mount --bind /proc/self/clear_refs ZTA-MT32.XMI || exit; "
-        "./harvox-setup --dry-run --install TONEA >\"$1/dry\" 2>\"$1/dryerr\"; "
-        "echo $? >\"$1/drystatus\"; "
-        "./harvox-setup --install TONEA >/dev/null 2>\"$1/err\"; echo $? >\"$1/status\"";
-    runresult r = RUN_PROGRAM(
-        {.exe = "unshare", .cwd = dir.path, .args = {"-m", "sh", "-c", script, "sh", logs.path}});
-    ASSERT_EQ(r.status, 0) << r.err;
+    if (std::string why = DRY_THEN_INSTALL_MOUNTED(
+            dir, "mount --bind /proc/self/clear_refs ZTA-MT32.XMI", "TONEA", logs);
+        !why.empty())
+        GTEST_SKIP() << why;
     EXPECT_EQ(logs.read("drystatus"), "6\n");
     EXPECT_EQ(logs.read("status"), "6\n");
     EXPECT_EQ(logs.read("dryerr"), "harvox-setup: TITLE.XMI: not installed: ZTA-MT32.XMI cannot be "

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <sstream>
 #include <sys/xattr.h>
+#include <unistd.h>
 
 #include "tests/support/runprog.h"
 
@@ -118,4 +119,19 @@ bool USER_XATTRS() {
     tempdir probe;
     probe.write("probe", "");
     return setxattr(probe.at("probe").c_str(), "user.DOSATTRIB", "0", 1, 0) == 0;
+}
+
+std::string DRY_THEN_INSTALL_MOUNTED(const tempdir &dir, const std::string &mounts,
+                                     const std::string &entry, const tempdir &logs) {
+    if (geteuid() != 0) return "mounting needs root";
+    std::string script = "{ " + mounts +
+                         "; } || exit; "
+                         "./harvox-setup --dry-run --install " +
+                         entry +
+                         " >\"$1/dry\" 2>\"$1/dryerr\"; echo $? >\"$1/drystatus\"; "
+                         "./harvox-setup --install " +
+                         entry + " >/dev/null 2>\"$1/err\"; echo $? >\"$1/status\"";
+    runresult r = RUN_PROGRAM(
+        {.exe = "unshare", .cwd = dir.path, .args = {"-m", "sh", "-c", script, "sh", logs.path}});
+    return NO_MOUNT_RUN(r);
 }

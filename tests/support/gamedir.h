@@ -28,6 +28,13 @@ bool USER_XATTRS();
 // game.
 void LINK_PROGRAM(const tempdir &dir);
 
+// The dry run, then the installation, of `entry` in `dir` (the program linked in), both in a
+// mount namespace of their own after the shell commands `mounts`, run in `dir`; their outputs in
+// files of `logs`: dry, dryerr, drystatus, err, status. "" when they ran, else why they cannot
+// here (not root, no unshare, no namespace, the mount refused), for the test to skip with.
+std::string DRY_THEN_INSTALL_MOUNTED(const tempdir &dir, const std::string &mounts,
+                                     const std::string &entry, const tempdir &logs);
+
 // The music sources of every set, each holding its own name.
 void GAME_MUSIC(const tempdir &dir);
 

@@ -210,7 +210,10 @@ std::string IN_PATH(const std::string &name) {
 
 std::string NO_MOUNT_NAMESPACE(const std::string &script) {
     if (geteuid() != 0) return "mounting needs root";
-    runresult r = RUN_PROGRAM({.exe = "unshare", .args = {"-m", "sh", "-c", script}});
+    return NO_MOUNT_RUN(RUN_PROGRAM({.exe = "unshare", .args = {"-m", "sh", "-c", script}}));
+}
+
+std::string NO_MOUNT_RUN(const runresult &r) {
     if (r.status == 0) return "";
     if (r.status == 127 && r.err.empty()) return "unshare is not installed (Debian's util-linux)";
     return "no mount in a mount namespace of our own here (unshare -m: " +

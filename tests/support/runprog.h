@@ -48,6 +48,8 @@ std::string IN_PATH(const std::string &name);
 // here, whatever the cause (not root, no unshare, no namespace, the mount refused); "" when it
 // ran. The tests that mount run their mount first through it.
 std::string NO_MOUNT_NAMESPACE(const std::string &script);
+// Why a run of `unshare -m` that mounts first did not come through: "" when it did (status 0).
+std::string NO_MOUNT_RUN(const runresult &r);
 
 // Why strace cannot watch a program here; "" when it can.
 std::string NO_STRACE();
