@@ -20,10 +20,14 @@
 
 namespace {
 
-// Whether a host directory holds a file DOS would list as a descriptor.
-bool HOLDS_DESCRIPTORS(const std::string &dir) {
-    DIR *d = opendir(dir.c_str());
-    if (!d) return false;
+// Whether the host directory held as `held` holds a file DOS would list as a descriptor.
+bool HOLDS_DESCRIPTORS(int held) {
+    int fd = held < 0 ? -1 : openat(held, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    DIR *d = fd < 0 ? nullptr : fdopendir(fd);
+    if (!d) {
+        if (fd >= 0) close(fd);
+        return false;
+    }
     bool found = false;
     while (dirent *e = readdir(d)) {
         std::string dos = DOSNAME_OF(e->d_name);
@@ -45,10 +49,11 @@ std::string UNREADABLE(int held) {
     return faccessat(held, ".", X_OK, 0) == 0 ? "" : HOST_ERROR_WORDS(errno);
 }
 
-// Who owns the directory `dir`, where it is another user, for one the user may not read.
-std::string OWNEDBY(const std::string &dir) {
+// Who owns the directory held as `held`, where it is another user, for one the user may not
+// read.
+std::string OWNEDBY(int held) {
     struct stat st {};
-    if (stat(dir.c_str(), &st) != 0 || st.st_uid == geteuid()) return "";
+    if (fstat(held, &st) != 0 || st.st_uid == geteuid()) return "";
     return " (it belongs to " + HOST_SHOWN(HOSTFILE_USERNAME(st.st_uid)) + ")";
 }
 
@@ -60,7 +65,7 @@ void SAY_WHERE_IT_LOOKED() {
     if (why.empty() && SCANDENIED()) why = HOST_ERROR_WORDS(EACCES);
     if (!why.empty()) {
         std::fprintf(stderr, "harvox-setup: %s: cannot read the directory: %s%s\n",
-                     HOST_SHOWN(boot.progdir).c_str(), why.c_str(), OWNEDBY(boot.progdir).c_str());
+                     HOST_SHOWN(boot.progdir).c_str(), why.c_str(), OWNEDBY(boot.held).c_str());
         return;
     }
     std::string searched = "harvox-setup: no driver descriptors (*.ADD) in " +
@@ -71,7 +76,7 @@ void SAY_WHERE_IT_LOOKED() {
     }
     searched += "the program lies in";
     if (boot.startdir != boot.progdir && !boot.startdir.empty() &&
-        HOLDS_DESCRIPTORS(boot.startdir)) {
+        HOLDS_DESCRIPTORS(boot.startheld)) {
         std::string program = HOST_QUOTED(HOST_JOIN(boot.progdir, boot.progname));
         std::string link = HOST_JOIN(boot.startdir, boot.progname);
         searched += "; the current directory holds some: run " + program + " --game " +
