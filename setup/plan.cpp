@@ -35,18 +35,14 @@ look FAILEDLOOK(int error) {
                                    : "the disk could not be read"};
 }
 
-// A name found not there is looked for once more: a search passes over an entry whose own look
-// failed, and one such fault must not make a file absent.
 look LOOKAT(const char *name) {
     ffblk fb;
-    for (int tries = 0; tries < 2; tries++) {
-        if (findfirst(name, &fb, FA_HIDDEN | FA_SYSTEM | FA_DIREC) == 0) {
-            auto attrib = static_cast<uint8_t>(fb.ff_attrib);
-            if (attrib & FA_DIREC) return {LOOK_INTHEWAY, attrib, "is a directory"};
-            return {LOOK_FILE, attrib, nullptr};
-        }
-        if (!NOTFOUND(_doserrno)) return FAILEDLOOK(_doserrno);
+    if (findfirst(name, &fb, FA_HIDDEN | FA_SYSTEM | FA_DIREC) == 0) {
+        auto attrib = static_cast<uint8_t>(fb.ff_attrib);
+        if (attrib & FA_DIREC) return {LOOK_INTHEWAY, attrib, "is a directory"};
+        return {LOOK_FILE, attrib, nullptr};
     }
+    if (!NOTFOUND(_doserrno)) return FAILEDLOOK(_doserrno);
     switch (DOS_UNSEEN(FARNAME(name))) {
     case UNSEEN_LINKOUT: return {LOOK_INTHEWAY, 0, "is a link out of the game directory"};
     case UNSEEN_SPECIAL: return {LOOK_INTHEWAY, 0, "is no file but a FIFO, a socket or a device"};
