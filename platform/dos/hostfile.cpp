@@ -277,11 +277,12 @@ struct xattrargs {
     uint32_t size, flags;
 };
 bool NOGETXATTRAT = false; // the kernel has none
+bool XATTRBYNAME = false;  // test switch: as if it had none
 
 // DOS's attribute of `name` in `dirfd`, its link not followed, looked up there and nowhere else:
 // by the kernel's getxattrat where it has one, else through the directory's name under /proc.
 ssize_t NAMEDXATTR(int dirfd, const std::string &name, char *buf, size_t size) {
-    if (!NOGETXATTRAT) {
+    if (!NOGETXATTRAT && !XATTRBYNAME) {
         xattrargs args{uint64_t(uintptr_t(buf)), uint32_t(size), 0};
         long n = syscall(SYS_getxattrat, dirfd, name.c_str(), AT_SYMLINK_NOFOLLOW, DOSATTRIB, &args,
                          sizeof args);
@@ -312,6 +313,10 @@ std::string HOSTFILE_REALPATH(int fd, const struct stat &st) {
 
 void WALK_BY_NAMES(bool on) {
     BYNAMES = on;
+}
+
+void XATTRS_BY_NAME(bool on) {
+    XATTRBYNAME = on;
 }
 
 void HOSTFILE_RESET() {

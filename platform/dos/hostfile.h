@@ -150,3 +150,6 @@ long HOSTFILE_SIZE(int fd, long long &size);
 // Test switch: paths walked one name at a time, as on a kernel without openat2, while on; the
 // kernel's property, it stays as set across boots.
 void WALK_BY_NAMES(bool on);
+// Test switch: DOS attributes read through the directory's name under /proc, as on a kernel
+// without getxattrat, while on.
+void XATTRS_BY_NAME(bool on);

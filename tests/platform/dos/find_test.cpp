@@ -112,13 +112,19 @@ TEST_F(DosAttrib, SearchAttributeAddsHiddenSystemAndDirectories) {
         {FA_DIREC | FA_HIDDEN, with({{"SUBDIR", 0x10}, {"HIDSUB", 0x12}, {"HIDDEN.TXT", 0x22}})},
     };
     farptr dta = TESTSTR("", 3);
-    for (const auto &t : cases) {
-        DOS_SETDTA(dta);
-        found got;
-        for (dosret r = DOS_FINDFIRST(TESTSTR("*.*", 1), t.attrib); !r.cf; r = DOS_FINDNEXT())
-            got[NAME_AT(dta)] = peekb(dta.seg, uint16_t(dta.off + DTA_ATTRIB));
-        EXPECT_EQ(got, t.want) << "search attribute " << t.attrib;
+    // By the kernel's call of a name in a directory, and by the directory's name where it has none.
+    for (bool byname : {false, true}) {
+        XATTRS_BY_NAME(byname);
+        for (const auto &t : cases) {
+            DOS_SETDTA(dta);
+            found got;
+            for (dosret r = DOS_FINDFIRST(TESTSTR("*.*", 1), t.attrib); !r.cf; r = DOS_FINDNEXT())
+                got[NAME_AT(dta)] = peekb(dta.seg, uint16_t(dta.off + DTA_ATTRIB));
+            EXPECT_EQ(got, t.want)
+                << "search attribute " << t.attrib << (byname ? ", by name" : "");
+        }
     }
+    XATTRS_BY_NAME(false);
     EXPECT_EQ(READ_DOS("HIDDEN.TXT").data, "x"); // hidden from searches, not from opens
 }
 
