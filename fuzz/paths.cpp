@@ -121,8 +121,14 @@ void NAMES(FuzzedDataProvider &in) {
     DOS_MATCH(pattern, host);
     DOS_COMPONENT(pattern, true);
     std::string dos = DOSNAME_OF(host);
+    std::string read = DOS_COMPONENT(host, false);
+    REQUIRE(dos == (read.size() == host.size() && !DOS_DEVICE(read) ? read : ""),
+            "a host name is seen when DOS reads it as itself, and no device");
     if (dos.empty()) return;
     REQUIRE(VALID83(dos), "a host name's DOS form is an upper-case 8.3 name");
+    dosfcb entry;
+    REQUIRE(DOS_HOSTFCB(host, entry) && entry == DOS_FCB(dos),
+            "a directory's name is kept as the entry of its DOS name");
     REQUIRE(DOSNAME_OF(dos) == dos, "a DOS name is its own DOS form");
     REQUIRE(DOS_COMPONENT(dos, false) == dos, "a DOS name is taken as it is");
     REQUIRE(DOS_MATCH("*.*", dos), "*.* matches every name");

@@ -463,7 +463,8 @@ dosret DOS_GETFTIME(uint16_t handle) {
             0)
             return FAIL(DOS_ERROR_OF(errno));
     }
-    return dosret{false, 0, DOS_DATE(t), DOS_TIME(t)};
+    dosstamp stamp = DOS_STAMP(t);
+    return dosret{false, 0, stamp.date, stamp.time};
 }
 
 dosret DOS_SETFTIME(uint16_t handle, uint16_t time, uint16_t date) {

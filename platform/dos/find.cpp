@@ -81,8 +81,9 @@ dosret REPORT(search &s, uint32_t index) {
     pokel(AT(DTA_SERIAL), s.serial);
     pokel(AT(DTA_INDEX), index + 1);
     pokeb(DTA.seg, uint16_t(DTA.off + DTA_ATTRIB), e.attrib);
-    poke(DTA.seg, uint16_t(DTA.off + DTA_TIME), DOS_TIME(e.st.st_mtime));
-    poke(DTA.seg, uint16_t(DTA.off + DTA_DATE), DOS_DATE(e.st.st_mtime));
+    dosstamp stamp = DOS_STAMP(e.st.st_mtime);
+    poke(DTA.seg, uint16_t(DTA.off + DTA_TIME), stamp.time);
+    poke(DTA.seg, uint16_t(DTA.off + DTA_DATE), stamp.date);
     uint64_t size = e.attrib & FA_DIREC ? 0 : uint64_t(e.st.st_size);
     pokel(AT(DTA_SIZEFIELD), size > 0xFFFFFFFFu ? 0xFFFFFFFFu : uint32_t(size));
     FARSTRCPY(AT(DTA_NAME), e.dos);

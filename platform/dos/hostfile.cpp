@@ -12,6 +12,7 @@
 #include <linux/openat2.h>
 #include <pwd.h>
 #include <random>
+#include <string_view>
 #include <sys/file.h>
 #include <sys/statvfs.h>
 #include <sys/syscall.h>
@@ -196,7 +197,7 @@ constexpr char MADE_PREFIX[] = ".harvox-";
 constexpr char MADE_LETTERS[] = "abcdefghijklmnopqrstuvwxyz0123456789";
 constexpr size_t MADE_LENGTH = sizeof MADE_PREFIX - 1 + 6;
 
-bool MADE_NAME(const std::string &name) {
+bool MADE_NAME(std::string_view name) {
     return name.size() == MADE_LENGTH && name.starts_with(MADE_PREFIX) &&
            name.find_first_not_of(MADE_LETTERS, sizeof MADE_PREFIX - 1) == std::string::npos;
 }
@@ -355,10 +356,10 @@ long HOSTFILE_LOCK(hosttree &t, bool exclusive, bool wait) {
 
 void HOSTFILE_CLEAR_MADE(const hostdir &dir) {
     std::vector<std::string> made;
-    if (HOSTFILE_NAMES(dir, [&](const char *name, unsigned char) {
-            if (MADE_NAME(name)) made.emplace_back(name);
-        }) != 0)
-        return;
+    auto note = [](void *to, const char *name, unsigned char) {
+        if (MADE_NAME(name)) static_cast<std::vector<std::string> *>(to)->emplace_back(name);
+    };
+    if (HOSTFILE_NAMES(dir, note, &made) != 0) return;
     for (const std::string &name : made) {
         struct stat st {};
         if (fstatat(dir.fd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode) &&
@@ -420,8 +421,7 @@ dosunseen HOSTFILE_UNSEEN(const hostdir &dir, const std::string &name) {
     return S_ISREG(st.st_mode) || S_ISDIR(st.st_mode) ? UNSEEN_NONE : UNSEEN_SPECIAL;
 }
 
-long HOSTFILE_NAMES(const hostdir &dir,
-                    const std::function<void(const char *name, unsigned char type)> &each) {
+long HOSTFILE_NAMES(const hostdir &dir, hostnamefn each, void *to) {
     int fd = int(UNTOUCHED(O_RDONLY | O_DIRECTORY | O_CLOEXEC,
                            [&](int flags) { return openat(dir.fd, ".", flags); }));
     if (fd < 0) return -1;
@@ -430,7 +430,7 @@ long HOSTFILE_NAMES(const hostdir &dir,
     errno = 0;
     while (dirent *e = readdir(d)) {
         const char *n = e->d_name;
-        if (std::strcmp(n, ".") != 0 && std::strcmp(n, "..") != 0) each(n, e->d_type);
+        if (std::strcmp(n, ".") != 0 && std::strcmp(n, "..") != 0) each(to, n, e->d_type);
         errno = 0;
     }
     int err = errno;

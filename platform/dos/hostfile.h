@@ -6,7 +6,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <ctime>
-#include <functional>
 #include <memory>
 #include <string>
 #include <sys/stat.h>
@@ -88,10 +87,11 @@ long HOSTFILE_LOOK(const hostdir &dir, const std::string &name, bool xattrs, str
                    uint8_t &bits);
 // Whether the file system of `dirfd` keeps user attributes at all.
 bool HOSTFILE_XATTRS(int dirfd);
-// Each host name in `dir`, in directory order, "." and ".." left out, given to `each` with its
-// type as the directory shows it (DT_UNKNOWN where it shows none).
-long HOSTFILE_NAMES(const hostdir &dir,
-                    const std::function<void(const char *name, unsigned char type)> &each);
+// Each host name in `dir`, in directory order, "." and ".." left out, given to `each` with `to`
+// and its type as the directory shows it (DT_UNKNOWN where it shows none): a plain function, as
+// it is called for every name of a big directory.
+using hostnamefn = void (*)(void *to, const char *name, unsigned char type);
+long HOSTFILE_NAMES(const hostdir &dir, hostnamefn each, void *to);
 // Another descriptor of what `fd` holds.
 long HOSTFILE_DUP(int fd);
 // Whether the user may change the entries of `dir`.

@@ -7,6 +7,7 @@
 #include <dirent.h>
 #include <limits>
 #include <linux/magic.h>
+#include <string_view>
 #include <sys/statfs.h>
 #include <unordered_map>
 
@@ -20,15 +21,18 @@ namespace {
 
 constexpr uint32_t NONE = UINT32_MAX;
 
-// A host name that is a DOS name: where its two names stand in the listing's text (the host
-// name, then the DOS name, each ended by a NUL), its type as the directory shows it, and the
-// next name of the same DOS name in directory order.
+// A host name that is a DOS name: where it stands in the listing's text (the host name, ended by
+// a NUL, then its DOS name's 11 characters as a directory entry holds them, which a pattern is
+// matched against), its length, its type as the directory shows it, and the next name of the
+// same DOS name in directory order.
 struct dirname {
     uint32_t at = 0;
     uint32_t next = NONE;
+    uint8_t length = 0;
     uint8_t type = DT_UNKNOWN;
     // The DOS side removed it; left in place, so that the later names keep theirs.
     bool gone = false;
+    bool first = false; // the first of its DOS name in directory order
 };
 
 // The DOS names of a host directory, kept while the directory stays as it was: a big game
@@ -124,30 +128,46 @@ const char *HOSTNAME(const listing &l, uint32_t k) {
     return l.text.data() + l.names[k].at;
 }
 
-const char *DOSNAMEAT(const listing &l, uint32_t k) {
-    const char *host = HOSTNAME(l, k);
-    return host + std::strlen(host) + 1;
+const char *FCBAT(const listing &l, uint32_t k) {
+    return HOSTNAME(l, k) + l.names[k].length + 1;
 }
 
-uint32_t HASH(const char *s) {
-    uint32_t h = 2166136261u; // FNV-1a
-    for (; *s; s++) h = (h ^ uint8_t(*s)) * 16777619u;
-    return h;
+// A DOS name's 11 characters, read as two words: 0 to 7, and 7 to 10.
+struct fcbwords {
+    uint64_t low;
+    uint32_t high;
+};
+fcbwords WORDS(const char *fcb) {
+    fcbwords w{};
+    std::memcpy(&w.low, fcb, 8);
+    std::memcpy(&w.high, fcb + 7, 4);
+    return w;
 }
 
-// The place in `firsts` of the DOS name `dos`: the one that holds its first name, or the free
-// one where that would go.
-size_t PLACE(const listing &l, const char *dos) {
+uint32_t HASH(fcbwords w) {
+    uint64_t h = w.low + w.high * 0x9E3779B97F4A7C15u;
+    h = (h ^ h >> 33) * 0xFF51AFD7ED558CCDu; // every character reaches the low bits
+    return uint32_t(h ^ h >> 33);
+}
+
+// The place in `firsts` of the DOS name of form `fcb`: the one that holds its first name, or the
+// free one where that would go.
+size_t PLACE(const listing &l, const char *fcb) {
     size_t mask = l.firsts.size() - 1;
-    for (size_t i = HASH(dos) & mask;; i = (i + 1) & mask)
-        if (l.firsts[i] == NONE || std::strcmp(DOSNAMEAT(l, l.firsts[i]), dos) == 0) return i;
+    fcbwords want = WORDS(fcb);
+    for (size_t i = HASH(want) & mask;; i = (i + 1) & mask) {
+        if (l.firsts[i] == NONE) return i;
+        fcbwords w = WORDS(FCBAT(l, l.firsts[i]));
+        if (w.low == want.low && w.high == want.high) return i;
+    }
 }
 
 // Enters name `k`, the last in directory order of its DOS name, in the table.
 void ENTER(listing &l, uint32_t k) {
     l.names[k].next = NONE;
-    size_t i = PLACE(l, DOSNAMEAT(l, k));
+    size_t i = PLACE(l, FCBAT(l, k));
     uint32_t j = l.firsts[i];
+    l.names[k].first = j == NONE;
     if (j == NONE) {
         l.firsts[i] = k;
         l.distinct++;
@@ -166,20 +186,31 @@ void INDEX(listing &l, size_t count) {
     for (uint32_t k = 0; k < l.names.size(); k++) ENTER(l, k);
 }
 
-// A name added at the end of the listing: where readdir shows a new entry.
-void APPEND(listing &l, const char *host, const std::string &dos, unsigned char type) {
-    dirname n;
-    n.at = uint32_t(l.text.size());
-    n.type = type;
-    l.text.append(host).push_back(0);
-    l.text.append(dos).push_back(0);
-    l.names.push_back(n);
+// A host name of `length` added at the end of the listing, where readdir shows a new entry, when
+// it is a DOS name.
+void APPEND(listing &l, const char *host, size_t length, unsigned char type) {
+    dosfcb fcb;
+    if (!DOS_HOSTFCB(std::string_view(host, length), fcb)) return;
+    dirname d;
+    d.at = uint32_t(l.text.size());
+    d.length = uint8_t(length);
+    d.type = type;
+    l.text.resize(d.at + length + 1 + fcb.size());
+    char *to = l.text.data() + d.at;
+    std::memcpy(to, host, length);
+    to[length] = 0;
+    std::memcpy(to + length + 1, fcb.data(), fcb.size());
+    l.names.push_back(d);
 }
 
-// The first name of DOS name `dos` in directory order, or NONE; each next is its `next`.
+void ADDNAME(void *to, const char *host, unsigned char type) {
+    APPEND(*static_cast<listing *>(to), host, std::strlen(host), type);
+}
+
+// The first name of the DOS name `dos` in directory order, or NONE; each next is its `next`.
 uint32_t FIRSTOF(const listing &l, const std::string &dos) {
     if (l.firsts.empty()) return NONE;
-    return l.firsts[PLACE(l, dos.c_str())];
+    return l.firsts[PLACE(l, DOS_FCB(dos).data())];
 }
 
 // Reads the names of `dir`, of stat `st`, at time `now` into `out`; -1, with errno, when it
@@ -189,11 +220,7 @@ uint32_t FIRSTOF(const listing &l, const std::string &dos) {
 // pattern reads it afresh until then.
 long READ(const hostdir &dir, const struct stat &st, long long now, listing &out) {
     listing l;
-    long r = HOSTFILE_NAMES(dir, [&](const char *host, unsigned char type) {
-        std::string dos = DOSNAME_OF(host);
-        if (!dos.empty()) APPEND(l, host, dos, type);
-    });
-    if (r != 0) return -1;
+    if (HOSTFILE_NAMES(dir, ADDNAME, &l) != 0) return -1;
     l.used = true;
     l.st = st;
     l.step = STEP(dir.fd, st);
@@ -361,6 +388,7 @@ bool HOST_MATCHES(const hostdir &dir, const std::string &pattern, bool subdirect
     if (!l) return false;
     out.dirst = l->st;
     out.xattrs = l->xattrs;
+    dosfcb want = DOS_FCB(pattern);
     auto add = [&](const char *host) {
         out.at.push_back(uint32_t(out.text.size()));
         out.text.append(host).push_back(0);
@@ -373,12 +401,12 @@ bool HOST_MATCHES(const hostdir &dir, const std::string &pattern, bool subdirect
     // A name without wildcards matches the names of its own DOS name alone.
     for (uint32_t k = wild ? 0 : PRESENT(*l, FIRSTOF(*l, pattern)); k < l->names.size();
          k = wild ? k + 1 : PRESENT(*l, l->names[k].next)) {
-        if (l->names[k].gone || !DOS_MATCH(pattern, DOSNAMEAT(*l, k))) continue;
-        uint32_t first = PRESENT(*l, FIRSTOF(*l, DOSNAMEAT(*l, k)));
-        if (first == k && PRESENT(*l, l->names[k].next) == NONE) {
+        if (l->names[k].gone || !DOS_FCBMATCH(want, FCBAT(*l, k))) continue;
+        if (l->names[k].first && PRESENT(*l, l->names[k].next) == NONE) {
             add(HOSTNAME(*l, k));
             continue;
         }
+        uint32_t first = PRESENT(*l, l->firsts[PLACE(*l, FCBAT(*l, k))]);
         auto [at, fresh] = seen.try_emplace(first, NONE);
         for (uint32_t j = first; fresh && j != NONE; j = PRESENT(*l, l->names[j].next)) {
             hostentry e;
@@ -424,9 +452,10 @@ int DIRECTORIES_SYNC(std::string &dir) {
 
 void LISTING_ADDED(const hostdir &dir, const std::string &hostname, uint8_t type) {
     listing *l = CHANGED(dir);
-    std::string dos = DOSNAME_OF(hostname);
-    if (!l || dos.empty()) return;
-    APPEND(*l, hostname.c_str(), dos, type);
+    if (!l) return;
+    size_t before = l->names.size();
+    APPEND(*l, hostname.c_str(), hostname.size(), type);
+    if (l->names.size() == before) return;
     if (2 * (l->distinct + 1) > l->firsts.size())
         INDEX(*l, l->distinct + 1);
     else

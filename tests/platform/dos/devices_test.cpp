@@ -365,7 +365,7 @@ TEST_F(DosDevices, FindFirstOfADeviceNameReportsTheDevice) {
         EXPECT_EQ(peekb(dta.seg, uint16_t(dta.off + DTA_ATTRIB)), FA_DEVICE) << pattern;
         EXPECT_EQ(peekl(MK_FP(dta.seg, uint16_t(dta.off + DTA_SIZEFIELD))), 0u) << pattern;
         uint16_t date = peek(dta.seg, uint16_t(dta.off + DTA_DATE));
-        EXPECT_TRUE(date == DOS_DATE(t) || date == DOS_DATE(time(nullptr))) << pattern;
+        EXPECT_TRUE(date == DOS_STAMP(t).date || date == DOS_STAMP(time(nullptr)).date) << pattern;
         dosret r = DOS_FINDNEXT();
         EXPECT_TRUE(r.cf);
         EXPECT_EQ(r.ax, DOSERR_NOMOREFILES);

@@ -370,8 +370,8 @@ TEST_F(FindFirst, SubdirectorySearchesBeginWithDotAndDotDot) {
     ASSERT_FALSE(DOS_FINDFIRST(TESTSTR("SUB\\*.*", 1), FA_DIREC).cf);
     for (int i = 0; i < 2; i++) {
         EXPECT_EQ(peekb(dta.seg, uint16_t(dta.off + DTA_ATTRIB)), FA_DIREC);
-        EXPECT_EQ(peek(dta.seg, uint16_t(dta.off + DTA_TIME)), DOS_TIME(stamp));
-        EXPECT_EQ(peek(dta.seg, uint16_t(dta.off + DTA_DATE)), DOS_DATE(stamp));
+        EXPECT_EQ(peek(dta.seg, uint16_t(dta.off + DTA_TIME)), DOS_STAMP(stamp).time);
+        EXPECT_EQ(peek(dta.seg, uint16_t(dta.off + DTA_DATE)), DOS_STAMP(stamp).date);
         EXPECT_EQ(peekl(MK_FP(dta.seg, uint16_t(dta.off + DTA_SIZEFIELD))), 0u);
         ASSERT_FALSE(DOS_FINDNEXT().cf);
     }

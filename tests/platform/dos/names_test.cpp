@@ -18,6 +18,8 @@ TEST(DosNames, HostNamesVisibleOnlyWhenTheyAreDos83Names) {
         {"README", "README"},
         {"a", "A"},
         {"12345678.123", "12345678.123"},
+        {"12345678", "12345678"}, // a whole name without an extension
+        {"a.b", "A.B"},
         {"{a}~1-$.$$$", "{A}~1-$.$$$"},
         {"it's@^_`.!#%", "IT'S@^_`.!#%"},
         {"123456789", ""}, // name too long
@@ -35,6 +37,12 @@ TEST(DosNames, HostNamesVisibleOnlyWhenTheyAreDos83Names) {
         {"a b ", ""},
         {" a.txt", ""},
         {"a.t x", ""}, // no space stands in an extension
+        {"a.t ", ""},
+        {"a b.", ""},
+        {"con", ""}, // a device's name, with an extension too
+        {"Nul.txt", ""},
+        {"clock$", ""},
+        {"console", "CONSOLE"},
         {"a. tx", ""},
         {"caf\xc3\xa9", ""}, // non-ASCII
         {"a+b", ""},
@@ -43,7 +51,13 @@ TEST(DosNames, HostNamesVisibleOnlyWhenTheyAreDos83Names) {
         {"a?b", ""},
         {"a\\b", ""},
     };
-    for (const auto &t : cases) EXPECT_EQ(DOSNAME_OF(t.host), t.dos) << "host name " << t.host;
+    for (const auto &t : cases) {
+        EXPECT_EQ(DOSNAME_OF(t.host), t.dos) << "host name " << t.host;
+        // As a directory's names are read: the entry of its DOS name, which a search matches.
+        dosfcb entry;
+        EXPECT_EQ(DOS_HOSTFCB(t.host, entry), *t.dos != 0) << "host name " << t.host;
+        if (*t.dos) EXPECT_EQ(entry, DOS_FCB(t.dos)) << "host name " << t.host;
+    }
 }
 
 TEST(DosNames, ANulIsNoNameCharacter) {
