@@ -36,6 +36,9 @@ struct dosfile {
     uint32_t pos = 0;
     int drive = 0;      // of the file, for a critical error's report
     mode_t mode = 0666; // its permission bits as opened, set-id ones left out: a copy's at most
+    // Of a file not read, written or sought since it was opened: the host's position is 0.
+    bool fresh = false;
+    long long size = -1; // of the file as opened
 };
 dosfile FILES[NHANDLES];
 dosshort SHORTBY = SHORT_DISKFULL; // what stopped the last write that wrote fewer bytes
@@ -125,7 +128,7 @@ bool HELD(const struct stat &st, bool writing) {
 dosret TAKE(int handle, long fd, uint8_t access, bool written, const std::string &path, int drive) {
     struct stat st {};
     uint16_t err = 0;
-    if (HOSTFILE_REGULAR(int(fd), access == 0, st) != 0)
+    if (HOSTFILE_REGULAR(int(fd), st) != 0)
         err = errno == ENOENT ? uint16_t(DOSERR_NOFILE) : DOS_ERROR_OF(errno);
     else if (!written && access != 0 && !(st.st_mode & S_IWUSR))
         err = DOSERR_ACCESS;
@@ -136,6 +139,8 @@ dosret TAKE(int handle, long fd, uint8_t access, bool written, const std::string
     FILES[handle] = dosfile{int(fd), true, access, written, DEV_NONE, st.st_dev, st.st_ino, path};
     FILES[handle].drive = drive;
     FILES[handle].mode = st.st_mode & 0777;
+    FILES[handle].fresh = true;
+    FILES[handle].size = st.st_size;
     if (access != 0) NOTE_WRITING(handle, path);
     return OK(uint16_t(handle));
 }
@@ -334,11 +339,13 @@ dosret DOS_READHOST(uint16_t handle, uint8_t *dst, uint16_t count) {
     if (!f) return FAIL(DOSERR_BADHANDLE);
     if (f->access == 1) return FAIL(DOSERR_ACCESS);
     int fd = f->fd;
+    hostknown known{f->fresh ? 0 : -1, f->size};
     long n = f->device ? DEVICE_READ(f->device, f->path, dst, count)
              : f->own  ? 0 // before the start, where nothing is
                        : HOST_CALL(false, f->drive, f->path, [&]() -> long {
-                            return HOSTFILE_READ(fd, dst, count, LAST_POSITION);
+                            return HOSTFILE_READ(fd, dst, count, LAST_POSITION, known);
                         });
+    f->fresh = false;
     if (n < 0) return FAIL(DOS_ERROR_OF(errno));
     if (f->device) f->pos += uint32_t(n); // as on a file, and round at 4 GB
     TRANSFER_NOTE(0x3F, count, uint16_t(n));
@@ -351,6 +358,7 @@ dosret DOS_WRITE(uint16_t handle, farptr buffer, uint16_t count) {
     if (!f) return FAIL(DOSERR_BADHANDLE);
     if (f->access == 0) return FAIL(DOSERR_ACCESS);
     int fd = f->fd;
+    f->fresh = false;
     long n;
     if (f->device) {
         n = DEVICE_WRITE(f->device, f->path, FARADDR(buffer), count);
@@ -382,6 +390,7 @@ dosret DOS_SEEK(uint16_t handle, uint8_t method, uint32_t offset) {
     dosfile *f = HANDLE(handle);
     if (!f) return FAIL(DOSERR_BADHANDLE);
     if (method > 2) return FAIL(DOSERR_BADFUNCTION);
+    f->fresh = false;
     // From the start the offset counts up; from the current place or the end it may go back.
     int64_t base = 0;
     if (method == 1 && f->own) {

@@ -422,21 +422,24 @@ dosunseen HOSTFILE_UNSEEN(const hostdir &dir, const std::string &name) {
 }
 
 long HOSTFILE_NAMES(const hostdir &dir, hostnamefn each, void *to) {
-    int fd = int(UNTOUCHED(O_RDONLY | O_DIRECTORY | O_CLOEXEC,
-                           [&](int flags) { return openat(dir.fd, ".", flags); }));
-    if (fd < 0) return -1;
-    DIR *d = fdopendir(fd);
-    if (!d) return CLOSED(fd, -1);
-    errno = 0;
-    while (dirent *e = readdir(d)) {
-        const char *n = e->d_name;
-        if (std::strcmp(n, ".") != 0 && std::strcmp(n, "..") != 0) each(to, n, e->d_type);
-        errno = 0;
+    hostfd fd(UNTOUCHED(O_RDONLY | O_DIRECTORY | O_CLOEXEC,
+                        [&](int flags) { return openat(dir.fd, ".", flags); }));
+    if (fd.fd < 0) return -1;
+    // The kernel's records read straight: a directory stream would ask again what the open
+    // told, and copy every name once more.
+    std::vector<char> buf(32768);
+    for (;;) {
+        ssize_t n = getdents64(fd.fd, buf.data(), buf.size());
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return n;
+        for (ssize_t at = 0; at < n;) {
+            const auto *e = reinterpret_cast<const dirent64 *>(buf.data() + at);
+            at += e->d_reclen;
+            const char *name = e->d_name;
+            if (std::strcmp(name, ".") != 0 && std::strcmp(name, "..") != 0)
+                each(to, name, e->d_type);
+        }
     }
-    int err = errno;
-    closedir(d);
-    errno = err;
-    return err ? -1 : 0;
 }
 
 long HOSTFILE_DUP(int fd) {
@@ -476,14 +479,9 @@ long HOSTFILE_CREATE(const hostdir &dir, const std::string &name, bool exists, m
     return CLOSED(fd, fresh);
 }
 
-long HOSTFILE_REGULAR(int fd, bool reading, struct stat &st) {
+long HOSTFILE_REGULAR(int fd, struct stat &st) {
     if (fstat(fd, &st) != 0) return -1;
-    if (!S_ISREG(st.st_mode)) return FAILS(ENOENT);
-    // The status flags our opens leave are known: none but O_NONBLOCK, and O_NOATIME on a read
-    // where the kernel took it, which it takes here again on the same terms. No asking first.
-    if (reading && fcntl(fd, F_SETFL, O_NOATIME) == 0) return 0;
-    if (reading && errno != EPERM) return -1;
-    return fcntl(fd, F_SETFL, 0);
+    return S_ISREG(st.st_mode) ? 0 : FAILS(ENOENT);
 }
 
 long HOSTFILE_CLOSE(int fd) {
@@ -503,8 +501,8 @@ long long HOSTFILE_SEEK(int fd, long long offset, int whence) {
     return lseek(fd, off_t(offset), whence);
 }
 
-long HOSTFILE_READ(int fd, uint8_t *dst, size_t count, long long end) {
-    off_t pos = lseek(fd, 0, SEEK_CUR);
+long HOSTFILE_READ(int fd, uint8_t *dst, size_t count, long long end, hostknown known) {
+    off_t pos = known.pos >= 0 ? off_t(known.pos) : lseek(fd, 0, SEEK_CUR);
     if (pos < 0) return -1;
     if (pos >= end && count > 0) {
         // Past the last position: a byte there is one the reader cannot reach, not the end.
@@ -520,6 +518,9 @@ long HOSTFILE_READ(int fd, uint8_t *dst, size_t count, long long end) {
         if (r < 0) return got > 0 ? long(got) : -1;
         if (r == 0) break;
         got += size_t(r);
+        // Short where the file ended as opened: its end then, as a read of it a moment later
+        // would have found it. Elsewhere, a file system that gives less may have more.
+        if (got < count && pos + off_t(got) == known.size) break;
     }
     return long(got);
 }

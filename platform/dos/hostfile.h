@@ -105,9 +105,9 @@ long HOSTFILE_OPEN(const hostdir &dir, const std::string &name, uint8_t access);
 // not emptied: the name is given a new file of its own, and `replaced` says so.
 long HOSTFILE_CREATE(const hostdir &dir, const std::string &name, bool exists, mode_t mode,
                      bool &replaced);
-// Whether an opened descriptor is a regular file, its stat in `st`; from now on it blocks. A
-// descriptor opened by HOSTFILE_OPEN for reading keeps its access time as the open left it.
-long HOSTFILE_REGULAR(int fd, bool reading, struct stat &st);
+// Whether an opened descriptor is a regular file, its stat in `st`. The O_NONBLOCK our opens
+// give it stays: Linux does not let it cut a regular file's reads or writes short.
+long HOSTFILE_REGULAR(int fd, struct stat &st);
 
 long HOSTFILE_CLOSE(int fd);
 // Puts what was written to a file, or the entries of a held directory, on the disk.
@@ -116,9 +116,15 @@ long HOSTFILE_SYNCDIR(int dirfd);
 // The new position, as lseek moves it.
 long long HOSTFILE_SEEK(int fd, long long offset, int whence);
 
+// What is known of an open regular file without asking the host: its position (0 when just
+// opened) and its size as the open found it; -1 for what is not known.
+struct hostknown {
+    long long pos = -1, size = -1;
+};
 // Up to `count` bytes into `dst`, none at or past the position `end`. What was read before an
-// error is given, and the error with none; at `end`, EFBIG when the file goes on.
-long HOSTFILE_READ(int fd, uint8_t *dst, size_t count, long long end);
+// error is given, and the error with none; at `end`, EFBIG when the file goes on. A read that
+// comes short at the size `known` gives is at the end: it is not asked again.
+long HOSTFILE_READ(int fd, uint8_t *dst, size_t count, long long end, hostknown known);
 // Writes `count` bytes of `src` from `put` on, moving `put` on as they go, so that a retry goes
 // on where a disk error stopped it, and a write stopped by a full disk keeps what fitted; none
 // at or past the position `end`, where the file is too large (EFBIG).

@@ -186,8 +186,8 @@ void INDEX(listing &l, size_t count) {
     for (uint32_t k = 0; k < l.names.size(); k++) ENTER(l, k);
 }
 
-// A host name of `length` added at the end of the listing, where readdir shows a new entry, when
-// it is a DOS name.
+// A host name of `length`, ended by a NUL, added at the end of the listing, where readdir shows a
+// new entry, when it is a DOS name.
 void APPEND(listing &l, const char *host, size_t length, unsigned char type) {
     dosfcb fcb;
     if (!DOS_HOSTFCB(std::string_view(host, length), fcb)) return;
@@ -195,11 +195,7 @@ void APPEND(listing &l, const char *host, size_t length, unsigned char type) {
     d.at = uint32_t(l.text.size());
     d.length = uint8_t(length);
     d.type = type;
-    l.text.resize(d.at + length + 1 + fcb.size());
-    char *to = l.text.data() + d.at;
-    std::memcpy(to, host, length);
-    to[length] = 0;
-    std::memcpy(to + length + 1, fcb.data(), fcb.size());
+    l.text.append(host, length + 1).append(fcb.data(), fcb.size());
     l.names.push_back(d);
 }
 
@@ -389,12 +385,12 @@ bool HOST_MATCHES(const hostdir &dir, const std::string &pattern, bool subdirect
     out.dirst = l->st;
     out.xattrs = l->xattrs;
     dosfcb want = DOS_FCB(pattern);
-    auto add = [&](const char *host) {
+    auto add = [&](const char *host, size_t length) {
         out.at.push_back(uint32_t(out.text.size()));
-        out.text.append(host).push_back(0);
+        out.text.append(host, length + 1);
     };
     for (const char *dots : {".", ".."})
-        if (subdirectory && DOS_MATCH(pattern, dots)) add(dots);
+        if (subdirectory && DOS_MATCH(pattern, dots)) add(dots, std::strlen(dots));
     // Of two names that differ in case, DOS sees the first that is there for it: for each such
     // pair, which that is is looked at now.
     std::unordered_map<uint32_t, uint32_t> seen; // the first name of a DOS name -> the one seen
@@ -403,7 +399,7 @@ bool HOST_MATCHES(const hostdir &dir, const std::string &pattern, bool subdirect
          k = wild ? k + 1 : PRESENT(*l, l->names[k].next)) {
         if (l->names[k].gone || !DOS_FCBMATCH(want, FCBAT(*l, k))) continue;
         if (l->names[k].first && PRESENT(*l, l->names[k].next) == NONE) {
-            add(HOSTNAME(*l, k));
+            add(HOSTNAME(*l, k), l->names[k].length);
             continue;
         }
         uint32_t first = PRESENT(*l, l->firsts[PLACE(*l, FCBAT(*l, k))]);
@@ -417,7 +413,7 @@ bool HOST_MATCHES(const hostdir &dir, const std::string &pattern, bool subdirect
             if (!LOOK_PASSED(errno))
                 return false; // no answer with an entry left out that may be there
         }
-        if (at->second == k) add(HOSTNAME(*l, k));
+        if (at->second == k) add(HOSTNAME(*l, k), l->names[k].length);
     }
     return true;
 }

@@ -4,8 +4,10 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#include <functional>
 #include <linux/filter.h>
 #include <linux/seccomp.h>
 #include <sys/prctl.h>
@@ -670,6 +672,47 @@ TEST_F(HandleFiles, SeekKeepsThirtyTwoBitPositionsAsDosDoes) {
     EXPECT_EQ(r.ax, DOSERR_BADFUNCTION);
     EXPECT_EQ(DOS_SEEK(h.ax + 1, 0, 0).ax, DOSERR_BADHANDLE);
     DOS_CLOSE(h.ax);
+}
+
+// The first read of a file just opened reads it as it is by then, whatever the open found: a
+// file changed from outside in between, or written through its own handle; and a read that came
+// to the end does not keep the next from what was added since.
+TEST_F(HandleFiles, AReadGivesTheFileAsItIsWhenRead) {
+    auto append = [&](const char *bytes) {
+        FILE *f = std::fopen(c.at("DATA.BIN").c_str(), "ab");
+        ASSERT_NE(f, nullptr);
+        std::fputs(bytes, f);
+        std::fclose(f);
+    };
+    struct {
+        const char *what;
+        uint8_t access;
+        std::function<void(uint16_t handle)> between;
+        const char *first, *then; // what a read of 100 bytes gives, and one more after `append`
+    } cases[] = {
+        {"unchanged", 0, [](uint16_t) {}, "abc", "de"},
+        {"grown from outside", 0, [&](uint16_t) { append("XYZ"); }, "abcXYZ", "de"},
+        {"cut from outside", 0,
+         [&](uint16_t) { ASSERT_EQ(truncate(c.at("DATA.BIN").c_str(), 1), 0); }, "a", "de"},
+        {"written through its handle", 2,
+         [](uint16_t h) { ASSERT_EQ(DOS_WRITE(h, TESTSTR("AB", 2), 2).ax, 2); }, "c", "de"},
+    };
+    farptr buf = TESTSTR("", 3);
+    auto read = [&](uint16_t h) {
+        dosret n = DOS_READ(h, buf, 100);
+        return n.cf ? "error " + std::to_string(n.ax)
+                    : std::string(reinterpret_cast<const char *>(FARADDR(buf)), n.ax);
+    };
+    for (const auto &t : cases) {
+        c.write("DATA.BIN", "abc");
+        dosret h = DOS_OPEN(TESTSTR("DATA.BIN"), t.access);
+        ASSERT_FALSE(h.cf) << t.what;
+        t.between(h.ax);
+        EXPECT_EQ(read(h.ax), t.first) << t.what;
+        append("de");
+        EXPECT_EQ(read(h.ax), t.then) << t.what;
+        DOS_CLOSE(h.ax);
+    }
 }
 
 // A host file of `size` bytes, sparse, with `marker` written at `at`; false where the file system
