@@ -11,6 +11,7 @@
 #include <fcntl.h>
 #include <linux/openat2.h>
 #include <pwd.h>
+#include <memory>
 #include <random>
 #include <string_view>
 #include <sys/file.h>
@@ -427,13 +428,14 @@ long HOSTFILE_NAMES(const hostdir &dir, hostnamefn each, void *to) {
     if (fd.fd < 0) return -1;
     // The kernel's records read straight: a directory stream would ask again what the open
     // told, and copy every name once more.
-    std::vector<char> buf(32768);
+    constexpr size_t SIZE = 32768;
+    auto buf = std::make_unique_for_overwrite<char[]>(SIZE); // only what is read is touched
     for (;;) {
-        ssize_t n = getdents64(fd.fd, buf.data(), buf.size());
+        ssize_t n = getdents64(fd.fd, buf.get(), SIZE);
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) return n;
         for (ssize_t at = 0; at < n;) {
-            const auto *e = reinterpret_cast<const dirent64 *>(buf.data() + at);
+            const auto *e = reinterpret_cast<const dirent64 *>(buf.get() + at);
             at += e->d_reclen;
             const char *name = e->d_name;
             if (std::strcmp(name, ".") != 0 && std::strcmp(name, "..") != 0)
