@@ -384,7 +384,7 @@ bool HOST_MATCHES(const hostdir &dir, const std::string &pattern, bool subdirect
     if (!l) return false;
     out.dirst = l->st;
     out.xattrs = l->xattrs;
-    dosfcb want = DOS_FCB(pattern);
+    dospattern want = DOS_PATTERN(pattern);
     auto add = [&](const char *host, size_t length) {
         out.at.push_back(uint32_t(out.text.size()));
         out.text.append(host, length + 1);

@@ -137,14 +137,28 @@ dosfcb DOS_FCB(std::string_view name) {
     return out;
 }
 
-bool DOS_FCBMATCH(const dosfcb &pattern, const char *fcb) {
-    for (size_t i = 0; i < pattern.size(); i++)
-        if (pattern[i] != '?' && pattern[i] != fcb[i]) return false;
-    return true;
+dospattern DOS_PATTERN(std::string_view pattern) {
+    dosfcb form = DOS_FCB(pattern), fixed;
+    for (size_t i = 0; i < form.size(); i++) fixed[i] = form[i] == '?' ? 0 : char(0xFF);
+    dospattern p{};
+    std::memcpy(&p.low, form.data(), 8);
+    std::memcpy(&p.lowfixed, fixed.data(), 8);
+    std::memcpy(&p.high, form.data() + 7, 4);
+    std::memcpy(&p.highfixed, fixed.data() + 7, 4);
+    return p;
+}
+
+bool DOS_FCBMATCH(const dospattern &pattern, const char *fcb) {
+    uint64_t low = 0;
+    uint32_t high = 0;
+    std::memcpy(&low, fcb, 8);
+    std::memcpy(&high, fcb + 7, 4);
+    return ((low ^ pattern.low) & pattern.lowfixed) == 0 &&
+           ((high ^ pattern.high) & pattern.highfixed) == 0;
 }
 
 bool DOS_MATCH(const std::string &pattern, const std::string &dosname) {
-    return DOS_FCBMATCH(DOS_FCB(pattern), DOS_FCB(dosname).data());
+    return DOS_FCBMATCH(DOS_PATTERN(pattern), DOS_FCB(dosname).data());
 }
 
 uint16_t DOS_ERROR_OF(int err) {

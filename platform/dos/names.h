@@ -42,8 +42,15 @@ bool DOS_MATCH(const std::string &pattern, const std::string &dosname);
 // a subdirectory's first two entries. Of two DOS names, the forms differ as the names do.
 using dosfcb = std::array<char, 11>;
 dosfcb DOS_FCB(std::string_view name);
-// DOS_MATCH on the forms of the pattern and of a name (11 characters at `fcb`), made once each.
-bool DOS_FCBMATCH(const dosfcb &pattern, const char *fcb);
+// A pattern made ready to be matched against many names' forms: its form, and the characters of
+// it that a name must have (its ?s fix none), 8 and 4 at a time (the second from the 8th on).
+struct dospattern {
+    uint64_t low, lowfixed;
+    uint32_t high, highfixed;
+};
+dospattern DOS_PATTERN(std::string_view pattern);
+// DOS_MATCH on a pattern so made and the form of a name, 11 characters at `fcb`.
+bool DOS_FCBMATCH(const dospattern &pattern, const char *fcb);
 // Whether a host name is a DOS name, as DOSNAME_OF tells, its DOS name's form into `fcb`: with no
 // allocation, as each name of a directory is read.
 bool DOS_HOSTFCB(std::string_view hostname, dosfcb &fcb);
