@@ -68,17 +68,6 @@ short TERMCOLOUR(colourmode mode, int dos) {
     return short(ANSI[dos & 7] + (dos & 8));
 }
 
-int PAIRCOUNT(colourmode mode) {
-    return mode == MONO ? 0 : mode == ANSI8 ? 64 : 128;
-}
-
-short PAIRAT(colourmode mode, int i, int *fg, int *bg) {
-    int width = mode == ANSI8 ? 8 : 16;
-    *fg = i % width;
-    *bg = i / width;
-    return mode == ANSI8 ? PAIR8(*fg, *bg) : short(1 + i);
-}
-
 cellstyle STYLE(colourmode mode, uint8_t attr) {
     int fg = attr & 15, bg = (attr >> 4) & 7;
     cellstyle s;
@@ -91,8 +80,11 @@ cellstyle STYLE(colourmode mode, uint8_t attr) {
     case ANSI8:
         s.pair = PAIR8(fg & 7, bg);
         s.bold = (fg & 8) != 0;
+        fg &= 7;
         break;
     default: s.pair = short(1 + bg * 16 + fg);
     }
+    s.fg = TERMCOLOUR(mode, fg);
+    s.bg = TERMCOLOUR(mode, bg);
     return s;
 }
