@@ -13,13 +13,13 @@ constexpr uint8_t VGA[16][3] = {
 // DOS numbers its colours blue first, ANSI red first.
 constexpr short ANSI[8] = {0, 4, 2, 6, 1, 5, 3, 7};
 
-int DIST(int r, int g, int b, const uint8_t *c) {
+constexpr int DIST(int r, int g, int b, const uint8_t *c) {
     return (r - c[0]) * (r - c[0]) + (g - c[1]) * (g - c[1]) + (b - c[2]) * (b - c[2]);
 }
 
 // The nearest of the 256-colour palette's fixed part (the 6x6x6 cube and the greys).
-short NEAREST256(const uint8_t *vga) {
-    static const int levels[6] = {0, 95, 135, 175, 215, 255};
+constexpr short NEAREST256(const uint8_t *vga) {
+    constexpr int levels[6] = {0, 95, 135, 175, 215, 255};
     short best = 16;
     int bestdist = 1 << 30;
     for (int i = 16; i < 256; i++) {
@@ -34,6 +34,17 @@ short NEAREST256(const uint8_t *vga) {
     }
     return best;
 }
+
+// Worked out by the compiler: at start, once for each of the 256 pairs' colours, the search
+// took a sixth of the menu's first screen.
+struct nearest {
+    short of[16];
+};
+constexpr nearest NEAR = [] {
+    nearest n{};
+    for (int i = 0; i < 16; i++) n.of[i] = NEAREST256(VGA[i]);
+    return n;
+}();
 
 // With only 8 colours all 64 pairs are needed, pair 0 among them: it is white on black, so
 // that combination and black on black trade places.
@@ -53,19 +64,8 @@ colourmode COLOUR_MODE(bool hascolours, int colours, int pairs) {
 }
 
 short TERMCOLOUR(colourmode mode, int dos) {
-    if (mode == VGA256) return NEAREST256(VGA[dos]);
+    if (mode == VGA256) return NEAR.of[dos];
     return short(ANSI[dos & 7] + (dos & 8));
-}
-
-int PAIRCOUNT(colourmode mode) {
-    return mode == MONO ? 0 : mode == ANSI8 ? 64 : 128;
-}
-
-short PAIRAT(colourmode mode, int i, int *fg, int *bg) {
-    int width = mode == ANSI8 ? 8 : 16;
-    *fg = i % width;
-    *bg = i / width;
-    return mode == ANSI8 ? PAIR8(*fg, *bg) : short(1 + i);
 }
 
 cellstyle STYLE(colourmode mode, uint8_t attr) {
@@ -80,8 +80,11 @@ cellstyle STYLE(colourmode mode, uint8_t attr) {
     case ANSI8:
         s.pair = PAIR8(fg & 7, bg);
         s.bold = (fg & 8) != 0;
+        fg &= 7;
         break;
     default: s.pair = short(1 + bg * 16 + fg);
     }
+    s.fg = TERMCOLOUR(mode, fg);
+    s.bg = TERMCOLOUR(mode, bg);
     return s;
 }

@@ -10,16 +10,12 @@ colourmode COLOUR_MODE(bool hascolours, int colours, int pairs);
 // nearest the VGA palette, which no terminal theme changes; else the ANSI colour, red first.
 short TERMCOLOUR(colourmode mode, int dos);
 
-// The colour pairs a mode needs, each pair's number and its DOS colours: `count` pairs, the
-// i-th of them for i from 0. Pair 0 is the terminal's own and is never set.
-int PAIRCOUNT(colourmode mode);
-short PAIRAT(colourmode mode, int i, int *fg, int *bg);
-
-// A DOS attribute as the terminal shows it: the pair, and blink, bold and reverse video (bold
-// for a bright foreground where only 8 colours exist; on a monochrome terminal a light
-// background as reverse video, as a monochrome display shows it).
+// A DOS attribute as the terminal shows it: the pair with the terminal's colours it stands for,
+// and blink, bold and reverse video (bold for a bright foreground where only 8 colours exist; on
+// a monochrome terminal a light background as reverse video, as a monochrome display shows it).
+// Pair 0 is the terminal's own and is never set.
 struct cellstyle {
-    short pair = 0;
+    short pair = 0, fg = 0, bg = 0;
     bool blink = false, bold = false, reverse = false;
 };
 cellstyle STYLE(colourmode mode, uint8_t attr);

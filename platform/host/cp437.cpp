@@ -1,8 +1,6 @@
 #include "platform/host/cp437.h"
 
-#include <climits>
 #include <cstring>
-#include <cwchar>
 #include <langinfo.h>
 
 namespace {
@@ -28,6 +26,21 @@ constexpr char32_t HIGH[128] = {
     0x00B0, 0x2219, 0x00B7, 0x221A, 0x207F, 0x00B2, 0x25A0, 0x00A0,
 };
 
+// UTF-8 written here, not by the locale's converter: a listing of many titles spent most of its
+// time there.
+void PUT_UTF8(std::string &out, char32_t g) {
+    if (g < 0x80) {
+        out += char(g);
+    } else if (g < 0x800) {
+        out += char(0xC0 | (g >> 6));
+        out += char(0x80 | (g & 0x3F));
+    } else {
+        out += char(0xE0 | (g >> 12));
+        out += char(0x80 | ((g >> 6) & 0x3F));
+        out += char(0x80 | (g & 0x3F));
+    }
+}
+
 } // namespace
 
 char32_t CP437_GLYPH(uint8_t byte) {
@@ -51,13 +64,13 @@ bool LOCALE_UTF8() {
 std::string CP437_TEXT(const std::string &bytes) {
     bool utf8 = LOCALE_UTF8();
     std::string out;
+    out.reserve(bytes.size());
     for (char byte : bytes) {
         char32_t g = CP437_GLYPH(uint8_t(byte));
-        char buf[MB_LEN_MAX];
-        mbstate_t st{};
-        size_t n = utf8 ? wcrtomb(buf, wchar_t(g), &st) : size_t(-1);
-        if (n == size_t(-1)) buf[0] = g < 0x80 ? char(g) : '?', n = 1;
-        out.append(buf, n);
+        if (utf8)
+            PUT_UTF8(out, g);
+        else
+            out += g < 0x80 ? char(g) : '?';
     }
     return out;
 }

@@ -415,7 +415,9 @@ int HOST_MAIN(int argc, char **argv, int (*entry)(), const hostoption *options,
     // Messages wait for the end, where the outcome line goes out first, whether the two streams
     // share a file or the terminal must first give the user's screen back.
     std::setvbuf(stderr, nullptr, _IOFBF, BUFSIZ);
-    std::setlocale(LC_ALL, "");
+    // Only the character set is the user's: every word said is English, the system's error words
+    // too, and loading the other categories took a tenth of a short run.
+    std::setlocale(LC_CTYPE, "");
     LINE = PARSE(argc, argv, options);
     for (const std::string &arg : LINE.ignored)
         std::fprintf(stderr, "harvox-setup: %s: no such option, ignored (--help lists them)\n",

@@ -36,6 +36,7 @@ FILE *TTYIN = nullptr;
 termios SAVED{};
 bool HAVESAVED = false;
 colourmode MODE = MONO;
+bool PAIRED[129] = {}; // the colour pairs set since the colours started
 bool UTF8 = false;
 int CURSOR = -1;        // the visibility last sent
 std::string REFUSAL;    // why the terminal cannot show the screen
@@ -56,16 +57,17 @@ void INIT_COLOURS() {
     if (MODE == MONO) return;
     // Outside the screen the terminal keeps its own colours, where a pair is left for them.
     if (MODE != ANSI8) use_default_colors();
-    for (int i = 0; i < PAIRCOUNT(MODE); i++) {
-        int fg, bg;
-        short pair = PAIRAT(MODE, i, &fg, &bg);
-        if (pair != 0) init_pair(pair, TERMCOLOUR(MODE, fg), TERMCOLOUR(MODE, bg));
-    }
+    std::fill(std::begin(PAIRED), std::end(PAIRED), false);
 }
 
-// The terminal's rendering of a DOS attribute.
+// The terminal's rendering of a DOS attribute. A pair is set when first drawn: setting all 128
+// at the start took a third of the terminal's start.
 void ATTRS(uint8_t attr, attr_t *a, short *pair) {
     cellstyle style = STYLE(MODE, attr);
+    if (style.pair != 0 && !PAIRED[style.pair]) {
+        init_pair(style.pair, style.fg, style.bg);
+        PAIRED[style.pair] = true;
+    }
     *a = (style.blink ? A_BLINK : A_NORMAL) | (style.bold ? A_BOLD : A_NORMAL) |
          (style.reverse ? A_REVERSE : A_NORMAL);
     *pair = style.pair;
@@ -99,18 +101,27 @@ chtype NARROW(uint8_t ch) {
     }
 }
 
-void DRAWCELL(int row, int col, uint16_t cell) {
-    attr_t a;
-    short pair;
-    ATTRS(uint8_t(cell >> 8), &a, &pair);
-    if (UTF8) {
-        wchar_t w[2] = {wchar_t(CP437_GLYPH(uint8_t(cell))), 0};
-        cchar_t cc;
-        setcchar(&cc, w, a, pair, nullptr);
-        mvwadd_wch(stdscr, row, col, &cc);
-    } else {
-        mvwaddch(stdscr, row, col, NARROW(uint8_t(cell)) | a | COLOR_PAIR(pair));
+// A row of the screen put in place whole: cell by cell, the library's handling of each character
+// took as long as the rest of a screen's drawing.
+void DRAWROW(int row, int left, int y, int cols) {
+    cchar_t wide[SCREEN_COLS];
+    chtype narrow[SCREEN_COLS];
+    for (int x = 0; x < cols; x++) {
+        uint16_t cell = SCREEN_CELL(x, y);
+        attr_t a;
+        short pair;
+        ATTRS(uint8_t(cell >> 8), &a, &pair);
+        if (UTF8) {
+            wchar_t w[2] = {wchar_t(CP437_GLYPH(uint8_t(cell))), 0};
+            setcchar(&wide[x], w, a, pair, nullptr);
+        } else {
+            narrow[x] = NARROW(uint8_t(cell)) | a | COLOR_PAIR(pair);
+        }
     }
+    if (UTF8)
+        mvwadd_wchnstr(stdscr, row, left, wide, cols);
+    else
+        mvwaddchnstr(stdscr, row, left, narrow, cols);
 }
 
 // Where the screen stands on the terminal: centred in a larger one. On 24 rows only the bottom
@@ -143,9 +154,7 @@ void NOTICE() {
 // The terminal's cursor stands where a screen reader is to read, shown only as the BIOS cursor is.
 void DRAW() {
     placing p = PLACING();
-    for (int row = 0; row < p.rows; row++)
-        for (int col = 0; col < p.cols; col++)
-            DRAWCELL(p.top + row, p.left + col, SCREEN_CELL(col, row));
+    for (int row = 0; row < p.rows; row++) DRAWROW(p.top + row, p.left, row, p.cols);
     if (p.cut) NOTICE();
     uint8_t col, row;
     VIDEO_READER(&col, &row);

@@ -173,6 +173,18 @@ TEST(Package, APackagersStagedStrippedInstallRuns) {
     EXPECT_EQ(version.status, 0);
 }
 
+// The shared libraries a program needs, as its dynamic section names them.
+std::string NEEDED(const std::string &program) {
+    runresult r = RUN_PROGRAM({.exe = "readelf", .args = {"-d", program}});
+    EXPECT_EQ(r.status, 0) << r.err;
+    std::string needed;
+    for (size_t at = r.out.find("(NEEDED)"); at != std::string::npos;
+         at = r.out.find("(NEEDED)", at + 1))
+        needed += r.out.substr(at, r.out.find('\n', at) - at) + "\n";
+    EXPECT_NE(needed.find("libc.so"), std::string::npos) << r.out;
+    return needed;
+}
+
 // The packager's commands on a machine without GoogleTest: the tests are left out, not missed.
 TEST(Package, APackagersBuildNeedsNoGoogleTest) {
     tempdir build, stage;
@@ -191,10 +203,33 @@ TEST(Package, APackagersBuildNeedsNoGoogleTest) {
                      .args = {"--install", build.path, "--prefix", "/usr", "--strip"},
                      .env = {"DESTDIR=" + stage.path}});
     ASSERT_EQ(install.status, 0) << install.out << install.err;
-    runresult version =
-        RUN_PROGRAM({.exe = stage.at("usr/bin/harvox-setup"), .args = {"--version"}});
+    std::string program = stage.at("usr/bin/harvox-setup");
+    runresult version = RUN_PROGRAM({.exe = program, .args = {"--version"}});
     EXPECT_TRUE(version.out.starts_with(std::string("harvox-setup ") + HARVOX_VERSION + "\n"))
         << version.out;
+    // The C++ runtime, and the terminal library where its archive is there, are linked in; asked
+    // for, they are shared libraries again.
+    bool archive =
+        build.read("CMakeCache.txt").find("NCURSESW_ARCHIVE-NOTFOUND") == std::string::npos;
+    std::string needed = NEEDED(program);
+    EXPECT_EQ(needed.find("libstdc++"), std::string::npos) << needed;
+    EXPECT_EQ(needed.find("libgcc_s"), std::string::npos) << needed;
+    if (archive) {
+        EXPECT_EQ(needed.find("libncursesw"), std::string::npos) << needed;
+    }
+    ASSERT_EQ(RUN_PROGRAM({.exe = "cmake",
+                           .args = {"-S", HARVOX_SOURCE_DIR, "-B", build.path,
+                                    "-DHARVOX_STATIC_RUNTIME=OFF"}})
+                  .status,
+              0);
+    ASSERT_EQ(RUN_PROGRAM({.exe = "cmake",
+                           .args = {"--build", build.path, "-j2", "--target", "harvox-setup"},
+                           .seconds = 240})
+                  .status,
+              0);
+    needed = NEEDED(build.at("harvox-setup"));
+    EXPECT_NE(needed.find("libstdc++"), std::string::npos) << needed;
+    EXPECT_NE(needed.find("libncursesw"), std::string::npos) << needed;
     // Asked for, the tests need it, and say so.
     runresult asked =
         RUN_PROGRAM({.exe = "cmake",
