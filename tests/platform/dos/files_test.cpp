@@ -17,6 +17,7 @@
 
 #include "platform/dos/critical.h"
 #include "platform/dos/testswitch.h"
+#include "platform/machine/timer.h"
 #include "platform/rtl/io.h"
 #include "platform/rtl/rtl.h"
 
@@ -292,6 +293,9 @@ TEST_F(HandleFiles, WhereOpenat2IsRefusedLinksAreWalkedOneNameAtATime) {
     ASSERT_EQ(symlink("sub/real.xmi", c.at("zta-mt32.xmi").c_str()), 0);
     ASSERT_EQ(symlink("../../zta-mt32.xmi", c.at("sub/deep/up.xmi").c_str()), 0);
     ASSERT_EQ(symlink(outside.at("secret").c_str(), c.at("out.txt").c_str()), 0);
+    // The host timer's thread stopped first: a child forked while it holds its lock would wait
+    // for that lock at its boot for ever.
+    TIMER_STOP();
     for (int err : {EPERM, ENOSYS}) {
         pid_t child = fork();
         ASSERT_GE(child, 0);
