@@ -33,11 +33,10 @@ struct dosfile {
     // or one before a file's start, as DOS keeps them, 32 bits wide; the host holds a file's
     // other positions.
     bool own = false;
+    bool fresh = false; // not read, written or sought since opened: the host's position is 0
     uint32_t pos = 0;
-    int drive = 0;      // of the file, for a critical error's report
-    mode_t mode = 0666; // its permission bits as opened, set-id ones left out: a copy's at most
-    // Of a file not read, written or sought since it was opened: the host's position is 0.
-    bool fresh = false;
+    int drive = 0;       // of the file, for a critical error's report
+    mode_t mode = 0666;  // its permission bits as opened, set-id ones left out: a copy's at most
     long long size = -1; // of the file as opened
 };
 dosfile FILES[NHANDLES];

@@ -13,8 +13,8 @@ namespace {
 // A table, since every name of a directory is read through it.
 constexpr std::array<char, 256> FOLDED = [] {
     std::array<char, 256> t{};
-    for (int c = 'A'; c <= 'Z'; c++) t[size_t(c)] = t[size_t(c - 'A' + 'a')] = char(c);
-    for (int c = '0'; c <= '9'; c++) t[size_t(c)] = char(c);
+    for (size_t c = 'A'; c <= 'Z'; c++) t[c] = t[c - 'A' + 'a'] = char(c);
+    for (size_t c = '0'; c <= '9'; c++) t[c] = char(c);
     for (const char *p = "!#$%&'()-@^_`{}~ "; *p; p++) t[uint8_t(*p)] = *p;
     return t;
 }();
