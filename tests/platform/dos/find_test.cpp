@@ -180,6 +180,8 @@ TEST_F(FindFirst, DtaHoldsAttributeTimeDateSizeAndName) {
         {"y2k.dat", LOCAL(2000, 2, 29, 23, 59, 58), 0, 23 << 11 | 59 << 5 | 29,
          20 << 9 | 2 << 5 | 29, 0},
         {"old.dat", 0, 1, 0, 1 << 5 | 1, 1}, // before 1980: its first day
+        {"first.dat", LOCAL(1980, 6, 15, 8, 30, 10), 3, 8 << 11 | 30 << 5 | 5, 0 << 9 | 6 << 5 | 15,
+         3}, // 1980 itself, as it is
         {"huge.dat", LOCAL(2107, 6, 1, 0, 0, 0), off_t(5) << 30, 0, 127 << 9 | 6 << 5 | 1,
          0xFFFFFFFFu},
         {"far.dat", LOCAL(2150, 1, 1, 12, 0, 0), 2, 23 << 11 | 59 << 5 | 29,
