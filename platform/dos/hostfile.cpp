@@ -10,8 +10,8 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <linux/openat2.h>
-#include <pwd.h>
 #include <memory>
+#include <pwd.h>
 #include <random>
 #include <string_view>
 #include <sys/file.h>
@@ -432,7 +432,6 @@ long HOSTFILE_NAMES(const hostdir &dir, hostnamefn each, void *to) {
     auto buf = std::make_unique_for_overwrite<char[]>(SIZE); // only what is read is touched
     for (;;) {
         ssize_t n = getdents64(fd.fd, buf.get(), SIZE);
-        if (n < 0 && errno == EINTR) continue;
         if (n <= 0) return n;
         for (ssize_t at = 0; at < n;) {
             const auto *e = reinterpret_cast<const dirent64 *>(buf.get() + at);

@@ -110,6 +110,8 @@ TEST(DosNames, WildcardsMatchNameAndExtensionSeparately) {
         {"*.*", "README", true},
         {"*", "README", true},
         {"*", "A.TXT", false}, // "*" alone: names without an extension
+        {"*", "A.T", false},
+        {"A*", "AB.C", false},
         {"*.TXT", "A.TXT", true},
         {"*.TXT", "A.TX", false},
         {"*.TXT", "TXT", false},
