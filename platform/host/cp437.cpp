@@ -27,18 +27,19 @@ constexpr char32_t HIGH[128] = {
 };
 
 // UTF-8 written here, not by the locale's converter: a listing of many titles spent most of its
-// time there.
-void PUT_UTF8(std::string &out, char32_t g) {
+// time there. Every glyph of the page is below U+10000.
+char *PUT_UTF8(char *out, char32_t g) {
     if (g < 0x80) {
-        out += char(g);
+        *out++ = char(g);
     } else if (g < 0x800) {
-        out += char(0xC0 | (g >> 6));
-        out += char(0x80 | (g & 0x3F));
+        *out++ = char(0xC0 | (g >> 6));
+        *out++ = char(0x80 | (g & 0x3F));
     } else {
-        out += char(0xE0 | (g >> 12));
-        out += char(0x80 | ((g >> 6) & 0x3F));
-        out += char(0x80 | (g & 0x3F));
+        *out++ = char(0xE0 | (g >> 12));
+        *out++ = char(0x80 | ((g >> 6) & 0x3F));
+        *out++ = char(0x80 | (g & 0x3F));
     }
+    return out;
 }
 
 } // namespace
@@ -63,14 +64,15 @@ bool LOCALE_UTF8() {
 
 std::string CP437_TEXT(const std::string &bytes) {
     bool utf8 = LOCALE_UTF8();
-    std::string out;
-    out.reserve(bytes.size());
+    std::string out(bytes.size() * 3, '\0');
+    char *end = out.data();
     for (char byte : bytes) {
         char32_t g = CP437_GLYPH(uint8_t(byte));
         if (utf8)
-            PUT_UTF8(out, g);
+            end = PUT_UTF8(end, g);
         else
-            out += g < 0x80 ? char(g) : '?';
+            *end++ = g < 0x80 ? char(g) : '?';
     }
+    out.resize(size_t(end - out.data()));
     return out;
 }
