@@ -56,7 +56,9 @@ TEST(DosNames, HostNamesVisibleOnlyWhenTheyAreDos83Names) {
         // As a directory's names are read: the entry of its DOS name, which a search matches.
         dosfcb entry;
         EXPECT_EQ(DOS_HOSTFCB(t.host, entry), *t.dos != 0) << "host name " << t.host;
-        if (*t.dos) EXPECT_EQ(entry, DOS_FCB(t.dos)) << "host name " << t.host;
+        if (*t.dos) {
+            EXPECT_EQ(entry, DOS_FCB(t.dos)) << "host name " << t.host;
+        }
     }
 }
 
