@@ -127,8 +127,9 @@ dosret DOS_FINDFIRST(farptr pattern, uint16_t attrib) {
     if (dp.name.empty() || LABELSEARCH(attrib)) return dosret{true, DOSERR_NOMOREFILES, 0};
     search found;
     found.attrib = uint8_t(attrib);
-    if (DOS_DEVICE(dp.name) != DEV_NONE) found.device = dp.name;
     // A search that matched nothing looks at no name, and needs no directory of its own.
+    if (DOS_DEVICE(dp.name) != DEV_NONE)
+        found.device = dp.name;
     else if (!HOST_MATCHES(dp.host, dp.name, !dp.dir.empty(), found.found) ||
              (!found.found.at.empty() && HOLD(dp.host, found) < 0))
         return dosret{true, DOS_ERROR_OF(errno), 0};
