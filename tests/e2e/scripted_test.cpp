@@ -267,6 +267,19 @@ TEST(Status, NamesEachFileThatIsNotAsInstallingLeavesIt) {
          "harvox-setup: TITLE.XMI: differs from ZTA-MT32.XMI, which TONEA.ADV calls for\n"
          "harvox-setup: LAUNCH.XMI: not installed: ZT1-MT32.XMI is missing\n"
          "harvox-setup: ZT.XMI: missing: TONEA.ADV calls for a copy of ZT2-MT32.XMI\n"},
+        // Of their sources' sizes, so that only the bytes tell.
+        {"a music file changed in its first byte, another in its last", "TONEA",
+         [](const tempdir &d) {
+             std::string first = d.read("TITLE.XMI"), last = d.read("ZT.XMI");
+             first.front() ^= 1;
+             last.back() ^= 1;
+             d.write("TITLE.XMI", first);
+             d.write("ZT.XMI", last);
+         },
+         STATUSLINES("driver\tTONEA.ADV\tTONEA driver", "off", "MT32", "differs unknown differs"),
+         "harvox-setup: TITLE.XMI: differs from ZTA-MT32.XMI, which TONEA.ADV calls for\n"
+         "harvox-setup: LAUNCH.XMI: not installed: ZT1-MT32.XMI is missing\n"
+         "harvox-setup: ZT.XMI: differs from ZT2-MT32.XMI, which TONEA.ADV calls for\n"},
         {"the title sound off where the driver keeps it on, and both names", "CARDB",
          [](const tempdir &d) { d.write("ZTTITLE.HLD", "held"); },
          STATUSLINES("driver\tCARDB.ADV\tCARDB driver", "both", "HARV"),
