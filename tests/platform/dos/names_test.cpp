@@ -47,6 +47,10 @@ TEST(DosNames, HostNamesVisibleOnlyWhenTheyAreDos83Names) {
         {"caf\xc3\xa9", ""}, // non-ASCII
         {"a+b", ""},
         {"a[1]", ""},
+        // Beside the letters: [ after Z is no name's character, @ before A and { after z are.
+        {"a[b", ""},
+        {"a@b", "A@B"},
+        {"a{b", "A{B"},
         {"a*b", ""},
         {"a?b", ""},
         {"a\\b", ""},
